@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+using ValueToTextFunction = std::function<juce::String (float value, int maximumLength)>;
+using TextToValueFunction = std::function<float (const juce::String& text)>;
+
+/** A float parameter whose change moves other settings (the band frequencies),
+    so hosts are told it is a meta parameter. */
+class MetaAudioParameterFloat : public juce::AudioParameterFloat
+{
+public:
+    MetaAudioParameterFloat (const juce::String& parameterID,
+                             const juce::String& name,
+                             juce::NormalisableRange<float> range,
+                             float defaultValue,
+                             const juce::String& label,
+                             juce::AudioProcessorParameter::Category category,
+                             ValueToTextFunction valueToText,
+                             TextToValueFunction textToValue);
+
+    ~MetaAudioParameterFloat() override;
+
+    bool isMetaParameter() const override { return true; }
+};
+
+namespace zarq
+{
+/** A float parameter with a fixed meta flag that always reports its whole name. */
+class MetaAudioParameterFloat : public juce::AudioParameterFloat
+{
+public:
+    MetaAudioParameterFloat (const juce::String& parameterID,
+                             const juce::String& name,
+                             juce::NormalisableRange<float> range,
+                             float defaultValue,
+                             const juce::String& label,
+                             juce::AudioProcessorParameter::Category category,
+                             ValueToTextFunction valueToText,
+                             TextToValueFunction textToValue,
+                             bool isMeta);
+
+    ~MetaAudioParameterFloat() override;
+
+    juce::String getName (int maximumStringLength) const override;
+    bool isMetaParameter() const override;
+
+private:
+    bool meta;
+    juce::String fullName;
+};
+
+/** An integer parameter with a fixed meta flag that always reports its whole name.
+    Its texts come from float rules: the integer is shown through the float text
+    function, and a typed text is read as a float and truncated toward zero. */
+class MetaAudioParameterInt : public juce::AudioParameterInt
+{
+public:
+    MetaAudioParameterInt (const juce::String& parameterID,
+                           const juce::String& name,
+                           int minimum,
+                           int maximum,
+                           float defaultValue,
+                           const juce::String& label,
+                           ValueToTextFunction valueToText,
+                           TextToValueFunction textToValue,
+                           bool isMeta);
+
+    ~MetaAudioParameterInt() override;
+
+    juce::String getName (int maximumStringLength) const override;
+    bool isMetaParameter() const override;
+
+private:
+    bool meta;
+    juce::String fullName;
+};
+} // namespace zarq

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "analyser/SpectrumAnalyzer.h"
+#include "processor/PluginWithDebugger.h"
+
+/** The plug-in's audio processor. Its members are public: the editor, the
+    toolbar and the initialisation code use them directly. */
+class KovuAudioProcessor : public juce::AudioProcessor,
+                           public zarq::PluginWithDebugger
+{
+public:
+    KovuAudioProcessor();
+    ~KovuAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    const int bandsPerGroup = 8;
+    juce::AudioProcessorValueTreeState parameterState;
+    juce::ValueTree pluginState;
+    juce::dsp::ProcessSpec processSpec;
+    juce::AudioBuffer<float> scratchBuffer;
+    SpectrumAnalyzer inputAnalyzer;
+    SpectrumAnalyzer outputAnalyzer;
+    juce::OwnedArray<juce::Identifier> bandTreeTypes;
+
+private:
+    static BusesProperties makeBuses();
+    void init();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Property and settings identifiers shared by the library's users. They have
+// internal linkage: every unit that includes this header holds its own copy,
+// and the framework pools identifier texts, so copies compare equal.
+namespace zarq
+{
+namespace
+{
+const juce::Identifier saveDataVersionNumberIdt ("SaveDataVersionNumber");
+
+namespace ValueTreeHelpers
+{
+const juce::Identifier apvtsIDIdt ("id");
+} // namespace ValueTreeHelpers
+
+const juce::Identifier saveDataTagIdt ("SaveDataAppTag");
+const juce::Identifier currentPresetNameIdt ("CurrentPresetName");
+const juce::Identifier currentPresetFileLocationIdt ("CurrentPresetFileLocation");
+} // namespace
+} // namespace zarq

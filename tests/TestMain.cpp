@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// Tests must never read or write the real user's settings: point HOME (and the
+// XDG folders the framework consults) at a private temporary folder before the
+// framework resolves any user folder.
+void usePrivateHome()
+{
+    char folderTemplate[] = "/tmp/kalvo-tests-home-XXXXXX";
+
+    if (auto* folder = mkdtemp (folderTemplate))
+    {
+        const std::string home (folder);
+        setenv ("HOME", home.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    usePrivateHome();
+    testing::InitGoogleTest (&argc, argv);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,225 @@
+// Loads the built plug-ins through the framework's hosting classes, the way a
+// host does, and checks what the host sees and that audio runs through them.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace fst
+{
+#include <pluginterfaces/fst/fst.h>
+}
+
+namespace
+{
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& fileOrIdentifier)
+{
+    LoadedPlugin loaded;
+    loaded.format = std::move (format);
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile (found, fileOrIdentifier);
+
+    if (found.isEmpty())
+        return loaded;
+
+    loaded.description = *found[0];
+    juce::String error;
+    loaded.instance = loaded.format->createInstanceFromDescription (loaded.description, 48000.0, 512, error);
+    return loaded;
+}
+
+LoadedPlugin loadFormat (const juce::String& formatName)
+{
+    if (formatName == "VST")
+        return load (std::make_unique<juce::VSTPluginFormat>(), KALVO_VST2_BINARY);
+
+    if (formatName == "VST3")
+    {
+        // Kalvo.vst3/Contents/<architecture>-linux/Kalvo.so
+        const auto bundle = juce::File (KALVO_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName());
+    }
+
+    // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
+    const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
+    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+    lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
+    return load (std::move (lv2), KALVO_LV2_URI);
+}
+
+class PluginHostTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadFormat (GetParam());
+        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << GetParam() << " plug-in";
+    }
+
+    void TearDown() override
+    {
+        if (plugin.instance != nullptr)
+            plugin.instance->releaseResources();
+
+        plugin.instance.reset();
+    }
+
+    juce::AudioProcessorParameter* findParameter (const juce::String& name) const
+    {
+        for (auto* p : plugin.instance->getParameters())
+            if (p->getName (1024) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    LoadedPlugin plugin;
+};
+} // namespace
+
+TEST_P (PluginHostTest, ReportsTheProductIdentity)
+{
+    const auto& d = plugin.description;
+
+    EXPECT_EQ (d.name, "Kalvo");
+    EXPECT_EQ (d.manufacturerName, "Orvik");
+
+    // The VST 2 host prints four version fields; LV2 carries no version text.
+    if (juce::String (GetParam()) != "LV2")
+        EXPECT_TRUE (d.version == "2.0.9" || d.version == "2.0.9.0") << d.version;
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+
+    auto& instance = *plugin.instance;
+    EXPECT_EQ (instance.getName(), "Kalvo");
+    EXPECT_FALSE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+    EXPECT_TRUE (instance.hasEditor());
+    EXPECT_EQ (instance.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance.getTotalNumOutputChannels(), 2);
+}
+
+TEST_P (PluginHostTest, PublishesTheOneHundredSixtyParameters)
+{
+    const auto& parameters = plugin.instance->getParameters();
+    const juce::String format (GetParam());
+
+    // The VST3 wrapper and the LV2 host add their own "Bypass" switch, as they
+    // do for every plug-in without one; everything else is the product's.
+    juce::StringArray names;
+
+    for (auto* p : parameters)
+        names.add (p->getName (1024));
+
+    names.removeString ("Bypass");
+    EXPECT_EQ (names.size(), 160);
+    EXPECT_EQ (parameters.size() - names.size(), format == "VST" ? 0 : 1);
+
+    // VST 2 hands hosts at most 32 characters of a name.
+    const auto hostName = [&] (const juce::String& name) { return format == "VST" ? name.substring (0, 32) : name; };
+
+    for (int band = 1; band <= 8; ++band)
+    {
+        EXPECT_TRUE (names.contains (hostName ("Octave Filter " + juce::String (band) + " Release")));
+        EXPECT_TRUE (names.contains (hostName ("Resonant Note Filter " + juce::String (band) + " Transposition")));
+    }
+
+    struct Row { const char* name; const char* defaultText; };
+    const Row rows[] = { { "Input Gain", "+0.00 dB" },
+                         { "Fundamental Frequency", "80 Hz" },
+                         { "Master Alternate Resonance", "700 c" },
+                         { "Octave Filter 1 Q", "0.71" },
+                         { "Resonant Note Filter 1 Ratio", "INF" },
+                         { "Highpass Cutoff", "20Hz" },
+                         { "Lowpass Slope", "12dB/oct" } };
+
+    for (const auto& row : rows)
+    {
+        auto* p = findParameter (row.name);
+        ASSERT_NE (p, nullptr) << row.name;
+
+        // LV2 carries no value texts; the host shows plain numbers there.
+        if (format != "LV2")
+            EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << row.name;
+    }
+
+    // VST 2 and VST3 keep the host order of the processor.
+    if (format != "LV2")
+    {
+        EXPECT_EQ (parameters[0]->getName (1024), "Input Gain");
+        EXPECT_EQ (parameters[4]->getName (1024), "Octave Filter 1 Q");
+        EXPECT_EQ (parameters[159]->getName (1024), "Lowpass Slope");
+    }
+}
+
+TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
+{
+    auto& instance = *plugin.instance;
+    instance.setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance.prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+
+    for (int blockSize : { 512, 64, 300, 1, 512 })
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+
+        for (int channel = 0; channel < 2; ++channel)
+            inputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * blockSize;
+
+        instance.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+
+            outputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * blockSize;
+        }
+    }
+
+    EXPECT_GT (outputEnergy, 0.1 * inputEnergy) << "the plug-in should pass audio at its defaults";
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST", "VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
+
+TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
+{
+    auto plugin = loadFormat ("VST");
+    ASSERT_NE (plugin.instance, nullptr);
+
+    auto* effect = static_cast<fst::AEffect*> (plugin.instance->getPlatformSpecificData());
+    ASSERT_NE (effect, nullptr);
+
+    EXPECT_EQ (effect->uniqueID, 0x4B6C566F); // "KlVo"
+    EXPECT_EQ (effect->version, 0x20009);
+    EXPECT_EQ (effect->numParams, 160);
+    EXPECT_EQ (effect->numPrograms, 1);
+    EXPECT_EQ (effect->numInputs, 2);
+    EXPECT_EQ (effect->numOutputs, 2);
+
+    const auto flags = (juce::int64) effect->flags;
+    EXPECT_NE (flags & fst::effFlagsHasEditor, 0);
+    EXPECT_NE (flags & fst::effFlagsCanReplacing, 0);
+    EXPECT_NE (flags & fst::effFlagsProgramChunks, 0);
+    EXPECT_NE (flags & fst::effFlagsNoSoundInStop, 0);
+    EXPECT_EQ (flags & fst::effFlagsCanDoubleReplacing, 0);
+}
+

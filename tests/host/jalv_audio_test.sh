@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the built LV2 plug-in in jalv on a private jackd with the dummy backend:
+# a metronome click (a short decaying tone, drum-like) goes in, the plug-in's
+# output is recorded and must carry the signal, finite and at a sane level.
+set -euo pipefail
+bundle_folder=$(cd "$1" && pwd)
+uri=$2
+work=$(mktemp -d)
+export LV2_PATH="$bundle_folder"
+export JACK_DEFAULT_SERVER="kalvo-test-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+pids=()
+
+cleanup()
+{
+    exec 3>&- 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for_port()
+{
+    for _ in $(seq 1 100); do
+        jack_lsp 2>/dev/null | grep -Fxq "$1" && return 0
+        sleep 0.1
+    done
+    echo "port $1 did not appear"; jack_lsp || true; return 1
+}
+
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 >/dev/null
+
+# jalv reads commands from standard input; keep it open through a FIFO.
+mkfifo "$work/commands"
+jalv -n kalvo "$uri" <"$work/commands" >"$work/jalv.log" 2>&1 &
+pids+=($!)
+exec 3>"$work/commands"
+wait_for_port kalvo:audio_in_1 || { cat "$work/jalv.log"; exit 1; }
+
+jack_metro -n metro -b 300 -f 180 -A 0.5 -D 60 >/dev/null 2>&1 &
+pids+=($!)
+wait_for_port metro:300_bpm
+
+jack_connect metro:300_bpm kalvo:audio_in_1
+jack_connect metro:300_bpm kalvo:audio_in_2
+
+jack_rec -f "$work/out.wav" -d 3 -b 16 kalvo:audio_out_1 kalvo:audio_out_2 metro:300_bpm >/dev/null 2>&1
+
+python3 - "$work/out.wav" <<'PY'
+import array, math, sys, wave
+with wave.open(sys.argv[1]) as w:
+    channels, frames = w.getnchannels(), w.getnframes()
+    samples = array.array('h', w.readframes(frames))
+if channels != 3 or frames < 48000:
+    sys.exit(f"recording too short or wrong: {channels} channels, {frames} frames")
+def rms(channel):
+    values = samples[channel::3]
+    return math.sqrt(sum(v * v for v in values) / len(values)) / 32768.0
+left, right, source = rms(0), rms(1), rms(2)
+print(f"rms in {source:.4f}, out {left:.4f} / {right:.4f}")
+if source < 0.01:
+    sys.exit("the metronome produced no signal")
+for out in (left, right):
+    if not (0.5 * source < out < 2.0 * source):
+        sys.exit("the plug-in's output does not carry the input at its default settings")
+PY

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+namespace testsupport
+{
+/** Counts the heap allocations made by the current thread while it lives.
+
+    The test executable replaces the global allocation functions with counting
+    ones; other threads are never counted, so a test can watch the thread that
+    runs the audio callback without noise from timers or workers.
+*/
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
+
+    /** Allocations made by this thread since construction. */
+    std::size_t getCount() const;
+
+private:
+    std::size_t startCount;
+    bool wasCounting;
+};
+} // namespace testsupport
