@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds the plug-ins, the tests, the benchmarks and the tools.
+#   BUILD_DIR (default build-release), BUILD_TYPE (default Release),
+#   JOBS (default: the number of cores), extra CMake arguments after the options.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-release}
+build_type=${BUILD_TYPE:-Release}
+jobs=${JOBS:-$(nproc)}
+
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kalvo-ccache}
+export CCACHE_BASEDIR="$root"
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@"
+cmake --build "$build_dir" -j "$jobs"

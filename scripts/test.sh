@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds everything and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-release}
+
+"$root/scripts/setup.sh"
+BUILD_DIR="$build_dir" "$root/scripts/build.sh"
+
+# GUI tests need an X server: use the one we have, or a private Xvfb.
+run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}")
+if [ -n "${DISPLAY:-}" ]; then
+    "${run[@]}"
+else
+    xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
+fi
