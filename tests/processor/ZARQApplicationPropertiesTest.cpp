@@ -1,0 +1,249 @@
+#include "processor/ZARQApplicationProperties.h"
+
+#include "support/SettingsFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+enum class Blocker
+{
+    fileWhereFolderGoes,
+    folderWhereFileGoes
+};
+
+// Makes the file impossible to write even for a privileged user.
+void block (const juce::File& file, Blocker blocker)
+{
+    if (blocker == Blocker::fileWhereFolderGoes)
+    {
+        file.getParentDirectory().getParentDirectory().createDirectory();
+        file.getParentDirectory().replaceWithText ("in the way");
+    }
+    else
+    {
+        file.createDirectory();
+        file.getChildFile ("occupant").replaceWithText ("in the way");
+    }
+}
+
+class ZARQApplicationPropertiesTest : public ::testing::Test
+{
+protected:
+    static juce::PropertiesFile::Options optionsFor (bool allUsers, bool olderLocation)
+    {
+        auto options = zarq::ZARQApplicationProperties::makeOlderOptions ("Kalvo");
+        options.commonToAllUsers = allUsers;
+
+        if (! olderLocation)
+            options.folderName << juce::File::getSeparatorString() << "Kalvo";
+
+        return options;
+    }
+
+    static juce::File olderFile (bool allUsers) { return optionsFor (allUsers, true).getDefaultFile(); }
+    static juce::File currentFile (bool allUsers) { return optionsFor (allUsers, false).getDefaultFile(); }
+
+    static void writeSettings (const juce::File& file, const juce::String& key, const juce::String& value)
+    {
+        juce::PropertiesFile properties (file, optionsFor (false, false));
+        properties.setValue (key, value);
+        ASSERT_TRUE (properties.save());
+    }
+
+    static juce::String readSetting (const juce::File& file, const juce::String& key)
+    {
+        juce::PropertiesFile properties (file, optionsFor (false, false));
+        return properties.getValue (key);
+    }
+
+    /** Runs the check once per way of blocking a file, each from an empty
+        scratch folder. */
+    void forEachBlocker (const std::function<void (Blocker)>& check)
+    {
+        for (auto blocker : { Blocker::fileWhereFolderGoes, Blocker::folderWhereFileGoes })
+        {
+            SCOPED_TRACE (blocker == Blocker::fileWhereFolderGoes ? "file where a folder goes" : "folder where the file goes");
+            folders.root.deleteRecursively();
+            check (blocker);
+        }
+    }
+
+    testsupport::ScopedSettingsFolders folders;
+};
+} // namespace
+
+TEST_F (ZARQApplicationPropertiesTest, StorageOptionsAndFileLocations)
+{
+    zarq::ZARQApplicationProperties settings ("Kalvo");
+    const auto& options = settings.getStorageParameters();
+
+    EXPECT_EQ (options.applicationName, "Kalvo");
+    EXPECT_EQ (options.filenameSuffix, ".config");
+    EXPECT_TRUE (options.folderName.endsWith ("Orvik" + juce::File::getSeparatorString() + "Kalvo"));
+    EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
+    EXPECT_TRUE (options.commonToAllUsers);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE (options.doNotSave);
+    EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.processLock, nullptr);
+
+    EXPECT_EQ (settings.getUserSettings()->getFile(), currentFile (false));
+    EXPECT_EQ (settings.getCommonSettings (false)->getFile(), currentFile (true));
+    EXPECT_NE (currentFile (false), currentFile (true));
+
+    // Both files stay inside the scratch folder.
+    EXPECT_TRUE (currentFile (false).isAChildOf (folders.root));
+    EXPECT_TRUE (currentFile (true).isAChildOf (folders.root));
+    EXPECT_TRUE (currentFile (false).getFullPathName().endsWith ("Orvik/Kalvo/Kalvo.config"));
+    EXPECT_TRUE (olderFile (true).getFullPathName().endsWith ("Orvik/Kalvo.config"));
+}
+
+TEST_F (ZARQApplicationPropertiesTest, OlderAllUsersFileMovesIntoThePerUserProductFolder)
+{
+    writeSettings (olderFile (true), "SCALE", "150");
+
+    {
+        zarq::ZARQApplicationProperties settings ("Kalvo");
+        EXPECT_FALSE (olderFile (true).exists());
+        EXPECT_TRUE (currentFile (false).existsAsFile());
+        EXPECT_FALSE (currentFile (true).exists());
+        EXPECT_EQ (settings.getUserSettings()->getIntValue ("SCALE", 100), 150);
+    }
+
+    // A second object finds nothing to move and leaves the settings alone.
+    zarq::ZARQApplicationProperties again ("Kalvo");
+    EXPECT_EQ (readSetting (currentFile (false), "SCALE"), "150");
+    EXPECT_EQ (again.getUserSettings()->getIntValue ("SCALE", 100), 150);
+}
+
+TEST_F (ZARQApplicationPropertiesTest, WithBothOlderFilesThePerUserOneWins)
+{
+    writeSettings (olderFile (true), "SCALE", "150");
+    writeSettings (olderFile (false), "SCALE", "175");
+
+    zarq::ZARQApplicationProperties settings ("Kalvo");
+
+    EXPECT_FALSE (olderFile (true).exists());
+    EXPECT_FALSE (olderFile (false).exists());
+    EXPECT_EQ (readSetting (currentFile (false), "SCALE"), "175");
+}
+
+TEST_F (ZARQApplicationPropertiesTest, OlderPerUserFileAloneStaysWhereItIs)
+{
+    writeSettings (olderFile (false), "SCALE", "175");
+
+    zarq::ZARQApplicationProperties settings ("Kalvo");
+
+    EXPECT_TRUE (olderFile (false).existsAsFile());
+    EXPECT_FALSE (currentFile (false).exists());
+    EXPECT_EQ (settings.getUserSettings()->getIntValue ("SCALE", 100), 100);
+}
+
+TEST_F (ZARQApplicationPropertiesTest, FailedMoveKeepsTheOlderFile)
+{
+    forEachBlocker ([this] (Blocker blocker) {
+        writeSettings (olderFile (true), "SCALE", "150");
+        block (currentFile (false), blocker);
+
+        zarq::ZARQApplicationProperties settings ("Kalvo");
+
+        EXPECT_EQ (readSetting (olderFile (true), "SCALE"), "150");
+        EXPECT_FALSE (currentFile (false).existsAsFile());
+    });
+}
+
+TEST_F (ZARQApplicationPropertiesTest, AppTagGoesToTheAllUsersFileWhenItCanBeWritten)
+{
+    {
+        zarq::ZARQApplicationProperties settings ("Kalvo");
+        auto* common = settings.getCommonSettings (true);
+        EXPECT_EQ (common->getFile(), currentFile (true));
+        common->setValue ("SaveDataAppTag", "kovuState,KOVU");
+    }
+
+    EXPECT_EQ (readSetting (currentFile (true), "SaveDataAppTag"), "kovuState,KOVU");
+    EXPECT_FALSE (currentFile (false).exists());
+}
+
+TEST_F (ZARQApplicationPropertiesTest, UnwritableAllUsersFileFallsBackToThePerUserFile)
+{
+    forEachBlocker ([this] (Blocker blocker) {
+        writeSettings (currentFile (false), "SCALE", "125");
+        block (currentFile (true), blocker);
+
+        {
+            zarq::ZARQApplicationProperties settings ("Kalvo");
+            auto* chosen = settings.getCommonSettings (true);
+            EXPECT_EQ (chosen, settings.getUserSettings());
+            chosen->setValue ("SaveDataAppTag", "kovuState,KOVU");
+
+            // The choice is made once for the object.
+            EXPECT_EQ (settings.getCommonSettings (true), settings.getUserSettings());
+        }
+
+        EXPECT_EQ (readSetting (currentFile (false), "SaveDataAppTag"), "kovuState,KOVU");
+        EXPECT_EQ (readSetting (currentFile (false), "SCALE"), "125");
+    });
+}
+
+TEST_F (ZARQApplicationPropertiesTest, PerUserSettingsFallBackToTheAllUsersFileForReading)
+{
+    writeSettings (currentFile (true), "SCALE", "200");
+
+    zarq::ZARQApplicationProperties settings ("Kalvo");
+
+    EXPECT_EQ (settings.getUserSettings()->getDoubleValue ("SCALE", 100.0), 200.0);
+    EXPECT_EQ (settings.getUserSettings()->getValue ("DefPresetFP", "default"), "default");
+}
+
+TEST_F (ZARQApplicationPropertiesTest, DamagedFileNeverCostsTheOtherFileItsSettings)
+{
+    struct Damage
+    {
+        const char* name;
+        bool allUsers;
+        std::function<void (const juce::File&)> apply;
+    };
+
+    const std::vector<Damage> damages {
+        { "corrupt all-users", true, [] (const juce::File& f) { f.replaceWithText ("<PROPERTIES><VALUE name=\"SCALE\" val"); } },
+        { "empty all-users", true, [] (const juce::File& f) { f.replaceWithText (""); } },
+        { "garbage per-user", false, [] (const juce::File& f) {
+             // Starts like the framework's binary format, then claims far more values than follow.
+             juce::MemoryOutputStream out;
+             out.writeInt (('P' << 24) + ('R' << 16) + ('O' << 8) + 'P');
+             out.writeInt (0x7fffffff);
+             out.writeString ("x");
+             f.replaceWithData (out.getData(), out.getDataSize());
+         } },
+        { "empty per-user", false, [] (const juce::File& f) { f.replaceWithText (""); } },
+        { "per-user is a folder", false, [] (const juce::File& f) { f.createDirectory(); } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name);
+        folders.root.deleteRecursively();
+
+        const auto damaged = currentFile (damage.allUsers);
+        const auto intact = currentFile (! damage.allUsers);
+        writeSettings (intact, "DefPresetFP", "/presets");
+        damaged.getParentDirectory().createDirectory();
+        damage.apply (damaged);
+
+        {
+            zarq::ZARQApplicationProperties settings ("Kalvo");
+            EXPECT_EQ (settings.getUserSettings()->getDoubleValue ("SCALE", 100.0), 100.0);
+            settings.getCommonSettings (true)->setValue ("SaveDataAppTag", "kovuState,KOVU");
+            settings.getUserSettings()->setValue ("SCALE", 150);
+        }
+
+        EXPECT_EQ (readSetting (intact, "DefPresetFP"), "/presets");
+    }
+}
