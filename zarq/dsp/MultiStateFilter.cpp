@@ -1,0 +1,398 @@
+#include "zarq/dsp/MultiStateFilter.h"
+
+#include <algorithm>
+
+namespace zarq
+{
+namespace
+{
+using Coefficients = SynchronousCoefficients::Coefficients;
+
+bool isButterworth (MSFilterType type, bool matchAnalog) noexcept
+{
+    return type == butterworthHighPass || (type == butterworthLowPass && ! matchAnalog);
+}
+
+/** Sections of one prototype cascade: Butterworth designs have an odd order's first-order part, then order / 2 biquads. */
+int numPrototypeSections (MSFilterType type, bool matchAnalog, int order) noexcept
+{
+    if (isButterworth (type, matchAnalog))
+        return order < 1 ? 0 : order % 2 + order / 2;
+
+    return 1;
+}
+
+bool isFirstOrderSection (MSFilterType type, bool matchAnalog, int order, int index) noexcept
+{
+    if (type == butterworthLowPass && matchAnalog)
+        return true;
+
+    return isButterworth (type, matchAnalog) && order % 2 == 1 && index == 0;
+}
+
+juce::dsp::ProcessSpec makeSpec (double sampleRate, int maximumBlockSize, int numChannels) noexcept
+{
+    return { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) };
+}
+} // namespace
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::initialise()
+{
+    activeDesign = requestedDesign();
+
+    this->addParameter (filterTypeIdentifier, [this] (juce::dsp::AudioBlock<float>) { swapInNewestStageSet(); });
+    this->addParameter (enabledIdentifier, [this] (juce::dsp::AudioBlock<float>) { filterEnabled = pendingEnabled.load(); });
+
+    initFilterType (stages, displayStages);
+    initFilter();
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::initFilter()
+{
+    response = [this] (const double* frequencies, double* magnitudes, double* scratch, int numPoints)
+    {
+        respond (frequencies, magnitudes, scratch, numPoints);
+    };
+}
+
+template <bool runTimeDesign>
+MultiStateFilter<runTimeDesign>::~MultiStateFilter() = default;
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec& spec)
+{
+    if constexpr (runTimeDesign)
+    {
+        auto& scratch = this->getScratchBuffer();
+        scratch.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize, false, true, false);
+        scratch.clear();
+    }
+
+    sampleRate.store ((float) spec.sampleRate);
+    numChannels.store ((int) spec.numChannels);
+    maximumBlockSize.store ((int) spec.maximumBlockSize);
+
+    for (auto* stage : stages)
+        stage->prepare (spec);
+
+    activeDesign.numChannels = (int) spec.numChannels;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (displayLock);
+
+        for (auto* stage : displayStages)
+            stage->prepare (spec);
+    }
+
+    SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()));
+
+    for (auto* stage : stages)
+        stage->reset();
+
+    // The drawn response depends on the sample rate too.
+    flagResponseChanged();
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::processImpl (juce::dsp::AudioBlock<float>& block)
+{
+    if (! rebuilding.load())
+    {
+        currentGain = gain.load();
+        auto update = currentGain != previousGain;
+        previousGain = currentGain;
+
+        if (! update)
+        {
+            currentQ = q.load();
+            update = currentQ != previousQ;
+            previousQ = currentQ;
+        }
+
+        if (! update)
+        {
+            currentFrequency = frequency.load();
+            update = currentFrequency != previousFrequency;
+            previousFrequency = currentFrequency;
+        }
+
+        if (! update)
+            update = std::exchange (forceUpdate, false);
+
+        if (! update)
+        {
+            currentMatchAnalog = matchAnalog.load();
+            update = currentMatchAnalog != previousMatchAnalog;
+            previousMatchAnalog = currentMatchAnalog;
+        }
+
+        if (update)
+        {
+            SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()));
+            flagResponseChanged();
+        }
+    }
+
+    if (! filterEnabled || block.getNumSamples() == 0)
+        return;
+
+    // Channels beyond those the cascade was prepared for pass unfiltered.
+    const auto channels = std::min (block.getNumChannels(), (size_t) activeDesign.numChannels);
+    auto filtered = block.getSubsetChannelBlock (0, channels);
+    const juce::dsp::ProcessContextReplacing<float> context (filtered);
+
+    for (auto* stage : stages)
+        stage->process (context);
+}
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::setFrequency (float newFrequency)
+{
+    if (newFrequency < sampleRate.load() * 0.5f)
+        storeRequested (frequency, newFrequency);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::setQ (float newQ)
+{
+    const auto currentType = type.load();
+
+    if (currentType != butterworthLowPass && currentType != butterworthHighPass && newQ > 0.0f)
+        storeRequested (q, newQ);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::setGain (float newGain)
+{
+    storeRequested (gain, newGain);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::storeRequested (std::atomic<float>& requested, float value)
+{
+    if (juce::approximatelyEqual (value, requested.load()))
+        return;
+
+    requested.store (value);
+
+    if (notProcessing.load())
+        flagResponseChanged();
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::setMatchAnalog (bool shouldMatchAnalog)
+{
+    matchAnalog.store (shouldMatchAnalog);
+
+    if (notProcessing.load())
+        flagResponseChanged();
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::setEnabled (bool shouldBeEnabled)
+{
+    if (pendingEnabled.exchange (shouldBeEnabled) == shouldBeEnabled)
+        return;
+
+    this->markChanged (enabledIdentifier);
+    flagResponseChanged();
+}
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::initFilterType (Stages& target, Stages& display)
+{
+    buildCascade (target, display, requestedDesign());
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& display, const Design& design)
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    prototypeFifo.prepareToWrite (1, start1, size1, start2, size2);
+    jassert (size1 == 1);
+
+    auto& prototype = prototypeSlots[(size_t) start1];
+    prototype.clear();
+
+    const auto numSections = numPrototypeSections (design.type, design.matchAnalog, design.order);
+
+    for (int i = 0; i < numSections; ++i)
+    {
+        if (isFirstOrderSection (design.type, design.matchAnalog, design.order, i))
+            prototype.add (new Coefficients (1.0f, 0.0f, 1.0f, 0.0f));
+        else
+            prototype.add (new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+    }
+
+    auto prototypeInfo = makeFilterInfo (design, design.matchAnalog);
+    prototypeInfo.numRepeats = 1;
+    SynchronousCoefficients::createSynchronousCoefficients (prototype, prototypeInfo);
+
+    prototypeFifo.finishedWrite (1);
+    prototypeFifo.finishedRead (prototypeFifo.getNumReady());
+
+    const auto spec = makeSpec (sampleRate.load(), maximumBlockSize.load(), design.numChannels);
+
+    auto fill = [&] (Stages& cascade)
+    {
+        cascade.clear();
+
+        for (int repeat = 0; repeat < design.numRepeats; ++repeat)
+        {
+            for (auto* section : prototype)
+            {
+                auto* stage = cascade.add (new Stage (new Coefficients (*section)));
+                stage->prepare (spec);
+            }
+        }
+    };
+
+    fill (target);
+
+    const juce::SpinLock::ScopedLockType lock (displayLock);
+    fill (display);
+    displayDesign = design;
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::rebuildDesign (MSFilterType newType, int newOrder, int newRepeats)
+{
+    rebuilding.store (true);
+    type.store (newType);
+    order.store (newOrder);
+    numRepeats.store (newRepeats);
+
+    const auto design = requestedDesign();
+    buildCascade (stageSets[(size_t) rebuildStageSet], displayStages, design);
+    stageSetDesigns[(size_t) rebuildStageSet] = design;
+
+    flagResponseChanged();
+    rebuilding.store (false);
+
+    // Publish: the shared slot becomes ours to reuse, whether it held an older set
+    // that was never taken or the set the audio thread retired.
+    rebuildStageSet = sharedStageSet.exchange (rebuildStageSet | freshSetFlag) & setIndexMask;
+
+    this->markChanged (filterTypeIdentifier);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
+{
+    if ((sharedStageSet.load() & freshSetFlag) == 0)
+        return;
+
+    audioStageSet = sharedStageSet.exchange (audioStageSet) & setIndexMask;
+
+    // Pointer swaps only: the retired cascade stays in our slot until a rebuild reuses it.
+    stages.swapWith (stageSets[(size_t) audioStageSet]);
+    std::swap (activeDesign, stageSetDesigns[(size_t) audioStageSet]);
+    forceUpdate = true;
+}
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::flagResponseChanged() noexcept
+{
+    changed.store (true);
+}
+
+template <bool runTimeDesign>
+typename MultiStateFilter<runTimeDesign>::Design MultiStateFilter<runTimeDesign>::requestedDesign() const noexcept
+{
+    Design design;
+    design.type = type.load();
+    design.order = order.load();
+    design.numRepeats = numRepeats.load();
+    design.matchAnalog = matchAnalog.load();
+    design.numChannels = numChannels.load();
+    return design;
+}
+
+template <bool runTimeDesign>
+SynchronousCoefficients::FilterInfo MultiStateFilter<runTimeDesign>::makeFilterInfo (const Design& design,
+                                                                                     bool match) const noexcept
+{
+    SynchronousCoefficients::FilterInfo info;
+    info.sampleRate = (double) sampleRate.load();
+    info.frequency = frequency.load();
+    info.q = q.load();
+    info.gain = gain.load();
+    info.order = design.order;
+    info.numRepeats = design.numRepeats;
+    info.type = design.type;
+    info.matchAnalog = match;
+    return info;
+}
+
+//==============================================================================
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double* magnitudes, double* scratch,
+                                               int numPoints)
+{
+    if (changed.exchange (false))
+    {
+        const juce::SpinLock::ScopedLockType lock (displayLock);
+        SynchronousCoefficients::createSynchronousCoefficients (displayStages,
+                                                                makeFilterInfo (displayDesign, matchAnalog.load()));
+        cacheInvalid.store (true);
+    }
+
+    if (numPoints < 1)
+        return;
+
+    if (cacheResponse)
+    {
+        if (cachedMagnitudes.size() != (size_t) numPoints)
+        {
+            cachedMagnitudes.resize ((size_t) numPoints);
+            cacheInvalid.store (true);
+        }
+
+        if (cacheInvalid.exchange (false))
+        {
+            std::fill (cachedMagnitudes.begin(), cachedMagnitudes.end(), 1.0);
+            multiplyDisplayMagnitudes (frequencies, cachedMagnitudes.data(), scratch, numPoints);
+        }
+    }
+
+    if (! pendingEnabled.load())
+        return;
+
+    if (cacheResponse)
+    {
+        for (int i = 0; i < numPoints; ++i)
+            magnitudes[i] *= cachedMagnitudes[(size_t) i];
+    }
+    else
+    {
+        multiplyDisplayMagnitudes (frequencies, magnitudes, scratch, numPoints);
+    }
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::multiplyDisplayMagnitudes (const double* frequencies, double* magnitudes,
+                                                                 double* scratch, int numPoints)
+{
+    const auto rate = (double) sampleRate.load();
+    const juce::SpinLock::ScopedLockType lock (displayLock);
+
+    for (auto* stage : displayStages)
+    {
+        stage->state->getMagnitudeForFrequencyArray (frequencies, scratch, (size_t) numPoints, rate);
+
+        for (int i = 0; i < numPoints; ++i)
+            magnitudes[i] *= scratch[i];
+    }
+}
+
+template class MultiStateFilter<false>;
+template class MultiStateFilter<true>;
+
+} // namespace zarq

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "zarq/dsp/ParameterCrossfadingProcessor.h"
+#include "zarq/dsp/SynchronousCoefficients.h"
+#include "zarq/widgets/FilterWithDrawableResponse.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace zarq
+{
+
+/**
+    A cascade of IIR stages, each processing every channel, with one of the
+    MSFilterType designs.
+
+    Frequency, Q, gain and the match flag may be set from any thread; the audio thread
+    picks them up at the start of its next block and rewrites the coefficients in place.
+    Switching the filter on or off, and (with runTimeDesign true) rebuilding its type,
+    order or number of repeats, are crossfaded over one block.
+
+    runTimeDesign false: fixed design, shares the user's scratch buffer.
+    runTimeDesign true: rebuild() prepares a new cascade on the calling thread which the
+    audio thread swaps in; owns its scratch buffer.
+*/
+template <bool runTimeDesign>
+class MultiStateFilter : public ParameterCrossfadingProcessor<MultiStateFilter<runTimeDesign>, runTimeDesign>,
+                         public FilterWithDrawableResponse
+{
+public:
+    using Crossfader = ParameterCrossfadingProcessor<MultiStateFilter<runTimeDesign>, runTimeDesign>;
+    using Stage = SynchronousCoefficients::Stage;
+    using Stages = SynchronousCoefficients::Stages;
+
+    /** Starts at 1000 Hz, Q 0.707, gain 1 for 44100 Hz, 256 samples and 2 channels whatever is passed. */
+    template <bool owned = runTimeDesign, std::enable_if_t<! owned, int> = 0>
+    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain,
+                      int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec,
+                      juce::AudioBuffer<float>& scratch)
+        : Crossfader (scratch), type (filterType)
+    {
+        juce::ignoreUnused (initialFrequency, initialQ, initialGain, initialOrder, initialRepeats, spec);
+        initialise();
+    }
+
+    template <bool owned = runTimeDesign, std::enable_if_t<owned, int> = 0>
+    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain,
+                      int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec)
+        : type (filterType)
+    {
+        juce::ignoreUnused (initialFrequency, initialQ, initialGain, initialOrder, initialRepeats, spec);
+        initialise();
+    }
+
+    ~MultiStateFilter() override;
+
+    /** Prepares every stage for the host's rate, size and channel count; not during processing. */
+    void prepareImpl (const juce::dsp::ProcessSpec& spec);
+
+    /** One block in place; reached through the crossfader's process(). */
+    void processImpl (juce::dsp::AudioBlock<float>& block);
+
+    /** Ignored at or above half the sample rate or when approximately equal to the current value. */
+    void setFrequency (float newFrequency);
+
+    /** Ignored for the Butterworth designs, for values of 0 or less, and when approximately unchanged. */
+    void setQ (float newQ);
+
+    /** Linear gain factor; ignored when approximately unchanged. */
+    void setGain (float newGain);
+
+    void setMatchAnalog (bool shouldMatchAnalog);
+
+    /** Crossfades the filter in or out at the next block; nothing happens when the request is unchanged. */
+    void setEnabled (bool shouldBeEnabled);
+
+    /** Marks that the host is not calling the audio callback, so setters must flag the drawn response themselves. */
+    void setNotProcessing (bool hostIsNotProcessing) noexcept { notProcessing.store (hostIsNotProcessing); }
+
+    /**
+        Builds a new cascade for the given design on the calling thread (never the audio
+        thread; one caller at a time). The audio thread swaps it in at its next block with
+        a one-block crossfade, the new stages starting from cleared states.
+    */
+    template <bool owned = runTimeDesign, std::enable_if_t<owned, int> = 0>
+    void rebuild (MSFilterType newType, int newOrder, int newRepeats)
+    {
+        rebuildDesign (newType, newOrder, newRepeats);
+    }
+
+    /** Replaces target (and display) with a freshly designed cascade of the requested design. */
+    void initFilterType (Stages& target, Stages& display);
+
+    // Processing spec, written by prepareImpl.
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<int> maximumBlockSize { 256 };
+    std::atomic<int> numChannels { 2 };
+
+    std::atomic<bool> matchAnalog { false };
+    bool currentMatchAnalog = false;
+    bool previousMatchAnalog = false;
+
+    /** The next processImpl recomputes the coefficients. */
+    bool forceUpdate = false;
+
+    float previousFrequency = 1000.0f, currentFrequency = 1000.0f;
+    std::atomic<float> frequency { 1000.0f };
+
+    float previousQ = 0.707f, currentQ = 0.707f;
+    std::atomic<float> q { 0.707f };
+
+    float previousGain = 1.0f, currentGain = 1.0f;
+    std::atomic<float> gain { 1.0f };
+
+    // The requested design: what initFilterType builds.
+    std::atomic<int> order { runTimeDesign ? 2 : 1 };
+    std::atomic<int> numRepeats { 1 };
+
+    /** Set while another thread rebuilds the design; the audio thread then leaves the coefficients alone. */
+    std::atomic<bool> rebuilding { false };
+
+    std::atomic<MSFilterType> type;
+
+    const juce::Identifier filterTypeIdentifier { "FilterType" };
+    bool filterEnabled = true;
+    std::atomic<bool> pendingEnabled { true };
+    const juce::Identifier enabledIdentifier { "Enabled" };
+
+    /** The response callback keeps the filter's total magnitude at the plot's frequencies. */
+    bool cacheResponse = true;
+    std::vector<double> cachedMagnitudes;
+
+    /** True while the host is not calling the audio callback. */
+    std::atomic<bool> notProcessing { false };
+
+private:
+    /** The layout a cascade was built for: what the coefficient rewrites must follow. */
+    struct Design
+    {
+        MSFilterType type = butterworthLowPass;
+        int order = 1;
+        int numRepeats = 1;
+        bool matchAnalog = false;
+        int numChannels = 2;
+    };
+
+    void initialise();
+
+    /** Installs the response callback that the plotter calls. */
+    void initFilter();
+
+    void buildCascade (Stages& target, Stages& display, const Design& design);
+    void rebuildDesign (MSFilterType newType, int newOrder, int newRepeats);
+
+    /** Applies the "FilterType" setting: takes the newest rebuilt cascade, if any, by pointer swap. */
+    void swapInNewestStageSet();
+
+    void flagResponseChanged() noexcept;
+
+    /** Stores a new requested value unless it is approximately the current one. */
+    void storeRequested (std::atomic<float>& requested, float value);
+
+    Design requestedDesign() const noexcept;
+    SynchronousCoefficients::FilterInfo makeFilterInfo (const Design& design, bool match) const noexcept;
+    void respond (const double* frequencies, double* magnitudes, double* scratch, int numPoints);
+    void multiplyDisplayMagnitudes (const double* frequencies, double* magnitudes, double* scratch, int numPoints);
+
+    // Prototype cascades designed by initFilterType (message or rebuilding thread only).
+    static constexpr int numPrototypeSlots = 8;
+    juce::AbstractFifo prototypeFifo { numPrototypeSlots };
+    std::array<SynchronousCoefficients::Sections, numPrototypeSlots> prototypeSlots;
+
+public:
+    /** The active cascade used by processImpl. */
+    Stages stages;
+
+private:
+    Design activeDesign;
+
+    // Hand-over of rebuilt cascades to the audio thread: three slots, one owned by the
+    // rebuilding thread, one by the audio thread and one shared through an atomic
+    // exchange, so that a rebuild never waits, never touches a set the audio thread may
+    // take, and the newest set always wins. A retired set is destroyed by a later rebuild.
+    static constexpr int freshSetFlag = 4;
+    static constexpr int setIndexMask = 3;
+    std::array<Stages, 3> stageSets;
+    std::array<Design, 3> stageSetDesigns;
+    std::atomic<int> sharedStageSet { 1 };
+    int rebuildStageSet = 0;
+    int audioStageSet = 2;
+
+public:
+    juce::SpinLock displayLock;
+
+    /** A copy of the cascade used only to compute the drawn response; guarded by displayLock. */
+    Stages displayStages;
+
+private:
+    Design displayDesign;
+};
+
+extern template class MultiStateFilter<false>;
+extern template class MultiStateFilter<true>;
+
+} // namespace zarq

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstdint>
+
+namespace zarq
+{
+
+/** The filter designs a MultiStateFilter can take, by number. */
+enum MSFilterType : std::int32_t
+{
+    butterworthLowPass = 0,
+    butterworthHighPass = 1,
+    peak = 2,
+    lowPass = 3,
+    highPass = 4,
+    bandPass = 5,
+    lowShelf = 6,
+    highShelf = 7,
+    allPass = 8,
+    allPassWithQ = 9,
+    notch = 10
+};
+
+/**
+    Computes IIR coefficients and writes them in place into the coefficient objects of
+    an existing cascade, so that a filter can follow frequency, Q and gain changes on the
+    audio thread: nothing is allocated, no array is resized, and a stage whose array is
+    too short for the design keeps its coefficients.
+*/
+class SynchronousCoefficients
+{
+public:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using Stage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, Coefficients>;
+    using Stages = juce::OwnedArray<Stage>;
+    using Sections = juce::ReferenceCountedArray<Coefficients>;
+
+    struct FilterInfo
+    {
+        double sampleRate = 44100.0;
+        float frequency = 1000.0f;
+        float q = 0.707f;
+        float gain = 1.0f;            // linear amplitude factor
+        int order = 1;                // Butterworth order (types 0 and 1)
+        int numRepeats = 1;           // Butterworth cascade repeats (types 0 and 1)
+        MSFilterType type = butterworthLowPass;
+        bool matchAnalog = false;
+    };
+
+    SynchronousCoefficients() = delete;
+
+    /** Rewrites the coefficients of every stage for the design selected by info.type and info.matchAnalog. */
+    static void createSynchronousCoefficients (Stages& stages, FilterInfo info);
+
+    /** The same design written into a list of bare coefficient objects, one per stage. */
+    static void createSynchronousCoefficients (Sections& sections, FilterInfo info);
+
+    /**
+        Writes one peak section whose gain at the Nyquist frequency equals that of the
+        analog prototype (reference gain 1). bandwidth is in octaves, gain is linear.
+    */
+    static void makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency,
+                                      double bandwidth, double gain);
+};
+
+} // namespace zarq
