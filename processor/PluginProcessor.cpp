@@ -43,6 +43,26 @@ KovuAudioProcessor::~KovuAudioProcessor() = default;
 
 void KovuAudioProcessor::init()
 {
+    if (pluginState.isValid())
+        pluginState.appendChild (juce::ValueTree (subFiltersTreeIdt), nullptr);
+
+    auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int band = 0; band < 2 * bandsPerGroup; ++band)
+    {
+        const bool resonant = band >= bandsPerGroup;
+        const auto& type = *bandTreeTypes.add (new juce::Identifier (
+            (resonant ? resonantFiltersIdt.toString() : octaveFiltersIdt.toString()) + juce::String (band % bandsPerGroup)));
+
+        juce::ValueTree child (type);
+        child.setProperty (frequencyIdt, 1000.0, nullptr);
+
+        if (resonant)
+            child.setProperty (transpositionIdt, 7.0, nullptr);
+
+        if (subFilters.isValid())
+            subFilters.appendChild (child, nullptr);
+    }
 }
 
 const juce::String KovuAudioProcessor::getName() const { return kalvoName; }
@@ -96,14 +116,6 @@ int KovuAudioProcessor::getCurrentProgram() { return 0; }
 void KovuAudioProcessor::setCurrentProgram (int) {}
 const juce::String KovuAudioProcessor::getProgramName (int) { return {}; }
 void KovuAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void KovuAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void KovuAudioProcessor::setStateInformation (const void*, int)
-{
-}
 
 bool KovuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

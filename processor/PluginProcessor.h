@@ -53,6 +53,7 @@ public:
 private:
     static BusesProperties makeBuses();
     void init();
+    void upgradeLegacyState (juce::XmlElement& root);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
 };

@@ -10,12 +10,18 @@ namespace zarq
 namespace
 {
 const juce::Identifier saveDataVersionNumberIdt ("SaveDataVersionNumber");
+} // namespace
 
 namespace ValueTreeHelpers
 {
+namespace
+{
 const juce::Identifier apvtsIDIdt ("id");
+} // namespace
 } // namespace ValueTreeHelpers
 
+namespace
+{
 const juce::Identifier saveDataTagIdt ("SaveDataAppTag");
 const juce::Identifier currentPresetNameIdt ("CurrentPresetName");
 const juce::Identifier currentPresetFileLocationIdt ("CurrentPresetFileLocation");

@@ -1,0 +1,291 @@
+// Saving, restoring and upgrading the processor's state blob.
+#include "processor/PluginProcessor.h"
+
+#include "processor/KovuIdentifiers.h"
+#include "processor/SaveDataHelpers.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String stateRootTag ("kovuState");
+const juce::String productVersion ("2.0.9");
+
+// Documents nest four levels deep; anything far deeper is not ours, and the
+// framework's recursive parser must never see it.
+constexpr int maximumNestingDepth = 64;
+
+/** The deepest element nesting of an XML text, counted without parsing it. */
+int nestingDepth (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        ++p;
+        const auto first = *p;
+
+        if (first == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+        }
+        else if (first != '?' && first != '!')
+        {
+            // Walk to the end of the tag, skipping quoted attribute values.
+            juce::juce_wchar quote = 0, previous = 0;
+
+            while (! p.isEmpty() && (quote != 0 || *p != '>'))
+            {
+                if (quote != 0 && *p == quote)
+                    quote = 0;
+                else if (quote == 0 && (*p == '"' || *p == '\''))
+                    quote = *p;
+
+                previous = *p;
+                ++p;
+            }
+
+            if (previous != '/')
+                deepest = juce::jmax (deepest, ++depth);
+        }
+    }
+
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    if (text.isEmpty() || nestingDepth (text) > maximumNestingDepth)
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+/** The framework's binary XML wrapper first, then plain UTF-8 text up to the
+    first zero byte. Both texts are checked for nesting before the framework's
+    recursive parser sees them. */
+std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return nullptr;
+
+    // A private copy: the host's buffer is only read once.
+    const juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+    const auto* bytes = static_cast<const char*> (copy.getData());
+    const auto size = (int) copy.getSize();
+
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    if (size > 8 && juce::ByteOrder::littleEndianInt (bytes) == binaryXmlMagic)
+    {
+        const auto stored = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (stored > 0)
+            if (auto xml = parseText (juce::String::fromUTF8 (bytes + 8, juce::jmin (size - 8, stored))))
+                return xml;
+    }
+
+    int length = 0;
+
+    while (length < size && bytes[length] != 0)
+        ++length;
+
+    return parseText (juce::String::fromUTF8 (bytes, length));
+}
+
+bool isFiniteNumber (const juce::var& value, double& number)
+{
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return false;
+    }
+    else if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool()))
+    {
+        return false;
+    }
+
+    number = (double) value;
+    return std::isfinite (number);
+}
+
+/** Keeps only usable parameter values in a restored parameter tree: a value
+    that is not a finite number keeps the current one, and every value is
+    clamped into its parameter's range. */
+void sanitiseParameterTree (juce::ValueTree& restored, const juce::ValueTree& current,
+                            juce::AudioProcessorValueTreeState& parameters)
+{
+    const juce::Identifier valueIdt ("value");
+
+    for (auto child : restored)
+    {
+        const auto id = child[zarq::ValueTreeHelpers::apvtsIDIdt].toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || ! child.hasProperty (valueIdt))
+            continue;
+
+        double number = 0.0;
+
+        if (! isFiniteNumber (child[valueIdt], number))
+        {
+            child.setProperty (valueIdt, current.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id)[valueIdt], nullptr);
+            continue;
+        }
+
+        const auto& range = parameter->getNormalisableRange();
+        child.setProperty (valueIdt, juce::jlimit ((double) range.start, (double) range.end, number), nullptr);
+    }
+}
+
+/** Drops band frequencies and transpositions that are not finite numbers (or
+    not positive, for frequencies) from a restored "PluginState" tree, so that
+    the live values stay. */
+void sanitisePluginState (juce::ValueTree& restored)
+{
+    auto subFilters = restored.getChildWithName (subFiltersTreeIdt);
+
+    for (auto band : subFilters)
+    {
+        double number = 0.0;
+
+        if (band.hasProperty (frequencyIdt) && ! (isFiniteNumber (band[frequencyIdt], number) && number > 0.0))
+            band.removeProperty (frequencyIdt, nullptr);
+
+        if (band.hasProperty (transpositionIdt) && ! isFiniteNumber (band[transpositionIdt], number))
+            band.removeProperty (transpositionIdt, nullptr);
+    }
+
+    for (const auto& name : { ioSpectrumIdt, inputSpectrumIdt, overviewIdt, viewFilterIdt, soloBandIdt })
+    {
+        double number = 0.0;
+
+        if (restored.hasProperty (name) && ! isFiniteNumber (restored[name], number))
+            restored.removeProperty (name, nullptr);
+    }
+}
+} // namespace
+
+void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root (stateRootTag);
+
+    const auto parameters = parameterState.copyState();
+
+    if (parameters.isValid())
+        if (auto xml = parameters.createXml())
+            root.addChildElement (xml.release());
+
+    if (pluginState.isValid())
+        if (auto xml = pluginState.createXml())
+            root.addChildElement (xml.release());
+
+    root.setAttribute (zarq::saveDataVersionNumberIdt, productVersion);
+
+    juce::MemoryOutputStream stream (destData, false);
+    root.writeTo (stream);
+}
+
+void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto root = parseState (data, sizeInBytes);
+
+    if (root == nullptr)
+        return;
+
+    if (zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3)
+        upgradeLegacyState (*root);
+
+    if (root->getTagName() != stateRootTag)
+        return;
+
+    auto restoreParameters = [this] (const juce::ValueTree& restoredTree)
+    {
+        auto restored = restoredTree.createCopy();
+        auto copy = parameterState.copyState();
+        sanitiseParameterTree (restored, copy, parameterState);
+        zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
+        parameterState.replaceState (copy);
+    };
+
+    const auto* parameterXml = root->getChildByName (parameterState.state.getType().toString());
+
+    if (parameterXml == nullptr)
+        for (auto* child : root->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
+                parameterXml = child;
+
+    restoreParameters (parameterXml != nullptr ? juce::ValueTree::fromXml (*parameterXml) : juce::ValueTree());
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase (pluginState.getType().toString()))
+        {
+            auto restored = juce::ValueTree::fromXml (*child);
+            sanitisePluginState (restored);
+            zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
+            break;
+        }
+    }
+}
+
+void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
+{
+    auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    // Takes the first child whose "id" is exactly the given text, hands its
+    // "value" to the function and removes the child.
+    auto moveValue = [&root] (const juce::String& id, auto&& apply)
+    {
+        for (auto* child : root.getChildIterator())
+        {
+            if (child->getStringAttribute ("id") == id)
+            {
+                apply (child->getStringAttribute ("value"));
+                root.removeChildElement (child, true);
+                return;
+            }
+        }
+    };
+
+    auto setBandProperty = [&subFilters] (int band, const juce::Identifier& property)
+    {
+        return [&subFilters, band, property] (const juce::String& value)
+        {
+            const auto number = value.getDoubleValue();
+            auto child = subFilters.getChild (band);
+
+            if (child.isValid() && std::isfinite (number) && (property != frequencyIdt || number > 0.0))
+                child.setProperty (property, number, nullptr);
+        };
+    };
+
+    for (int i = 0; i < bandsPerGroup; ++i)
+    {
+        moveValue ("octaveFilterFrequency" + juce::String (i), setBandProperty (i, frequencyIdt));
+        moveValue ("resonantNoteFilterFrequency" + juce::String (i), setBandProperty (bandsPerGroup + i, frequencyIdt));
+        moveValue ("resonantNoteFilterTransposition" + juce::String (i), setBandProperty (bandsPerGroup + i, transpositionIdt));
+    }
+
+    moveValue ("bothSpectrum", [this] (const juce::String& value)
+               { pluginState.setProperty (ioSpectrumIdt, value.getDoubleValue() > 0.5, nullptr); });
+
+    moveValue ("viewFilter", [this] (const juce::String& value)
+               { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
+
+    const auto legacy = juce::ValueTree::fromXml (root);
+    auto restored = legacy.createCopy();
+    auto copy = parameterState.copyState();
+    sanitiseParameterTree (restored, copy, parameterState);
+    zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
+    parameterState.replaceState (copy);
+}

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include "processor/KovuIdentifiers.h"
+#include "processor/PluginProcessor.h"
+#include "processor/SaveDataHelpers.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+juce::String stateText (KovuAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block.toString();
+}
+
+void restore (KovuAudioProcessor& processor, const juce::String& text)
+{
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
+float plainValue (KovuAudioProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    return p->convertFrom0to1 (p->getValue());
+}
+
+void setPlainValue (KovuAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+juce::ValueTree band (KovuAudioProcessor& processor, int index)
+{
+    return processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (index);
+}
+
+/** Every parameter's plain value and the whole "PluginState" as text: what a
+    rejected document must leave exactly as it was. */
+juce::String snapshot (KovuAudioProcessor& processor)
+{
+    juce::String text;
+
+    for (auto* p : processor.getParameters())
+        text << p->getValue() << ";";
+
+    return text + processor.pluginState.toXmlString();
+}
+} // namespace
+
+TEST (StateBlob, WritesTheDocumentLayout)
+{
+    KovuAudioProcessor processor;
+    const auto text = stateText (processor);
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<kovuState"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "kovuState");
+    EXPECT_EQ (xml->getStringAttribute ("SaveDataVersionNumber"), "2.0.9");
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "KOVU");
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 160);
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "PluginState");
+
+    const auto* subFilters = xml->getChildElement (1)->getChildByName ("SubFiltersTree");
+    ASSERT_NE (subFilters, nullptr);
+    ASSERT_EQ (subFilters->getNumChildElements(), 16);
+    EXPECT_EQ (subFilters->getChildElement (0)->getTagName(), "octaveFilters0");
+    EXPECT_EQ (subFilters->getChildElement (15)->getTagName(), "resonantFilters7");
+    EXPECT_TRUE (subFilters->getChildElement (15)->hasAttribute ("transposition"));
+    EXPECT_FALSE (subFilters->getChildElement (0)->hasAttribute ("transposition"));
+}
+
+TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
+{
+    KovuAudioProcessor original;
+    setPlainValue (original, "inputGain", -6.5f);
+    setPlainValue (original, "octaveFilterQ3", 3.25f);
+    setPlainValue (original, "resonantNoteFilterEnable2", 0.0f);
+    setPlainValue (original, "highpassSlope", 0.0f);
+    setPlainValue (original, "lowpassCutoff", 12000.0f);
+    original.pluginState.setProperty (viewFilterIdt, 5, nullptr);
+    original.pluginState.setProperty (ioSpectrumIdt, true, nullptr);
+    band (original, 4).setProperty (frequencyIdt, 432.5, nullptr);
+    band (original, 9).setProperty (transpositionIdt, -3.0, nullptr);
+
+    const auto written = stateText (original);
+
+    KovuAudioProcessor restored;
+    restore (restored, written);
+
+    EXPECT_FLOAT_EQ (plainValue (restored, "inputGain"), -6.5f);
+    EXPECT_NEAR (plainValue (restored, "octaveFilterQ3"), 3.25f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plainValue (restored, "resonantNoteFilterEnable2"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, "highpassSlope"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, "lowpassCutoff"), 12000.0f);
+    EXPECT_EQ ((int) restored.pluginState[viewFilterIdt], 5);
+    EXPECT_TRUE ((bool) restored.pluginState[ioSpectrumIdt]);
+    EXPECT_DOUBLE_EQ ((double) band (restored, 4)[frequencyIdt], 432.5);
+    EXPECT_DOUBLE_EQ ((double) band (restored, 9)[transpositionIdt], -3.0);
+
+    EXPECT_EQ (stateText (restored), written);
+}
+
+TEST (StateBlob, AcceptsTheFrameworksBinaryXml)
+{
+    KovuAudioProcessor original;
+    setPlainValue (original, "outputGain", 4.0f);
+
+    auto xml = juce::parseXML (stateText (original));
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (*xml, binary);
+
+    KovuAudioProcessor restored;
+    restored.setStateInformation (binary.getData(), (int) binary.getSize());
+    EXPECT_FLOAT_EQ (plainValue (restored, "outputGain"), 4.0f);
+}
+
+TEST (StateBlob, RestoresOnlyWhatTheLiveStateAlreadyHas)
+{
+    KovuAudioProcessor processor;
+    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9">
+        <KOVU><PARAM id="inputGain" value="-3"/><PARAM id="noSuchParameter" value="5"/></KOVU>
+        <PluginState viewFilter="4" CurrentPresetName="Snare" extra="1">
+          <SubFiltersTree><octaveFilters0 frequency="77" unknown="2"/><bogus/></SubFiltersTree>
+          <Unknown a="b"/>
+        </PluginState></kovuState>)");
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -3.0f);
+    EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 4);
+    EXPECT_FALSE (processor.pluginState.hasProperty (zarq::currentPresetNameIdt));
+    EXPECT_FALSE (processor.pluginState.hasProperty ("extra"));
+    EXPECT_FALSE (processor.pluginState.getChildWithName ("Unknown").isValid());
+    EXPECT_EQ (processor.pluginState.getChildWithName (subFiltersTreeIdt).getNumChildren(), 16);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 0)[frequencyIdt], 77.0);
+    EXPECT_FALSE (band (processor, 0).hasProperty ("unknown"));
+
+    // Once the toolbar has added the preset name, a saved one is restored.
+    processor.pluginState.setProperty (zarq::currentPresetNameIdt, "", nullptr);
+    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState CurrentPresetName="Snare"/></kovuState>)");
+    EXPECT_EQ (processor.pluginState[zarq::currentPresetNameIdt].toString(), "Snare");
+}
+
+TEST (StateBlob, UpgradesLegacyParameterTrees)
+{
+    KovuAudioProcessor processor;
+    restore (processor, R"(<KOVU>
+        <PARAM id="octaveFilterFrequency3" value="333.5"/>
+        <PARAM id="resonantNoteFilterFrequency1" value="150"/>
+        <PARAM id="resonantNoteFilterTransposition2" value="3"/>
+        <PARAM id="bothSpectrum" value="0.7"/>
+        <PARAM id="viewFilter" value="6"/>
+        <PARAM id="octaveFilterGain0" value="-4.5"/>
+        </KOVU>)");
+
+    EXPECT_DOUBLE_EQ ((double) band (processor, 3)[frequencyIdt], 333.5);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 9)[frequencyIdt], 150.0);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 10)[transpositionIdt], 3.0);
+    EXPECT_FLOAT_EQ (plainValue (processor, "resonantNoteFilterTransposition2"), 7.0f);
+    EXPECT_TRUE ((bool) processor.pluginState[ioSpectrumIdt]);
+    EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 6);
+    EXPECT_FLOAT_EQ (plainValue (processor, "octaveFilterGain0"), -4.5f);
+}
+
+TEST (StateBlob, OldVersionedDocumentsAreUpgradedThenRestored)
+{
+    KovuAudioProcessor processor;
+    restore (processor, R"(<kovuState SaveDataVersionNumber="0.9.5"><KOVU><PARAM id="tuneFreq" value="100"/></KOVU>
+                           <PluginState overview="1"/></kovuState>)");
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "tuneFreq"), 100.0f);
+    EXPECT_TRUE ((bool) processor.pluginState[overviewIdt]);
+}
+
+TEST (StateBlob, VersionComparisons)
+{
+    struct Row { const char* first; const char* second; int expected; };
+    const Row rows[] = {
+        { "2.0.9", "1.0.0", 2 }, { "0.9.5", "1.0.0", 3 }, { "1.0", "1.0.0", 3 }, { "1.0.0", "1.0", 2 },
+        { "1.10.0", "1.9.0", 2 }, { "2.0.09", "2.0.9", 1 }, { "", "", 1 }, { "", "1", 3 }, { "1", "", 2 },
+        { " 3.x", "3.0", 1 }, { "-1.0", "0.0", 3 }, { "99999999999999999999999.0", "1.0", 2 },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (zarq::Versions::compareRecurs (row.first, row.second), row.expected) << row.first << " vs " << row.second;
+
+    juce::XmlElement element ("kovuState");
+    EXPECT_EQ (zarq::compareSaveDataVersionNumber (&element, "1.0", ".0"), 3);
+    element.setAttribute ("SaveDataVersionNumber", "1.0.0");
+    EXPECT_EQ (zarq::compareSaveDataVersionNumber (&element, "1.0", ".0"), 1);
+    element.setAttribute ("SaveDataVersionNumber", "2.0.9");
+    EXPECT_EQ (zarq::compareSaveDataVersionNumber (&element, "1.0", ".0"), 2);
+
+    // Thousands of fields must not exhaust the stack.
+    const auto longVersion = juce::String::repeatedString ("1.", 200000);
+    EXPECT_EQ (zarq::Versions::compareRecurs (longVersion, longVersion + "1"), 3);
+}
+
+TEST (StateBlob, RejectedDocumentsChangeNothing)
+{
+    KovuAudioProcessor processor;
+    setPlainValue (processor, "inputGain", -7.0f);
+    band (processor, 2).setProperty (frequencyIdt, 321.0, nullptr);
+    const auto before = snapshot (processor);
+    const auto valid = stateText (processor);
+
+    std::vector<juce::MemoryBlock> documents;
+    auto addText = [&] (const juce::String& text) { documents.emplace_back (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    addText ("");
+    addText ("not xml at all");
+    addText ("<otherRoot SaveDataVersionNumber=\"2.0.9\"><KOVU><PARAM id=\"inputGain\" value=\"3\"/></KOVU></otherRoot>");
+    addText (juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000));
+    addText ("<kovuState SaveDataVersionNumber=\"2.0.9\">" + juce::String::repeatedString ("<x>", 5000));
+
+    for (int cut : { 1, 10, 50, valid.length() / 2, valid.length() - 3 })
+        addText (valid.substring (0, cut));
+
+    juce::Random random (42);
+
+    for (int i = 0; i < 50; ++i)
+    {
+        juce::MemoryBlock noise ((size_t) random.nextInt ({ 1, 400 }));
+
+        for (size_t b = 0; b < noise.getSize(); ++b)
+            noise[b] = (char) random.nextInt (256);
+
+        if (i % 5 == 0 && noise.getSize() > 8)
+        {
+            // The binary wrapper's magic with garbage (and lying lengths) behind it.
+            const char magic[] = { 0x56, 0x43, 0x32, 0x21 };
+            noise.copyFrom (magic, 0, 4);
+            noise[5] = (char) 0x7f;
+        }
+
+        documents.push_back (noise);
+    }
+
+    for (const auto& document : documents)
+    {
+        processor.setStateInformation (document.getData(), (int) document.getSize());
+        ASSERT_EQ (snapshot (processor), before);
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (snapshot (processor), before);
+}
+
+TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
+{
+    KovuAudioProcessor processor;
+    setPlainValue (processor, "inputGain", -7.0f);
+    band (processor, 5).setProperty (frequencyIdt, 640.0, nullptr);
+
+    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><KOVU>
+        <PARAM id="inputGain" value="nan"/>
+        <PARAM id="outputGain" value="1e300"/>
+        <PARAM id="tuneFreq" value="-inf"/>
+        <PARAM id="masterTransposition" value="banana"/>
+        <PARAM id="octaveFilterQ0" value="-5"/>
+        <PARAM id="highpassCutoff" value="inf"/>
+        <PARAM id="lowpassSlope" value="1e20"/>
+        </KOVU><PluginState viewFilter="nan" soloBandNum="inf">
+        <SubFiltersTree><octaveFilters5 frequency="nan"/><octaveFilters6 frequency="-20"/>
+        <resonantFilters0 transposition="inf"/></SubFiltersTree></PluginState></kovuState>)");
+
+    for (auto* p : processor.getParameters())
+    {
+        const auto value = p->getValue();
+        ASSERT_TRUE (std::isfinite (value));
+        ASSERT_GE (value, 0.0f);
+        ASSERT_LE (value, 1.0f);
+    }
+
+    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -7.0f);          // not a number: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, "outputGain"), 18.0f);         // clamped
+    EXPECT_FLOAT_EQ (plainValue (processor, "tuneFreq"), 80.0f);           // not finite: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, "masterTransposition"), 7.0f); // not a number: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, "octaveFilterQ0"), 0.4f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "lowpassSlope"), 4.0f);
+
+    EXPECT_DOUBLE_EQ ((double) band (processor, 5)[frequencyIdt], 640.0);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 6)[frequencyIdt], 1000.0);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 8)[transpositionIdt], 7.0);
+    EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 1);
+    EXPECT_EQ ((int) processor.pluginState[soloBandIdt], -1);
+}
+
+TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
+{
+    KovuAudioProcessor source;
+    setPlainValue (source, "inputGain", 6.0f);
+    const auto loud = stateText (source);
+    setPlainValue (source, "inputGain", -30.0f);
+    const auto quiet = stateText (source);
+
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<bool> sawBadSample { false };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
+
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        sawBadSample = true;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+        restore (processor, i % 2 == 0 ? loud : quiet);
+
+    running = false;
+    audio.join();
+    EXPECT_FALSE (sawBadSample);
+    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -30.0f);
+}
