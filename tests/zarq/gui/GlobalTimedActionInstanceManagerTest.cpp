@@ -11,9 +11,18 @@
 
 namespace
 {
+// What the tick touches lives in a base before the timed-action base, so it
+// exists before the object is listed (objects are also built off the message
+// thread here).
+struct TickCounters
+{
+    std::atomic<int> ticks { 0 };
+    std::atomic<bool> onMessageThread { true };
+};
+
 // Served types of their own, so that each has a manager no product object shares.
 template <int Hz>
-struct Ticking : zarq::GlobalTimedActionInstance<Ticking<Hz>, Hz, 1>
+struct Ticking : TickCounters, zarq::GlobalTimedActionInstance<Ticking<Hz>, Hz, 1>
 {
     void handleGlobalTimedAction()
     {
@@ -22,9 +31,6 @@ struct Ticking : zarq::GlobalTimedActionInstance<Ticking<Hz>, Hz, 1>
         if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
             onMessageThread = false;
     }
-
-    std::atomic<int> ticks { 0 };
-    std::atomic<bool> onMessageThread { true };
 };
 
 using Ticking60 = Ticking<60>;
