@@ -34,15 +34,23 @@ KovuAudioProcessor::KovuAudioProcessor()
       zarq::PluginWithDebugger (kalvoName),
       parameterState (*this, nullptr, parameterTreeType, createParameterLayout()),
       pluginState (makePluginState()),
-      processSpec { 44100.0, 0, 2 }
+      processSpec { 44100.0, 0, 2 },
+      settings (kalvoName),
+      processingStatus (250)
 {
     init();
 }
 
+// Members go in reverse order: the callbacks, which hold references to the
+// DSP objects, before those objects.
 KovuAudioProcessor::~KovuAudioProcessor() = default;
 
 void KovuAudioProcessor::init()
 {
+    // The root tags a preset file may have: the state blob's and the bare parameter tree's.
+    if (auto* common = settings.getCommonSettings (true))
+        common->setValue (zarq::saveDataTagIdt.toString(), "kovuState," + parameterTreeType.toString());
+
     if (pluginState.isValid())
         pluginState.appendChild (juce::ValueTree (subFiltersTreeIdt), nullptr);
 
@@ -63,6 +71,47 @@ void KovuAudioProcessor::init()
         if (subFilters.isValid())
             subFilters.appendChild (child, nullptr);
     }
+
+    addCutFilter ("highpass", zarq::butterworthHighPass);
+    addCutFilter ("lowpass", zarq::butterworthLowPass);
+
+    auto resetAnalysers = [this] (bool)
+    {
+        inputAnalyzer.requestReset();
+        outputAnalyzer.requestReset();
+    };
+
+    addTreeCallback<bool> (pluginState, ioSpectrumIdt, resetAnalysers, true);
+    addTreeCallback<bool> (pluginState, inputSpectrumIdt, resetAnalysers, true);
+
+    processingStatus.setStatusCallback ([] (bool) {});
+}
+
+void KovuAudioProcessor::addParameterCallback (const juce::String& parameterID,
+                                               std::function<void (float)> immediate,
+                                               std::function<void (float)> deferred)
+{
+    parameterCallbacks.add (new zarq::APVTSCallback (&parameterState, parameterID, std::move (immediate), std::move (deferred)));
+}
+
+void KovuAudioProcessor::addCutFilter (const juce::String& name, zarq::MSFilterType design)
+{
+    auto& filter = *cutFilters.add (new zarq::MultiStateFilter<true> (design, 1000.0f, 0.707f, 1.0f, 2, 1, processSpec));
+    filter.setFrequency (20.0f);
+    filter.setMatchAnalog (true);
+
+    addParameterCallback (name + "Cutoff", [&filter] (float frequency) { filter.setFrequency (frequency); });
+
+    // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
+    // sections, or off.
+    addParameterCallback (name + "Slope", [&filter, design] (float slopeIndex)
+    {
+        const auto sections = 4.0f - slopeIndex;
+        filter.setEnabled (sections > 0.0f);
+
+        if (sections > 0.0f)
+            filter.rebuild (design, 1, (int) sections);
+    });
 }
 
 const juce::String KovuAudioProcessor::getName() const { return kalvoName; }
@@ -84,6 +133,9 @@ void KovuAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 
     inputAnalyzer.setupAnalyser (processSpec);
     outputAnalyzer.setupAnalyser (processSpec);
+
+    for (auto* filter : cutFilters)
+        filter->prepareImpl (processSpec);
 }
 
 void KovuAudioProcessor::releaseResources() {}
@@ -91,15 +143,19 @@ void KovuAudioProcessor::releaseResources() {}
 void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    processingStatus.setProcessing();
 
     const auto numSamples = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer);
-    juce::ignoreUnused (block);
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
     inputAnalyzer.addAudioData (buffer, getTotalNumOutputChannels(), numSamples, 0);
+
+    for (auto* filter : cutFilters)
+        filter->process (block);
+
     outputAnalyzer.addAudioData (buffer, getTotalNumOutputChannels(), numSamples, 0);
 }
 

@@ -5,6 +5,11 @@
 
 #include "analyser/SpectrumAnalyzer.h"
 #include "processor/PluginWithDebugger.h"
+#include "processor/ProcessingStatus.h"
+#include "processor/ZARQApplicationProperties.h"
+#include "zarq/dsp/MultiStateFilter.h"
+#include "zarq/gui/APVTSCallback.h"
+#include "zarq/gui/ValueTreeCallback.h"
 
 /** The plug-in's audio processor. Its members are public: the editor, the
     toolbar and the initialisation code use them directly. */
@@ -45,14 +50,28 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
     juce::ValueTree pluginState;
     juce::dsp::ProcessSpec processSpec;
+    zarq::ZARQApplicationProperties settings;
     juce::AudioBuffer<float> scratchBuffer;
     SpectrumAnalyzer inputAnalyzer;
     SpectrumAnalyzer outputAnalyzer;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;
+    zarq::ProcessingStatus processingStatus;
+    juce::OwnedArray<zarq::MultiStateFilter<true>> cutFilters;
+    juce::OwnedArray<zarq::APVTSCallback> parameterCallbacks;
+    juce::OwnedArray<zarq::ValueTreeCallbackUtility::ValueTreeCallbackBase> treeCallbacks;
 
 private:
     static BusesProperties makeBuses();
     void init();
+    void addCutFilter (const juce::String& name, zarq::MSFilterType design);
+    void addParameterCallback (const juce::String& parameterID,
+                               std::function<void (float)> immediate,
+                               std::function<void (float)> deferred = nullptr);
+    template <typename T>
+    void addTreeCallback (juce::ValueTree tree, const juce::Identifier& property, std::function<void (T)> function, bool callNow)
+    {
+        treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
+    }
     void upgradeLegacyState (juce::XmlElement& root);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/SettingsFolders.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -31,5 +33,9 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // Both settings files (the all-users one included, which root could
+    // otherwise write under /var) stay inside a scratch folder.
+    testsupport::ScopedSettingsFolders settingsFolders;
     return RUN_ALL_TESTS();
 }
