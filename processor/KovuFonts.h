@@ -5,18 +5,49 @@
 #include "BinaryData.h"
 
 // The product's three faces, made from embedded TrueType data. Each unit that
-// includes this header builds its own copies when the plug-in is loaded.
+// includes this header has its own copies. They are built on first use, not
+// while the plug-in is being loaded: the framework's font and string machinery
+// is not ready during static initialisation.
 namespace
 {
-inline juce::Font makeEmbeddedFont (const char* data, int size)
+enum class EmbeddedFace
 {
-    return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+    din,
+    myriadBold,
+    myriadRegular
+};
+
+template <EmbeddedFace face>
+const juce::Font& embeddedFont()
+{
+    static const juce::Font font = []
+    {
+        const char* data = nullptr;
+        int size = 0;
+
+        switch (face)
+        {
+            case EmbeddedFace::din:           data = BinaryData::RobotoCondensedBold_ttf; size = BinaryData::RobotoCondensedBold_ttfSize; break;
+            case EmbeddedFace::myriadBold:    data = BinaryData::OpenSansBold_ttf;        size = BinaryData::OpenSansBold_ttfSize;        break;
+            case EmbeddedFace::myriadRegular: data = BinaryData::OpenSansRegular_ttf;     size = BinaryData::OpenSansRegular_ttfSize;     break;
+        }
+
+        return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
+    }();
+
+    return font;
 }
 
-const juce::Font dinFont = makeEmbeddedFont (BinaryData::RobotoCondensedBold_ttf,
-                                             BinaryData::RobotoCondensedBold_ttfSize);
-const juce::Font myriadBoldFont = makeEmbeddedFont (BinaryData::OpenSansBold_ttf,
-                                                    BinaryData::OpenSansBold_ttfSize);
-const juce::Font myriadRegularFont = makeEmbeddedFont (BinaryData::OpenSansRegular_ttf,
-                                                       BinaryData::OpenSansRegular_ttfSize);
+/** A font constant that turns into the embedded font when used. */
+struct EmbeddedFontConstant
+{
+    const juce::Font& (*get)();
+
+    operator const juce::Font&() const { return get(); }
+    const juce::Font* operator->() const { return &get(); }
+};
+
+constexpr EmbeddedFontConstant dinFont { &embeddedFont<EmbeddedFace::din> };
+constexpr EmbeddedFontConstant myriadBoldFont { &embeddedFont<EmbeddedFace::myriadBold> };
+constexpr EmbeddedFontConstant myriadRegularFont { &embeddedFont<EmbeddedFace::myriadRegular> };
 } // namespace

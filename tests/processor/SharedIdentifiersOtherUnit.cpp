@@ -1,0 +1,6 @@
+#include "processor/KovuIdentifiers.h"
+
+namespace testunit
+{
+juce::Identifier frequencyFromAnotherUnit() { return frequencyIdt; }
+} // namespace testunit
