@@ -2,7 +2,7 @@
 // host does, and checks what the host sees and that audio runs through them.
 #include <gtest/gtest.h>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PluginLoading.h"
 
 #include <cmath>
 
@@ -13,48 +13,8 @@ namespace fst
 
 namespace
 {
-struct LoadedPlugin
-{
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
-LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& fileOrIdentifier)
-{
-    LoadedPlugin loaded;
-    loaded.format = std::move (format);
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    loaded.format->findAllTypesForFile (found, fileOrIdentifier);
-
-    if (found.isEmpty())
-        return loaded;
-
-    loaded.description = *found[0];
-    juce::String error;
-    loaded.instance = loaded.format->createInstanceFromDescription (loaded.description, 48000.0, 512, error);
-    return loaded;
-}
-
-LoadedPlugin loadFormat (const juce::String& formatName)
-{
-    if (formatName == "VST")
-        return load (std::make_unique<juce::VSTPluginFormat>(), KALVO_VST2_BINARY);
-
-    if (formatName == "VST3")
-    {
-        // Kalvo.vst3/Contents/<architecture>-linux/Kalvo.so
-        const auto bundle = juce::File (KALVO_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-        return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName());
-    }
-
-    // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
-    const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
-    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-    lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
-    return load (std::move (lv2), KALVO_LV2_URI);
-}
+using hosttest::LoadedPlugin;
+using hosttest::loadFormat;
 
 class PluginHostTest : public ::testing::TestWithParam<const char*>
 {

@@ -1,0 +1,635 @@
+// Validates the built plug-ins the way a demanding host does. Each format is
+// loaded through the framework's hosting classes and must present what the
+// processor built in this process presents (identity, buses, parameters with
+// their ranges and texts), process every common rate and block size, restore a
+// saved state into a second instance, survive random automation from another
+// thread, flush denormals, and open and close its editor while audio runs.
+#include <gtest/gtest.h>
+
+#include "PluginLoading.h"
+#include "processor/PluginProcessor.h"
+#include "support/DrumPattern.h"
+#include "support/MessageLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// This program stands in for a host application. Marking it as one before the
+// framework first touches the display makes the framework set Xlib up for
+// threads and install its X error handlers, as in any host built on it;
+// without them the first harmless X error (a window-manager property missing
+// on a bare X server) would end the process.
+const bool actsAsHostApplication = []
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    return true;
+}();
+
+constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr int blockSizes[] = { 1, 17, 64, 128, 300, 512, 4096 };
+
+// Far above anything sixteen bands of +18 dB can make of a -6 dBFS input: a
+// peak beyond it means a filter ran away.
+constexpr float runawayLevel = 1000.0f;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+bool hasDisplay()
+{
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0
+        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+struct OutputCheck
+{
+    bool allFinite = true;
+    float peak = 0.0f;
+
+    void add (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (! std::isfinite (samples[i]))
+                    allFinite = false;
+                else
+                    peak = std::max (peak, std::abs (samples[i]));
+            }
+        }
+    }
+};
+
+/** Processes a drum loop, or silence, in blocks through a hosted instance.
+    The loop (one second, two beats) is synthesised up front, so that feeding
+    it costs no more than feeding silence. */
+class Feeder
+{
+public:
+    Feeder (juce::AudioPluginInstance& instanceToUse, double sampleRate, int maximumBlockSize)
+        : instance (instanceToUse), loop (2, (int) sampleRate), buffer (2, std::max (1, maximumBlockSize))
+    {
+        testsupport::DrumPattern (sampleRate).fill (loop, loop.getNumSamples());
+    }
+
+    void process (int blockSize, bool silent = false)
+    {
+        jassert (blockSize <= buffer.getNumSamples());
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, blockSize);
+
+        for (int done = 0; done < blockSize && ! silent;)
+        {
+            const auto chunk = std::min (blockSize - done, loop.getNumSamples() - loopPosition);
+
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, done, loop, channel, loopPosition, chunk);
+
+            done += chunk;
+            loopPosition = (loopPosition + chunk) % loop.getNumSamples();
+        }
+
+        if (silent)
+            block.clear();
+
+        instance.processBlock (block, midi);
+        output.add (block, blockSize);
+    }
+
+    void processSamples (int numSamples, int blockSize, bool silent = false)
+    {
+        for (int done = 0; done < numSamples; done += blockSize)
+            process (std::min (blockSize, numSamples - done), silent);
+    }
+
+    const juce::AudioBuffer<float>& lastBlock() const { return buffer; }
+
+    OutputCheck output;
+
+private:
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> loop;
+    int loopPosition = 0;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+/** Runs audio through a hosted instance on its own thread, as a host's audio
+    callback does, with block sizes that change from block to block. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& instance)
+        : thread ([this, &instance]
+          {
+              Feeder feeder (instance, 48000.0, 512);
+              const int sizes[] = { 512, 64, 300, 17, 1, 512, 128 };
+
+              for (int i = 0; running; ++i)
+              {
+                  feeder.process (sizes[i % (int) std::size (sizes)]);
+                  blocks.fetch_add (1);
+
+                  if (! feeder.output.allFinite || feeder.output.peak > runawayLevel)
+                      sawBadOutput = true;
+              }
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> sawBadOutput { false };
+    std::atomic<int> blocks { 0 };
+
+private:
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+class HostValidation : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = hosttest::loadFormat (format);
+        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << format << " plug-in";
+        parameters = matchParameters (*plugin.instance);
+    }
+
+    void TearDown() override
+    {
+        if (plugin.instance != nullptr)
+            plugin.instance->releaseResources();
+
+        plugin.instance.reset();
+    }
+
+    /** The hosted parameter standing for each of the processor's parameters,
+        in the processor's order; null where the host shows none. VST 2 hands
+        hosts at most 32 characters of a name, so names are matched on those. */
+    std::vector<juce::AudioProcessorParameter*> matchParameters (juce::AudioPluginInstance& instance) const
+    {
+        std::vector<juce::AudioProcessorParameter*> matched;
+
+        for (auto* own : reference.getParameters())
+        {
+            auto name = own->getName (1024);
+
+            if (format == "VST")
+                name = name.substring (0, 32);
+
+            const auto& hostedList = instance.getParameters();
+            const auto found = std::find_if (hostedList.begin(), hostedList.end(),
+                                             [&] (auto* p) { return p->getName (1024) == name; });
+            matched.push_back (found != hostedList.end() ? *found : nullptr);
+        }
+
+        return matched;
+    }
+
+    int indexOf (const juce::String& id) const
+    {
+        auto* own = reference.parameterState.getParameter (id);
+        jassert (own != nullptr);
+        return own->getParameterIndex();
+    }
+
+    /** The normalised value a host hands the parameter for a plain value: LV2
+        hosts see the plain range linearly, the other formats see the
+        processor's own normalisation. */
+    float hostValueFor (const juce::String& id, float plain) const
+    {
+        auto* own = reference.parameterState.getParameter (id);
+        const auto& range = own->getNormalisableRange();
+
+        if (format == "LV2")
+            return (plain - range.start) / (range.end - range.start);
+
+        return range.convertTo0to1 (plain);
+    }
+
+    static void setAll (const std::vector<juce::AudioProcessorParameter*>& hosted, const std::vector<std::pair<int, float>>& values)
+    {
+        for (const auto& [index, value] : values)
+            hosted[(size_t) index]->setValue (value);
+    }
+
+    /** All sixteen bands boosting or cutting 6 dB with their dynamics on, and
+        both cut filters at 24 dB per octave: every part of the audio path busy. */
+    std::vector<std::pair<int, float>> busySettings() const
+    {
+        std::vector<std::pair<int, float>> values;
+        const auto set = [&] (const juce::String& id, float plain) { values.emplace_back (indexOf (id), hostValueFor (id, plain)); };
+
+        for (int band = 0; band < 2 * reference.bandsPerGroup; ++band)
+        {
+            const juce::String prefix (band < reference.bandsPerGroup ? "octaveFilter" : "resonantNoteFilter");
+            const juce::String index (band % reference.bandsPerGroup);
+            set (prefix + "Gain" + index, band % 2 == 0 ? 6.0f : -6.0f);
+            set (prefix + "Limiter" + index, 1.0f);
+        }
+
+        set ("highpassSlope", 0.0f);
+        set ("lowpassSlope", 0.0f);
+        return values;
+    }
+
+    /** Lets every setting reach the audio path: blocks of silence carry the
+        parameter changes (LV2 hosts send them with the next block) and the
+        crossfades, the message loop runs the deferred callbacks. */
+    static void settle (Feeder& feeder)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            feeder.processSamples (2048, 512, true);
+            testsupport::runMessageLoopFor (40);
+        }
+    }
+
+    static juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+
+    const juce::String format { GetParam() };
+    KovuAudioProcessor reference;
+    hosttest::LoadedPlugin plugin;
+    std::vector<juce::AudioProcessorParameter*> parameters;
+};
+} // namespace
+
+TEST_P (HostValidation, PresentsTheProcessorsIdentityAndBuses)
+{
+    auto& instance = *plugin.instance;
+    const auto& description = plugin.description;
+
+    EXPECT_EQ (description.name, reference.getName());
+    EXPECT_EQ (instance.getName(), reference.getName());
+    EXPECT_EQ (description.manufacturerName, JucePlugin_Manufacturer);
+    EXPECT_FALSE (description.isInstrument);
+
+    // LV2 carries no version text; VST 2 hosts print four version fields.
+    if (format != "LV2")
+    {
+        EXPECT_TRUE (description.version == JucePlugin_VersionString
+                     || description.version == juce::String (JucePlugin_VersionString) + ".0") << description.version;
+    }
+
+    EXPECT_EQ (instance.acceptsMidi(), reference.acceptsMidi());
+    EXPECT_EQ (instance.producesMidi(), reference.producesMidi());
+    EXPECT_EQ (instance.hasEditor(), reference.hasEditor());
+    EXPECT_EQ (instance.getLatencySamples(), reference.getLatencySamples());
+
+    for (const bool isInput : { true, false })
+    {
+        SCOPED_TRACE (isInput ? "inputs" : "outputs");
+        ASSERT_EQ (instance.getBusCount (isInput), reference.getBusCount (isInput));
+
+        for (int i = 0; i < reference.getBusCount (isInput); ++i)
+        {
+            const auto* hosted = instance.getBus (isInput, i);
+            const auto* own = reference.getBus (isInput, i);
+            EXPECT_EQ (hosted->getDefaultLayout(), own->getDefaultLayout());
+            EXPECT_EQ (hosted->getCurrentLayout(), own->getCurrentLayout());
+            EXPECT_EQ (hosted->isEnabledByDefault(), own->isEnabledByDefault());
+
+            // Only VST3 carries bus names to the host.
+            if (format == "VST3")
+            {
+                EXPECT_EQ (hosted->getName(), own->getName());
+            }
+        }
+    }
+
+    // VST3 is the one format here in which a host negotiates the layout.
+    if (format == "VST3")
+    {
+        const auto layout = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+        {
+            juce::AudioProcessor::BusesLayout l;
+            l.inputBuses.add (in);
+            l.outputBuses.add (out);
+            return l;
+        };
+        const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+
+        for (const auto& [in, out] : { std::pair { mono, mono }, { stereo, stereo }, { stereo, mono }, { mono, stereo } })
+            EXPECT_EQ (instance.checkBusesLayoutSupported (layout (in, out)),
+                       reference.checkBusesLayoutSupported (layout (in, out)))
+                << in.getDescription() << " in, " << out.getDescription() << " out";
+    }
+}
+
+TEST_P (HostValidation, PublishesEveryParameterWithItsRangeAndTexts)
+{
+    auto& instance = *plugin.instance;
+    const auto& own = reference.getParameters();
+    ASSERT_EQ (own.size(), 160);
+
+    // The VST3 wrapper and the LV2 host add their own "Bypass" switch, as they
+    // do for every plug-in without one; nothing else may be added.
+    for (auto* hosted : instance.getParameters())
+    {
+        if (std::find (parameters.begin(), parameters.end(), hosted) == parameters.end())
+        {
+            EXPECT_TRUE (format != "VST" && hosted->getName (1024) == "Bypass") << "extra parameter " << hosted->getName (1024);
+        }
+    }
+
+    const float probes[] = { 0.0f, 0.013f, 0.25f, 0.5f, 0.77f, 1.0f };
+
+    for (int i = 0; i < own.size(); ++i)
+    {
+        auto& mine = *dynamic_cast<juce::RangedAudioParameter*> (own[i]);
+        SCOPED_TRACE (mine.getParameterID().toStdString());
+        auto* hosted = parameters[(size_t) i];
+        ASSERT_NE (hosted, nullptr) << "the host does not see " << mine.getName (1024);
+
+        // VST3 and LV2 hosts learn which parameters are discrete and their
+        // steps, only LV2 hosts which are switches; VST 2 hosts learn neither
+        // (the framework's VST 2 host reads them from an XML file only).
+        if (format != "VST")
+        {
+            EXPECT_EQ (hosted->isDiscrete(), mine.isDiscrete());
+
+            if (mine.isDiscrete())
+            {
+                EXPECT_EQ (hosted->getNumSteps(), mine.getNumSteps());
+            }
+        }
+
+        if (format == "LV2")
+        {
+            EXPECT_EQ (hosted->isBoolean(), mine.isBoolean());
+        }
+
+        if (format == "VST3")
+        {
+            EXPECT_NEAR (hosted->getDefaultValue(), mine.getDefaultValue(), 1.0e-6f);
+            EXPECT_NEAR (hosted->getValue(), mine.getValue(), 1.0e-6f);
+
+            for (const auto x : probes)
+            {
+                const auto text = mine.getText (x, 1024);
+                EXPECT_EQ (hosted->getText (x, 1024), text) << "at " << x;
+                EXPECT_NEAR (hosted->getValueForText (text), mine.getValueForText (text), 1.0e-6f) << text;
+            }
+        }
+        else if (format == "VST")
+        {
+            // A VST 2 host reads the text of the current value only, at most 24
+            // characters of it, and learns no default but the value at load.
+            EXPECT_NEAR (hosted->getValue(), mine.getValue(), 1.0e-6f);
+            const auto defaultValue = mine.getValue();
+
+            for (const auto x : probes)
+            {
+                hosted->setValue (x);
+                mine.setValue (x);
+                EXPECT_NEAR (hosted->getValue(), mine.getValue(), 1.0e-6f) << "at " << x;
+                EXPECT_EQ (hosted->getCurrentValueAsText(), mine.getCurrentValueAsText().substring (0, 24)) << "at " << x;
+            }
+
+            hosted->setValue (defaultValue);
+            mine.setValue (defaultValue);
+        }
+        else
+        {
+            // An LV2 host sees the plain range and plain numbers.
+            const auto& range = mine.getNormalisableRange();
+            const auto shownPlain = [&] (float x)
+            {
+                const auto text = hosted->getText (x, 1024);
+                return mine.isBoolean() ? (text == "On" ? 1.0f : text == "Off" ? 0.0f : -1.0f) : text.getFloatValue();
+            };
+            const auto tolerance = 1.0e-4f * (range.end - range.start);
+
+            EXPECT_NEAR (shownPlain (0.0f), range.start, tolerance);
+            EXPECT_NEAR (shownPlain (1.0f), range.end, tolerance);
+            EXPECT_NEAR (shownPlain (hosted->getDefaultValue()), mine.convertFrom0to1 (mine.getDefaultValue()), tolerance);
+            EXPECT_NEAR (hosted->getValue(), hosted->getDefaultValue(), 1.0e-6f);
+        }
+    }
+}
+
+TEST_P (HostValidation, ProcessesEveryRateAndBlockSizeWithFiniteOutput)
+{
+    auto& instance = *plugin.instance;
+    setAll (parameters, busySettings());
+
+    for (const auto rate : sampleRates)
+    {
+        for (const auto size : blockSizes)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (size));
+
+            instance.releaseResources();
+            instance.prepareToPlay (rate, size);
+            Feeder feeder (instance, rate, size);
+
+            // About 40 ms in full blocks, then the shorter blocks hosts send
+            // at loop points and for parameter flushes, then full blocks again.
+            const auto fullBlocks = std::max (3, (int) (rate * 0.04) / size);
+
+            for (int i = 0; i < fullBlocks; ++i)
+                feeder.process (size);
+
+            for (const auto shorter : { size / 2, size - 1, 1, 0 })
+                if (shorter >= 0 && shorter < size)
+                    feeder.process (shorter);
+
+            for (int i = 0; i < 3; ++i)
+                feeder.process (size);
+
+            EXPECT_TRUE (feeder.output.allFinite);
+            EXPECT_LT (feeder.output.peak, runawayLevel);
+            EXPECT_GT (feeder.output.peak, 0.0f) << "the busy settings still pass audio";
+        }
+    }
+}
+
+TEST_P (HostValidation, StateRestoredIntoASecondInstanceGivesTheSameValuesAndOutput)
+{
+    auto& first = *plugin.instance;
+    auto secondInstance = plugin.createInstance();
+    ASSERT_NE (secondInstance, nullptr);
+    auto& second = *secondInstance;
+    const auto secondParameters = matchParameters (second);
+
+    first.prepareToPlay (48000.0, 512);
+    second.prepareToPlay (48000.0, 512);
+    Feeder firstFeeder (first, 48000.0, 512), secondFeeder (second, 48000.0, 512);
+
+    // Every parameter at a legal value somewhere in its range, the same values
+    // for a given seed.
+    juce::Random random (8);
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto& mine = *dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[(int) i]);
+        parameters[i]->setValue (hostValueFor (mine.getParameterID(), mine.convertFrom0to1 (random.nextFloat())));
+    }
+
+    settle (firstFeeder);
+    const auto saved = saveState (first);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    settle (secondFeeder);
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (secondParameters[i]->getValue(), parameters[i]->getValue(), 1.0e-6f) << parameters[i]->getName (1024);
+
+    EXPECT_TRUE (saveState (second) == saved) << "saving the restored state again gives the same state";
+
+    // The same input through both gives the same output.
+    float largestDifference = 0.0f, peak = 0.0f;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        firstFeeder.process (512);
+        secondFeeder.process (512);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto a = firstFeeder.lastBlock().getSample (channel, i);
+                const auto b = secondFeeder.lastBlock().getSample (channel, i);
+                largestDifference = std::max (largestDifference, std::abs (a - b));
+                peak = std::max (peak, std::abs (a));
+            }
+        }
+    }
+
+    EXPECT_TRUE (firstFeeder.output.allFinite && secondFeeder.output.allFinite);
+    EXPECT_LE (largestDifference, 1.0e-5f * std::max (1.0f, peak));
+}
+
+TEST_P (HostValidation, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)
+{
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay (48000.0, 512);
+    AudioThread audio (instance);
+
+    std::atomic<bool> automationDone { false };
+    std::thread automation ([&]
+    {
+        // A fixed seed for the values; a bounded time, whatever the machine.
+        juce::Random random (20240607);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+
+        for (int change = 0; change < 50000 && juce::Time::getMillisecondCounterHiRes() < end; ++change)
+        {
+            parameters[(size_t) random.nextInt ((int) parameters.size())]->setValue (random.nextFloat());
+
+            if (change % 32 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        automationDone = true;
+    });
+
+    // The message thread serves the deferred callbacks meanwhile.
+    testsupport::runMessageLoopUntil ([&] { return automationDone.load(); }, 10000);
+    automation.join();
+    audio.stop();
+
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.sawBadOutput.load()) << "NaN, infinity or a runaway level in the output";
+}
+
+TEST_P (HostValidation, SilenceAfterLoudInputCostsNoMoreCpuThanLoudInput)
+{
+    // Filters ringing out into silence reach denormal numbers, which cost
+    // many times the normal arithmetic unless the plug-in flushes them. The
+    // comparison is of this thread's CPU time, the best of three rounds, with
+    // a wide margin: a busy machine cannot make it fail, denormals do.
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay (48000.0, 512);
+    setAll (parameters, busySettings());
+    Feeder feeder (instance, 48000.0, 512);
+    settle (feeder);
+
+    const int second = 48000;
+    double bestRatio = 1.0e9;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto loudStart = threadCpuSeconds();
+        feeder.processSamples (second, 512);
+        const auto loud = threadCpuSeconds() - loudStart;
+
+        // Everything that rings has decayed far below the normal range after
+        // three seconds of silence.
+        feeder.processSamples (3 * second, 512, true);
+        const auto silentStart = threadCpuSeconds();
+        feeder.processSamples (second, 512, true);
+        const auto silent = threadCpuSeconds() - silentStart;
+
+        bestRatio = std::min (bestRatio, silent / std::max (loud, 1.0e-6));
+    }
+
+    EXPECT_TRUE (feeder.output.allFinite);
+    EXPECT_LT (bestRatio, 2.0) << "a second of silence after loud input costs " << bestRatio << " times the loud second";
+}
+
+TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRuns)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display to open the editor on";
+
+    auto& instance = *plugin.instance;
+    ASSERT_TRUE (instance.hasEditor());
+    instance.prepareToPlay (48000.0, 512);
+    AudioThread audio (instance);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        testsupport::runMessageLoopFor (250);
+
+        EXPECT_EQ (instance.getActiveEditor(), editor.get());
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+
+        editor.reset();
+        testsupport::runMessageLoopFor (50);
+        EXPECT_EQ (instance.getActiveEditor(), nullptr);
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.sawBadOutput.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::Values ("VST", "VST3", "LV2"),
+                          [] (const auto& formatInfo) { return std::string (formatInfo.param); });

@@ -1,0 +1,66 @@
+#pragma once
+
+// Loads the built plug-ins through the framework's hosting classes, exactly as
+// a host scans a file or bundle and instantiates what it found. The paths come
+// from the build (KALVO_VST2_BINARY, KALVO_VST3_BINARY, KALVO_LV2_BINARY and
+// KALVO_LV2_URI).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace hosttest
+{
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    /** Another instance of the same plug-in, as a host makes for a second track. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512) const
+    {
+        if (format == nullptr)
+            return {};
+
+        juce::String error;
+        return format->createInstanceFromDescription (description, sampleRate, blockSize, error);
+    }
+};
+
+inline LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& fileOrIdentifier)
+{
+    LoadedPlugin loaded;
+    loaded.format = std::move (format);
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile (found, fileOrIdentifier);
+
+    if (found.isEmpty())
+        return loaded;
+
+    loaded.description = *found[0];
+    loaded.instance = loaded.createInstance();
+    return loaded;
+}
+
+/** "VST", "VST3" or "LV2". */
+inline LoadedPlugin loadFormat (const juce::String& formatName)
+{
+    if (formatName == "VST")
+        return load (std::make_unique<juce::VSTPluginFormat>(), KALVO_VST2_BINARY);
+
+    if (formatName == "VST3")
+    {
+        // Kalvo.vst3/Contents/<architecture>-linux/Kalvo.so
+        const auto bundle = juce::File (KALVO_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName());
+    }
+
+    // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
+    const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
+    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+    lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
+    return load (std::move (lv2), KALVO_LV2_URI);
+}
+} // namespace hosttest
