@@ -45,32 +45,34 @@ KovuAudioProcessor::KovuAudioProcessor()
 // DSP objects, before those objects.
 KovuAudioProcessor::~KovuAudioProcessor() = default;
 
+namespace
+{
+float decibelsToGain (float decibels)
+{
+    return juce::Decibels::decibelsToGain (decibels, -100.0f);
+}
+} // namespace
+
 void KovuAudioProcessor::init()
 {
     // The root tags a preset file may have: the state blob's and the bare parameter tree's.
     if (auto* common = settings.getCommonSettings (true))
         common->setValue (zarq::saveDataTagIdt.toString(), "kovuState," + parameterTreeType.toString());
 
+    addParameterCallback ("inputGain", [this] (float v) { inputGainStage.setTargetGain (decibelsToGain (v)); });
+    addParameterCallback ("outputGain", [this] (float v) { outputGainStage.setTargetGain (decibelsToGain (v)); });
+
     if (pluginState.isValid())
         pluginState.appendChild (juce::ValueTree (subFiltersTreeIdt), nullptr);
 
-    auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    addParameterCallback ("masterTransposition", [this] (float v) { setMasterTransposition (v); });
 
     for (int band = 0; band < 2 * bandsPerGroup; ++band)
-    {
-        const bool resonant = band >= bandsPerGroup;
-        const auto& type = *bandTreeTypes.add (new juce::Identifier (
-            (resonant ? resonantFiltersIdt.toString() : octaveFiltersIdt.toString()) + juce::String (band % bandsPerGroup)));
+        addBand (band, subFilters);
 
-        juce::ValueTree child (type);
-        child.setProperty (frequencyIdt, 1000.0, nullptr);
-
-        if (resonant)
-            child.setProperty (transpositionIdt, 7.0, nullptr);
-
-        if (subFilters.isValid())
-            subFilters.appendChild (child, nullptr);
-    }
+    addParameterCallback ("tuneFreq", nullptr, [this] (float v) { setFundamental (v); });
 
     addCutFilter ("highpass", zarq::butterworthHighPass);
     addCutFilter ("lowpass", zarq::butterworthLowPass);
@@ -83,8 +85,115 @@ void KovuAudioProcessor::init()
 
     addTreeCallback<bool> (pluginState, ioSpectrumIdt, resetAnalysers, true);
     addTreeCallback<bool> (pluginState, inputSpectrumIdt, resetAnalysers, true);
+    addTreeCallback<int> (pluginState, soloBandIdt, [this] (int s) { setSoloBand (s); }, false);
 
-    processingStatus.setStatusCallback ([] (bool) {});
+    processingStatus.setStatusCallback ([this] (bool processing) { setProcessingStatus (processing); });
+}
+
+void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
+{
+    const bool resonant = bandIndex >= bandsPerGroup;
+    const auto groupIndex = bandIndex % bandsPerGroup;
+
+    auto& band = *bands.add (new DrumFilter<false> (scratchBuffer));
+
+    for (auto* tap : band.levelTaps.taps)
+        tap->setMinimumMode (true);
+
+    band.setOctaveIndex ((float) groupIndex);
+    band.setFundamental (80.0f);
+
+    const auto id = [&] (const char* kind)
+    {
+        return juce::String (resonant ? "resonantNoteFilter" : "octaveFilter") + kind + juce::String (groupIndex);
+    };
+
+    addParameterCallback (id ("Q"), [&band] (float v) { band.setQ (v); });
+    addParameterCallback (id ("Gain"), [&band] (float v) { band.setGain (v); });
+    addParameterCallback (id ("Enable"), [&band] (float v) { band.setEnabled (v != 0.0f); });
+    addParameterCallback (id ("Limiter"), [&band] (float v) { band.setDynamicsEnabled (v != 0.0f); });
+    addParameterCallback (id ("Threshold"), [&band] (float v) { band.setThreshold (v); });
+    addParameterCallback (id ("Ratio"), [&band] (float v) { band.setRatio (v); });
+    addParameterCallback (id ("Attack"), [&band] (float v) { band.setAttack (v); });
+    addParameterCallback (id ("Hold"), [&band] (float v) { band.setHold (v); });
+    addParameterCallback (id ("Release"), [&band] (float v) { band.setRelease (v); });
+
+    addBandTreeChild (bandIndex, band, subFilters);
+}
+
+void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters)
+{
+    const bool resonant = bandIndex >= bandsPerGroup;
+    const auto groupIndex = bandIndex % bandsPerGroup;
+    const auto& type = *bandTreeTypes.add (new juce::Identifier (
+        (resonant ? resonantFiltersIdt.toString() : octaveFiltersIdt.toString()) + juce::String (groupIndex)));
+
+    juce::ValueTree child (type);
+    child.setProperty (frequencyIdt, 1000.0, nullptr);
+
+    if (resonant)
+        child.setProperty (transpositionIdt, 7.0, nullptr);
+
+    if (subFilters.isValid())
+        subFilters.appendChild (child, nullptr);
+
+    // A frequency written into the child (by the editor or a restored state)
+    // moves the band directly until the next retuning.
+    auto followFrequency = [&band] (float hertz) { band.setFrequency (hertz); };
+
+    if (! resonant)
+    {
+        addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
+        return;
+    }
+
+    addParameterCallback ("resonantNoteFilterTransposition" + juce::String (groupIndex), nullptr,
+                          [child] (float v) mutable { child.setProperty (transpositionIdt, (double) v, nullptr); });
+
+    addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
+    addTreeCallback<float> (child, transpositionIdt, [&band, child] (float semitones) mutable
+    {
+        band.setTransposition (semitones);
+        child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
+    }, true);
+}
+
+void KovuAudioProcessor::setFundamental (float hertz)
+{
+    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int m = 0; m < bands.size(); ++m)
+    {
+        bands[m]->setFundamental (hertz);
+        subFilters.getChild (m).setProperty (frequencyIdt, (double) bands[m]->getFrequency(), nullptr);
+    }
+}
+
+void KovuAudioProcessor::setMasterTransposition (float semitones)
+{
+    const auto numBands = bands.size();
+
+    if (numBands < 2)
+        return;
+
+    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int m = numBands / 2; m < numBands; ++m)
+        subFilters.getChildWithName (*bandTreeTypes[m]).setProperty (transpositionIdt, (double) semitones, nullptr);
+}
+
+void KovuAudioProcessor::setSoloBand (int soloBand)
+{
+    // Normal when nothing is soloed; otherwise the soloed band is heard alone
+    // through its listen filter and every other band passes audio untouched.
+    for (int m = 0; m < bands.size(); ++m)
+        bands[m]->setOutputMode (soloBand < 0 ? 0 : (m == soloBand ? 1 : 2));
+}
+
+void KovuAudioProcessor::setProcessingStatus (bool hostIsProcessing)
+{
+    for (auto* band : bands)
+        band->setNotProcessing (! hostIsProcessing);
 }
 
 void KovuAudioProcessor::addParameterCallback (const juce::String& parameterID,
@@ -134,8 +243,14 @@ void KovuAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     inputAnalyzer.setupAnalyser (processSpec);
     outputAnalyzer.setupAnalyser (processSpec);
 
+    for (auto* band : bands)
+        band->prepare (processSpec);
+
     for (auto* filter : cutFilters)
         filter->prepareImpl (processSpec);
+
+    inputGainStage.prepare (processSpec);
+    outputGainStage.prepare (processSpec);
 }
 
 void KovuAudioProcessor::releaseResources() {}
@@ -148,14 +263,22 @@ void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto numSamples = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer);
 
+    inputGainStage.process (block);
+
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
     inputAnalyzer.addAudioData (buffer, getTotalNumOutputChannels(), numSamples, 0);
 
+    // Each band listens to the whole host block as its side chain, also while
+    // it crossfades a setting over its scratch copy.
+    for (auto* band : bands)
+        band->process (block, block);
+
     for (auto* filter : cutFilters)
         filter->process (block);
 
+    outputGainStage.process (block);
     outputAnalyzer.addAudioData (buffer, getTotalNumOutputChannels(), numSamples, 0);
 }
 

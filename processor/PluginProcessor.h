@@ -7,6 +7,8 @@
 #include "processor/PluginWithDebugger.h"
 #include "processor/ProcessingStatus.h"
 #include "processor/ZARQApplicationProperties.h"
+#include "zarq/dsp/DrumFilter.h"
+#include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
 #include "zarq/gui/APVTSCallback.h"
 #include "zarq/gui/ValueTreeCallback.h"
@@ -52,8 +54,11 @@ public:
     juce::dsp::ProcessSpec processSpec;
     zarq::ZARQApplicationProperties settings;
     juce::AudioBuffer<float> scratchBuffer;
+    zarq::GainProcessor<float, true> inputGainStage;
+    zarq::GainProcessor<float, true> outputGainStage;
     SpectrumAnalyzer inputAnalyzer;
     SpectrumAnalyzer outputAnalyzer;
+    juce::OwnedArray<DrumFilter<false>> bands;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;
     zarq::ProcessingStatus processingStatus;
     juce::OwnedArray<zarq::MultiStateFilter<true>> cutFilters;
@@ -63,6 +68,12 @@ public:
 private:
     static BusesProperties makeBuses();
     void init();
+    void addBand (int bandIndex, juce::ValueTree subFilters);
+    void addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters);
+    void setFundamental (float hertz);
+    void setMasterTransposition (float semitones);
+    void setSoloBand (int soloBand);
+    void setProcessingStatus (bool hostIsProcessing);
     void addCutFilter (const juce::String& name, zarq::MSFilterType design);
     void addParameterCallback (const juce::String& parameterID,
                                std::function<void (float)> immediate,

@@ -5,6 +5,7 @@
 #include "processor/SaveDataHelpers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -15,41 +16,43 @@ const juce::String productVersion ("2.0.9");
 // framework's recursive parser must never see it.
 constexpr int maximumNestingDepth = 64;
 
-/** The deepest element nesting of an XML text, counted without parsing it. */
-int nestingDepth (const juce::String& text)
+/** The deepest element nesting of an XML text, counted without parsing it;
+    a processing instruction ("<?...?>") inside an element counts as too deep,
+    because the framework's parser loops forever on one that text follows.
+    Works on the bytes: every character it looks for is ASCII. */
+int nestingDepth (const char* text, size_t length)
 {
     int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
+    size_t i = 0;
 
-    while (! p.isEmpty())
+    while (i < length)
     {
-        if (*p != '<')
-        {
-            ++p;
+        if (text[i++] != '<' || i >= length)
             continue;
-        }
 
-        ++p;
-        const auto first = *p;
+        const auto first = text[i];
 
         if (first == '/')
         {
             depth = juce::jmax (0, depth - 1);
         }
+        else if (first == '?' && depth > 0)
+        {
+            return std::numeric_limits<int>::max();
+        }
         else if (first != '?' && first != '!')
         {
             // Walk to the end of the tag, skipping quoted attribute values.
-            juce::juce_wchar quote = 0, previous = 0;
+            char quote = 0, previous = 0;
 
-            while (! p.isEmpty() && (quote != 0 || *p != '>'))
+            while (i < length && (quote != 0 || text[i] != '>'))
             {
-                if (quote != 0 && *p == quote)
+                if (quote != 0 && text[i] == quote)
                     quote = 0;
-                else if (quote == 0 && (*p == '"' || *p == '\''))
-                    quote = *p;
+                else if (quote == 0 && (text[i] == '"' || text[i] == '\''))
+                    quote = text[i];
 
-                previous = *p;
-                ++p;
+                previous = text[i++];
             }
 
             if (previous != '/')
@@ -60,12 +63,18 @@ int nestingDepth (const juce::String& text)
     return deepest;
 }
 
-std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+/** Parses UTF-8 bytes as an XML document. Bytes that are not valid UTF-8, and
+    documents nested deeper than ours ever are, are refused before the
+    framework's parser (which walks characters by their lead bytes and
+    recurses per element) sees them. */
+std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
 {
-    if (text.isEmpty() || nestingDepth (text) > maximumNestingDepth)
+    if (length <= 0
+        || ! juce::CharPointer_UTF8::isValidString (bytes, length)
+        || nestingDepth (bytes, (size_t) length) > maximumNestingDepth)
         return nullptr;
 
-    return juce::parseXML (text);
+    return juce::parseXML (juce::String::fromUTF8 (bytes, length));
 }
 
 /** The framework's binary XML wrapper first, then plain UTF-8 text up to the
@@ -88,7 +97,7 @@ std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes)
         const auto stored = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
         if (stored > 0)
-            if (auto xml = parseText (juce::String::fromUTF8 (bytes + 8, juce::jmin (size - 8, stored))))
+            if (auto xml = parseText (bytes + 8, juce::jmin (size - 8, stored)))
                 return xml;
     }
 
@@ -97,7 +106,7 @@ std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes)
     while (length < size && bytes[length] != 0)
         ++length;
 
-    return parseText (juce::String::fromUTF8 (bytes, length));
+    return parseText (bytes, length);
 }
 
 bool isFiniteNumber (const juce::var& value, double& number)

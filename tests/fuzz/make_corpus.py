@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the state-reader fuzzer: valid current states,
+legacy parameter trees and binary-wrapped documents."""
+import pathlib
+import struct
+import sys
+
+out = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent / "corpus")
+out.mkdir(parents=True, exist_ok=True)
+
+octave_kinds = [("Q", 0.7071068), ("Gain", 0), ("Enable", 1), ("Limiter", 0), ("Threshold", -12),
+                ("Ratio", 10.1), ("Attack", 5), ("Hold", 10), ("Release", 10)]
+resonant_kinds = [("Q", 0.83666), ("Gain", 0), ("Enable", 1), ("Transposition", 7), ("Limiter", 0),
+                  ("Threshold", -12), ("Ratio", 10.1), ("Attack", 5), ("Hold", 0), ("Release", 50)]
+
+def parameters(overrides):
+    values = [("inputGain", 0), ("outputGain", 0), ("tuneFreq", 80), ("masterTransposition", 7)]
+    for i in range(8):
+        values += [("octaveFilter%s%d" % (k, i), v) for k, v in octave_kinds]
+    for i in range(8):
+        values += [("resonantNoteFilter%s%d" % (k, i), v) for k, v in resonant_kinds]
+    values += [("highpassCutoff", 20), ("highpassSlope", 2), ("lowpassCutoff", 18000), ("lowpassSlope", 2)]
+    return "".join('<PARAM id="%s" value="%s"/>' % (k, overrides.get(k, v)) for k, v in values)
+
+def plugin_state(frequency=1000.0):
+    bands = "".join('<octaveFilters%d frequency="%s"/>' % (i, frequency * 2 ** i) for i in range(8))
+    bands += "".join('<resonantFilters%d frequency="%s" transposition="7.0"/>' % (i, frequency * 1.5 * 2 ** i) for i in range(8))
+    return ('<PluginState overview="0" ioSpectrum="0" inputSpectrum="0" viewFilter="1" soloBandNum="-1">'
+            '<SubFiltersTree>%s</SubFiltersTree></PluginState>' % bands)
+
+def state(version="2.0.9", overrides=None, frequency=80.0):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<kovuState SaveDataVersionNumber="%s">'
+            '<KOVU>%s</KOVU>%s</kovuState>\r\n' % (version, parameters(overrides or {}), plugin_state(frequency)))
+
+documents = {
+    "default.xml": state(),
+    "tuned.xml": state(overrides={"tuneFreq": 100, "octaveFilterGain2": 12, "highpassSlope": 0}, frequency=100.0),
+    "old-version.xml": state(version="0.9.5"),
+    "legacy-tree.xml": '<KOVU>%s<PARAM id="octaveFilterFrequency3" value="333"/>'
+                       '<PARAM id="bothSpectrum" value="0.7"/><PARAM id="viewFilter" value="3"/></KOVU>' % parameters({}),
+}
+
+for name, text in documents.items():
+    (out / name).write_text(text)
+
+# The framework's binary wrapper: magic, length, text, zero byte.
+text = documents["default.xml"].encode()
+(out / "default.bin").write_bytes(struct.pack("<II", 0x21324356, len(text) + 1) + text + b"\0")

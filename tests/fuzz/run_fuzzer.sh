@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Fuzzes the state reader for a bounded time over a fresh seed corpus of valid
+# states. Any crash, sanitizer report or failed check fails the test.
+set -euo pipefail
+fuzzer=$1
+make_corpus=$2
+seconds=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 "$make_corpus" "$work/corpus"
+cd "$work"
+"$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 -timeout=20 -print_final_stats=1 corpus

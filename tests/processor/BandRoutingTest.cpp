@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "processor/KovuIdentifiers.h"
+#include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void setPlainValue (KovuAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float plainValue (KovuAudioProcessor& processor, const juce::String& id)
+{
+    auto* p = processor.parameterState.getParameter (id);
+    return p->convertFrom0to1 (p->getValue());
+}
+
+juce::ValueTree child (KovuAudioProcessor& processor, int band)
+{
+    return processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (band);
+}
+
+float octaveFrequency (float fundamental, int i) { return fundamental * std::exp2 ((float) i); }
+float resonantFrequency (float fundamental, int i, float t) { return fundamental * std::exp2 ((12.0f * (float) i + t) / 12.0f); }
+
+/** Lets the shared 60 Hz tick deliver the deferred parameter callbacks. */
+void waitForTicks() { testsupport::runMessageLoopFor (120); }
+
+/** Gain in dB of a steady sine through the processor. */
+double sineGainDb (KovuAudioProcessor& processor, double frequency, int blocks = 40)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0, inputPower = 0.0, outputPower = 0.0;
+    const auto step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i, phase += step)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, (float) (0.25 * std::sin (phase)));
+
+        const bool measuring = block >= blocks / 2;
+
+        for (int i = 0; measuring && i < blockSize; ++i)
+            inputPower += juce::square (buffer.getSample (0, i));
+
+        processor.processBlock (buffer, midi);
+
+        for (int i = 0; measuring && i < blockSize; ++i)
+            outputPower += juce::square (buffer.getSample (0, i));
+    }
+
+    return 10.0 * std::log10 (outputPower / inputPower);
+}
+} // namespace
+
+TEST (BandRouting, EveryParameterAndPropertyHasItsCallback)
+{
+    KovuAudioProcessor processor;
+    EXPECT_EQ (processor.bands.size(), 16);
+    EXPECT_EQ (processor.cutFilters.size(), 2);
+    EXPECT_EQ (processor.bandTreeTypes.size(), 16);
+    EXPECT_EQ (processor.parameterCallbacks.size(), 160);
+    EXPECT_EQ (processor.treeCallbacks.size(), 27);
+    EXPECT_EQ (processor.bandTreeTypes[0]->toString(), "octaveFilters0");
+    EXPECT_EQ (processor.bandTreeTypes[15]->toString(), "resonantFilters7");
+
+    auto* tag = processor.settings.getCommonSettings (true);
+    ASSERT_NE (tag, nullptr);
+    EXPECT_EQ (tag->getValue ("SaveDataAppTag"), "kovuState,KOVU");
+}
+
+TEST (BandRouting, BandsAreTunedToTheFundamentalAtConstruction)
+{
+    KovuAudioProcessor processor;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_FLOAT_EQ (processor.bands[i]->getFrequency(), octaveFrequency (80.0f, i)) << i;
+        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), resonantFrequency (80.0f, i, 7.0f), 1.0e-3f) << i;
+        EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], 7.0);
+        EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], resonantFrequency (80.0f, i, 7.0f), 1.0e-3);
+        EXPECT_DOUBLE_EQ ((double) child (processor, i)[frequencyIdt], 1000.0); // until the first tick
+    }
+
+    waitForTicks();
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR ((double) child (processor, i)[frequencyIdt], octaveFrequency (80.0f, i), 1.0e-3) << i;
+}
+
+TEST (BandRouting, FundamentalRetunesEveryBandOnTheTick)
+{
+    KovuAudioProcessor processor;
+    waitForTicks();
+
+    setPlainValue (processor, "tuneFreq", 150.0f);
+    setPlainValue (processor, "tuneFreq", 100.0f);
+    EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 640.0f); // deferred: not yet
+
+    waitForTicks();
+    EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 800.0f);
+    EXPECT_NEAR (processor.bands[8]->getFrequency(), 149.83f, 0.01f);
+    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
+    EXPECT_NEAR ((double) child (processor, 8)[frequencyIdt], 149.83, 0.01);
+
+    // Above Nyquist: stored and shown, while the band's filters keep their frequency.
+    setPlainValue (processor, "tuneFreq", 220.0f);
+    waitForTicks();
+    EXPECT_FLOAT_EQ (processor.bands[7]->getFrequency(), 28160.0f);
+    EXPECT_NEAR ((double) child (processor, 7)[frequencyIdt], 28160.0, 1.0e-2);
+}
+
+TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
+{
+    KovuAudioProcessor processor;
+    waitForTicks();
+
+    setPlainValue (processor, "masterTransposition", -12.0f);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
+        EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], -12.0);
+        EXPECT_FLOAT_EQ (plainValue (processor, "resonantNoteFilterTransposition" + juce::String (i)), 7.0f);
+    }
+
+    // A band's own transposition parameter overrides it again, on the tick.
+    setPlainValue (processor, "resonantNoteFilterTransposition2", 3.0f);
+    waitForTicks();
+    EXPECT_NEAR (processor.bands[10]->getFrequency(), resonantFrequency (80.0f, 2, 3.0f), 1.0e-3f);
+    EXPECT_NEAR (processor.bands[11]->getFrequency(), resonantFrequency (80.0f, 3, -12.0f), 1.0e-3f);
+}
+
+TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
+{
+    KovuAudioProcessor processor;
+    waitForTicks();
+
+    child (processor, 2).setProperty (frequencyIdt, 500.0, nullptr);
+    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 500.0f);
+
+    setPlainValue (processor, "tuneFreq", 90.0f);
+    waitForTicks();
+    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 360.0f);
+}
+
+TEST (BandRouting, BandGainBoostsItsOwnFrequencyOnly)
+{
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    setPlainValue (processor, "octaveFilterGain2", 12.0f); // octave band 2 sits at 320 Hz
+
+    EXPECT_NEAR (sineGainDb (processor, 320.0), 12.0, 0.5);
+    EXPECT_NEAR (sineGainDb (processor, 5000.0), 0.0, 0.5);
+
+    setPlainValue (processor, "octaveFilterEnable2", 0.0f);
+    EXPECT_NEAR (sineGainDb (processor, 320.0), 0.0, 0.5);
+}
+
+TEST (BandRouting, SoloPlaysOneBandThroughItsListenFilter)
+{
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    const auto unsoloed = sineGainDb (processor, 6000.0); // the low-pass at 18 kHz takes a little
+
+    processor.pluginState.setProperty (soloBandIdt, 3, nullptr); // octave band 3 at 640 Hz
+    EXPECT_NEAR (sineGainDb (processor, 640.0), 0.0, 1.0);
+    EXPECT_LT (sineGainDb (processor, 6000.0), unsoloed - 12.0);
+
+    processor.pluginState.setProperty (soloBandIdt, -1, nullptr);
+    EXPECT_NEAR (sineGainDb (processor, 6000.0), unsoloed, 0.1);
+}
+
+TEST (BandRouting, GainsReachTheInputAndOutputStages)
+{
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    setPlainValue (processor, "inputGain", -6.0f);
+    setPlainValue (processor, "outputGain", -3.0f);
+    EXPECT_NEAR (sineGainDb (processor, 1000.0), -9.0, 0.2);
+
+    setPlainValue (processor, "outputGain", -100.0f);
+    EXPECT_LT (sineGainDb (processor, 1000.0), -120.0);
+}
+
+TEST (BandRouting, ProcessingStatusReachesEveryBand)
+{
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    for (auto* band : processor.bands)
+        EXPECT_TRUE (band->isNotProcessing());
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    const bool sawProcessing = testsupport::runMessageLoopUntil ([&]
+    {
+        processor.processBlock (buffer, midi);
+        return ! processor.bands[15]->isNotProcessing();
+    }, 5000);
+
+    EXPECT_TRUE (sawProcessing);
+
+    // No blocks for a while: the next polls report the host as stopped.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return processor.bands[0]->isNotProcessing(); }, 5000));
+}
