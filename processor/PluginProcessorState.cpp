@@ -5,7 +5,6 @@
 #include "processor/SaveDataHelpers.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -16,13 +15,15 @@ const juce::String productVersion ("2.0.9");
 // framework's recursive parser must never see it.
 constexpr int maximumNestingDepth = 64;
 
-/** The deepest element nesting of an XML text, counted without parsing it;
-    a processing instruction ("<?...?>") inside an element counts as too deep,
-    because the framework's parser loops forever on one that text follows.
+/** Whether the framework's XML parser can be trusted with a text: nesting
+    no deeper than our documents ever are (the parser recurses per element),
+    and no processing instruction ("<?...?>") once the first element has
+    begun, inside or between tags (the parser loops forever on some of them).
     Works on the bytes: every character it looks for is ASCII. */
-int nestingDepth (const char* text, size_t length)
+bool isSafeToParse (const char* text, size_t length)
 {
-    int depth = 0, deepest = 0;
+    int depth = 0;
+    bool insideDocument = false;
     size_t i = 0;
 
     while (i < length)
@@ -32,21 +33,27 @@ int nestingDepth (const char* text, size_t length)
 
         const auto first = text[i];
 
-        if (first == '/')
+        if (first == '?')
+        {
+            if (insideDocument)
+                return false;
+        }
+        else if (first == '/')
         {
             depth = juce::jmax (0, depth - 1);
         }
-        else if (first == '?' && depth > 0)
+        else if (first != '!')
         {
-            return std::numeric_limits<int>::max();
-        }
-        else if (first != '?' && first != '!')
-        {
+            insideDocument = true;
+
             // Walk to the end of the tag, skipping quoted attribute values.
             char quote = 0, previous = 0;
 
             while (i < length && (quote != 0 || text[i] != '>'))
             {
+                if (text[i] == '<' && i + 1 < length && text[i + 1] == '?')
+                    return false;
+
                 if (quote != 0 && text[i] == quote)
                     quote = 0;
                 else if (quote == 0 && (text[i] == '"' || text[i] == '\''))
@@ -55,12 +62,12 @@ int nestingDepth (const char* text, size_t length)
                 previous = text[i++];
             }
 
-            if (previous != '/')
-                deepest = juce::jmax (deepest, ++depth);
+            if (previous != '/' && ++depth > maximumNestingDepth)
+                return false;
         }
     }
 
-    return deepest;
+    return true;
 }
 
 /** Parses UTF-8 bytes as an XML document. Bytes that are not valid UTF-8, and
@@ -71,7 +78,7 @@ std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
 {
     if (length <= 0
         || ! juce::CharPointer_UTF8::isValidString (bytes, length)
-        || nestingDepth (bytes, (size_t) length) > maximumNestingDepth)
+        || ! isSafeToParse (bytes, (size_t) length))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (bytes, length));

@@ -10,14 +10,16 @@
 
 namespace
 {
-KovuAudioProcessor& processor()
+// One processor for the whole run: constructing one per input would spend the
+// time on set-up rather than on the reader. It is torn down by an exit handler
+// registered after the framework's own statics exist, so it goes before them.
+struct FuzzHost
 {
-    // One processor for the whole run: constructing one per input would spend
-    // the time on set-up rather than on the reader.
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static KovuAudioProcessor instance;
-    return instance;
-}
+    juce::ScopedJuceInitialiser_GUI juce;
+    KovuAudioProcessor processor;
+};
+
+FuzzHost* host = nullptr;
 
 void check (bool condition)
 {
@@ -26,9 +28,20 @@ void check (bool condition)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    host = new FuzzHost();
+    std::atexit ([]
+    {
+        delete host;
+        host = nullptr;
+    });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& p = processor();
+    auto& p = host->processor;
     p.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
 
     for (auto* parameter : p.getParameters())

@@ -10,4 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$make_corpus" "$work/corpus"
 cd "$work"
-"$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 -timeout=20 -print_final_stats=1 corpus
+# Leak checks per input are off: the one processor lives for the whole run and
+# the framework's singletons allocate on first use, which reads as a leak of
+# whichever input came first. Memory errors and undefined behaviour still abort.
+"$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 -timeout=20 -detect_leaks=0 -print_final_stats=1 corpus

@@ -223,6 +223,7 @@ TEST (StateBlob, RejectedDocumentsChangeNothing)
     // A processing instruction followed by text inside an element sends the
     // framework's parser into an endless loop; the reader must refuse it.
     addText ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU><?x?>N<PARAM id=\"inputGain\" value=\"3\"/></KOVU></kovuState>");
+    addText ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU><PARAM id=\"inputGain\" value=\"3\"/<?x?>\r></KOVU></kovuState>");
     addText (juce::String ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU>") + (char) 0xc3 + (char) 0x28 + "</KOVU></kovuState>");
 
     for (int cut : { 1, 10, 50, valid.length() / 2, valid.length() - 3 })
