@@ -128,8 +128,12 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     const auto& type = *bandTreeTypes.add (new juce::Identifier (
         (resonant ? resonantFiltersIdt.toString() : octaveFiltersIdt.toString()) + juce::String (groupIndex)));
 
+    // The child shows the band's tuned frequency from the start: a state saved
+    // before the fundamental's first tick (a host saving at once, or the LV2
+    // bundle's default state) must not carry a placeholder that detunes the
+    // band when it is restored.
     juce::ValueTree child (type);
-    child.setProperty (frequencyIdt, 1000.0, nullptr);
+    child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
 
     if (resonant)
         child.setProperty (transpositionIdt, 7.0, nullptr);

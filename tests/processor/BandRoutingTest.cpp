@@ -89,13 +89,23 @@ TEST (BandRouting, BandsAreTunedToTheFundamentalAtConstruction)
         EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), resonantFrequency (80.0f, i, 7.0f), 1.0e-3f) << i;
         EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], 7.0);
         EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], resonantFrequency (80.0f, i, 7.0f), 1.0e-3);
-        EXPECT_DOUBLE_EQ ((double) child (processor, i)[frequencyIdt], 1000.0); // until the first tick
+        EXPECT_NEAR ((double) child (processor, i)[frequencyIdt], octaveFrequency (80.0f, i), 1.0e-3) << i;
+    }
+}
+
+TEST (BandRouting, AStateSavedBeforeTheFirstTickKeepsTheBandsTuned)
+{
+    juce::MemoryBlock state;
+    {
+        KovuAudioProcessor early;
+        early.getStateInformation (state);
     }
 
-    waitForTicks();
+    KovuAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR ((double) child (processor, i)[frequencyIdt], octaveFrequency (80.0f, i), 1.0e-3) << i;
+        EXPECT_FLOAT_EQ (restored.bands[i]->getFrequency(), octaveFrequency (80.0f, i)) << i;
 }
 
 TEST (BandRouting, FundamentalRetunesEveryBandOnTheTick)
