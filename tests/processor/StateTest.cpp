@@ -264,6 +264,7 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
     KovuAudioProcessor processor;
     setPlainValue (processor, "inputGain", -7.0f);
     band (processor, 5).setProperty (frequencyIdt, 640.0, nullptr);
+    const auto band6Frequency = (double) band (processor, 6)[frequencyIdt];
 
     restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><KOVU>
         <PARAM id="inputGain" value="nan"/>
@@ -293,7 +294,7 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
     EXPECT_FLOAT_EQ (plainValue (processor, "lowpassSlope"), 4.0f);
 
     EXPECT_DOUBLE_EQ ((double) band (processor, 5)[frequencyIdt], 640.0);
-    EXPECT_DOUBLE_EQ ((double) band (processor, 6)[frequencyIdt], 1000.0);
+    EXPECT_DOUBLE_EQ ((double) band (processor, 6)[frequencyIdt], band6Frequency); // negative: kept
     EXPECT_DOUBLE_EQ ((double) band (processor, 8)[transpositionIdt], 7.0);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 1);
     EXPECT_EQ ((int) processor.pluginState[soloBandIdt], -1);
