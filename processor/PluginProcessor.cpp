@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterLayout.h"
+#include "zarq/gui/SharedValueTreeLock.h"
 
 namespace
 {
@@ -152,7 +153,11 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     }
 
     addParameterCallback ("resonantNoteFilterTransposition" + juce::String (groupIndex), nullptr,
-                          [child] (float v) mutable { child.setProperty (transpositionIdt, (double) v, nullptr); });
+                          [child] (float v) mutable
+                          {
+                              const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+                              child.setProperty (transpositionIdt, (double) v, nullptr);
+                          });
 
     addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
     addTreeCallback<float> (child, transpositionIdt, [&band, child] (float semitones) mutable
@@ -164,6 +169,8 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
 
 void KovuAudioProcessor::setFundamental (float hertz)
 {
+    // Message thread (60 Hz tick); the host may be restoring the tree meanwhile.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
     for (int m = 0; m < bands.size(); ++m)

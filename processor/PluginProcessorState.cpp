@@ -3,6 +3,7 @@
 
 #include "processor/KovuIdentifiers.h"
 #include "processor/SaveDataHelpers.h"
+#include "zarq/gui/SharedValueTreeLock.h"
 
 #include <cmath>
 
@@ -201,9 +202,14 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (auto xml = parameters.createXml())
             root.addChildElement (xml.release());
 
-    if (pluginState.isValid())
-        if (auto xml = pluginState.createXml())
-            root.addChildElement (xml.release());
+    {
+        // The editor's bindings write "PluginState" on the message thread.
+        const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+
+        if (pluginState.isValid())
+            if (auto xml = pluginState.createXml())
+                root.addChildElement (xml.release());
+    }
 
     root.setAttribute (zarq::saveDataVersionNumberIdt, productVersion);
 
@@ -217,6 +223,10 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (root == nullptr)
         return;
+
+    // Restoring writes "PluginState" on the host's thread while the editor's
+    // bindings listen to it and write it on the message thread.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
     if (zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3)
         upgradeLegacyState (*root);

@@ -237,7 +237,7 @@ TEST (APVTSButtonAttachment, ShowsOnFromHalfAndClicksSendOneOrZero)
         juce::ToggleButton button;
         zarq::APVTSButtonAttachment binding (host.parameter ("mix"), button, nullptr);
 
-        testsupport::runSomeTicksAt (60);
+        testsupport::waitUntil ([&] { return ! binding.attachment.fromSource.load(); });
         EXPECT_EQ (button.getToggleState(), c.shownOn);
         EXPECT_EQ (host.gestureBegins, 0);
 

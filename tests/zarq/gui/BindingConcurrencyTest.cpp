@@ -5,6 +5,8 @@
 #include "zarq/gui/ValueTreeLabelAttachment.h"
 #include "zarq/gui/ValueTreeSlider.h"
 
+#include "processor/PluginProcessor.h"
+
 #include "support/MessageLoop.h"
 #include "support/ParameterHost.h"
 
@@ -160,4 +162,77 @@ TEST (BindingConcurrency, ControlsComeAndGoWhileParametersAndPropertiesChangeOnO
                && controls.viewSelector.getValue() == (double) lastView.load()
                && controls.viewKnob.getValue() == (double) lastView.load();
     }, 5000));
+}
+
+namespace
+{
+/** A state blob of the product's processor with these settings. */
+juce::MemoryBlock makeState (float fundamental, int view, bool overview)
+{
+    KovuAudioProcessor source;
+    auto* parameter = source.parameterState.getParameter ("tuneFreq");
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (fundamental));
+    source.pluginState.setProperty (viewFilterIdt, view, nullptr);
+    source.pluginState.setProperty (overviewIdt, overview, nullptr);
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    return blob;
+}
+} // namespace
+
+TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
+{
+    KovuAudioProcessor processor;
+    const auto first = makeState (100.0f, 2, false);
+    const auto second = makeState (150.0f, 7, true);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+
+    // The host restores and saves its project on its own thread, ending on
+    // the second state.
+    std::thread host ([&] {
+        for (int i = 0; ! stop || i % 2 == 1; ++i)
+        {
+            const auto& blob = i % 2 == 0 ? first : second;
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            ++restores;
+        }
+    });
+
+    auto band = processor.pluginState.getChildWithName ("SubFiltersTree").getChild (0);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+    int rounds = 0;
+
+    while (rounds < 5 || juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        zarq::ValueTreeComponent<RateLimitedSlider> viewSelector (processor.pluginState, viewFilterIdt, { 1.0, 8.0, 1.0 });
+        zarq::ValueTreeComponent<juce::ToggleButton> overview (processor.pluginState, overviewIdt);
+        zarq::ValueTreeSlider<RateLimitedSlider> viewKnob (processor.pluginState, viewFilterIdt);
+        zarq::APVTSComponent<RateLimitedSlider> fundamental (&processor.parameterState, "tuneFreq", false);
+        juce::Label frequency;
+        frequency.onTextChange = [] {};
+        zarq::ValueTreeLabelAttachment frequencyText (frequency, band, frequencyIdt, { 20.0, 20000.0 }, nullptr, nullptr);
+
+        testsupport::runMessageLoopFor (30);
+        viewSelector.setValue ((double) (1 + rounds % 8), juce::sendNotificationSync);
+        testsupport::runMessageLoopFor (30);
+        ++rounds;
+    }
+
+    stop = true;
+    host.join();
+    EXPECT_GT (restores.load(), 1);
+
+    zarq::ValueTreeComponent<RateLimitedSlider> viewSelector (processor.pluginState, viewFilterIdt, { 1.0, 8.0, 1.0 });
+    zarq::ValueTreeComponent<juce::ToggleButton> overview (processor.pluginState, overviewIdt);
+    zarq::APVTSComponent<RateLimitedSlider> fundamental (&processor.parameterState, "tuneFreq", false);
+
+    EXPECT_EQ (viewSelector.getValue(), 7.0);
+    EXPECT_TRUE (overview.getToggleState());
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return std::abs (fundamental.getValue() - 150.0) < 1.0e-3; }, 5000));
 }

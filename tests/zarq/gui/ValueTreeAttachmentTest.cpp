@@ -126,7 +126,7 @@ TEST (ValueTreeAttachment, TextShowsTheRawControlValueUntilTheTreeTakesItsSnappe
         attachment.setValueFromAttached (3.4f);
         EXPECT_EQ (attachment.getText(), "3.4000");
 
-        testsupport::runSomeTicksAt (24);
+        testsupport::waitUntil ([&] { return ! attachment.fromControl.load(); });
         EXPECT_EQ (attachment.getText(), property == 3.0 ? "3.4000" : "3.0000");
     }
 }
@@ -225,7 +225,8 @@ TEST (ValueTreeButtonAttachment, OnFromHalfAndClicksWriteOneOrZero)
 
         juce::ToggleButton button;
         int clicks = 0;
-        button.onClick = [&] { ++clicks; };
+        juce::var valueAtClick;
+        button.onClick = [&] { ++clicks; valueAtClick = tree[overviewIdt]; };
         zarq::ValueTreeButtonAttachment binding (button, tree, overviewIdt, {}, nullptr, nullptr);
         clicks = 0;
 
@@ -235,7 +236,7 @@ TEST (ValueTreeButtonAttachment, OnFromHalfAndClicksWriteOneOrZero)
 
         button.triggerClick();
         testsupport::waitUntil ([&] { return clicks > 0; });
-        EXPECT_EQ ((double) tree[overviewIdt], c.property) << "written at the tick, not at once";
+        EXPECT_EQ ((double) valueAtClick, c.property) << "written at the tick, not at once";
 
         testsupport::waitUntil ([&] { return (double) tree[overviewIdt] == c.afterClick; });
         EXPECT_EQ (button.getToggleState(), ! c.shownOn);
