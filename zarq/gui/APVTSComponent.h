@@ -31,7 +31,8 @@ struct IsPopUpHolder : std::false_type
 };
 
 /** Controls that offer a hover pop-up text keep it equal to the bound
-    parameter's text. */
+    parameter's text. Binding such a control needs the pop-up display's full
+    definition (its current holder and updateText) where it is instantiated. */
 template <typename T>
 struct IsPopUpHolder<T, std::void_t<decltype (std::declval<T&>().popUpText),
                                     decltype (std::declval<T&>().popUpEnabled),
