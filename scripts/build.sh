@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the plug-ins, the tests, the benchmarks and the tools.
 #   BUILD_DIR (default build-release), BUILD_TYPE (default Release),
-#   JOBS (default: the number of cores), extra CMake arguments after the options.
+#   JOBS (default: the number of cores), BUILD_TARGETS (default: everything),
+#   extra CMake arguments after the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
@@ -13,4 +14,6 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@"
-cmake --build "$build_dir" -j "$jobs"
+targets=()
+for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"

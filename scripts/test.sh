@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs every test.
+# Sets up a fresh Debian 12 machine, builds everything and runs every test,
+# then the sanitizer stages (scripts/sanitizers.sh; SANITIZER_STAGES="" skips them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
@@ -14,3 +15,5 @@ if [ -n "${DISPLAY:-}" ]; then
 else
     xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
 fi
+
+"$root/scripts/sanitizers.sh"

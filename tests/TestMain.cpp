@@ -25,11 +25,23 @@ void usePrivateHome()
         setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     }
 }
+
+// Test programs stand in for an application built on the framework. Marked as
+// one before the framework first touches the display, they get what such an
+// application gets: Xlib set up for threads and the framework's X error
+// handlers. Without them the first harmless X error (a window-manager
+// property missing on a bare X server such as Xvfb) ends the process as soon
+// as a test shows a window.
+void actAsApplication()
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     usePrivateHome();
+    actAsApplication();
     testing::InitGoogleTest (&argc, argv);
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -21,17 +21,6 @@
 
 namespace
 {
-// This program stands in for a host application. Marking it as one before the
-// framework first touches the display makes the framework set Xlib up for
-// threads and install its X error handlers, as in any host built on it;
-// without them the first harmless X error (a window-manager property missing
-// on a bare X server) would end the process.
-const bool actsAsHostApplication = []
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
 constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 constexpr int blockSizes[] = { 1, 17, 64, 128, 300, 512, 4096 };
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds and runs the tests again under the sanitizers; any report fails.
+#   address: the whole unit-test program with AddressSanitizer and
+#            UndefinedBehaviorSanitizer (the plug-in formats are not built).
+#   thread:  the concurrency tests only, with ThreadSanitizer.
+# SANITIZER_STAGES (default "address thread") picks the stages,
+# SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
+# JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${SANITIZER_BUILD_ROOT:-$root}
+stages=${SANITIZER_STAGES-address thread}
+suppressions="$root/scripts/sanitizer-suppressions"
+
+# Line tables for the reports, light optimisation for build and run time.
+common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+        -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON)
+
+# The tests that run the audio thread against parameter, "PluginState" and
+# whole-state changes made on other threads, and the editor's bindings against
+# the same changes.
+concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/BindingConcurrencyTest'
+concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.'
+
+# Only the unit tests are built: the host tests, which need the plug-in
+# formats, and the fuzzing stage are left out.
+run_unit_tests()
+{
+    local build_dir=$1; shift
+    local run=(ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "${TEST_JOBS:-2}"
+               -LE 'host|fuzz' -E '_NOT_BUILT$' "$@")
+
+    if [ -n "${DISPLAY:-}" ]; then
+        "${run[@]}"
+    else
+        xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
+    fi
+}
+
+for stage in $stages; do
+    case $stage in
+        address)
+            export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$suppressions/asan.supp"
+            export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+            export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+            BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
+                -DKALVO_SANITIZE=address,undefined -DKALVO_TEST_ONLY= \
+                -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
+            run_unit_tests "$build_root/build-asan"
+            ;;
+        thread)
+            export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+            BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
+                -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
+            run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
+            ;;
+        *)
+            echo "unknown sanitizer stage: $stage" >&2
+            exit 2
+            ;;
+    esac
+done
