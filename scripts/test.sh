@@ -6,7 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
 
 "$root/scripts/setup.sh"
-BUILD_DIR="$build_dir" "$root/scripts/build.sh"
+# Tests and benchmarks on explicitly: the same folder may have been configured
+# without them by scripts/run.sh.
+BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
 
 # GUI tests need an X server: use the one we have, or a private Xvfb.
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}")
