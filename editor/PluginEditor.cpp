@@ -1,17 +1,46 @@
 #include "editor/PluginEditor.h"
 
+#include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 
-KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      kovuProcessor (processor)
+namespace
 {
-    setSize (designWidth, designHeight);
+// The zoom menu's offset between the stored percentage and the zoom factor.
+constexpr float zoomOffset = -25.0f;
+
+double readStoredZoom (KovuAudioProcessor& processor)
+{
+    if (auto* userSettings = processor.settings.getUserSettings())
+        return userSettings->getDoubleValue ("SCALE", KovuAudioProcessorEditor::defaultStoredZoom);
+
+    return KovuAudioProcessorEditor::defaultStoredZoom;
+}
+} // namespace
+
+KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processorToEdit)
+    : zarq::Editor (processorToEdit),
+      audioProcessor (processorToEdit)
+{
+    const auto overview = (bool) audioProcessor.pluginState.getProperty (overviewIdt, false);
+
+    attachOpenGLContext();
+    resizeMasterRenderer (overview ? overviewDesignWidth : designWidth,
+                          overview ? overviewDesignHeight : designHeight,
+                          true);
+    setScaleFactorAsyncInternal (scaleFactorForStoredZoom (readStoredZoom (audioProcessor)));
+    finishConstruction();
 }
 
-KovuAudioProcessorEditor::~KovuAudioProcessorEditor() = default;
-
-void KovuAudioProcessorEditor::paint (juce::Graphics& g)
+KovuAudioProcessorEditor::~KovuAudioProcessorEditor()
 {
-    g.fillAll (juce::Colours::black);
+    shutDownEditor();
+}
+
+void KovuAudioProcessorEditor::editorResized()
+{
+}
+
+float KovuAudioProcessorEditor::scaleFactorForStoredZoom (double storedPercentage)
+{
+    return ((float) storedPercentage + zoomOffset) * 0.01f;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "OpenGLProbe.h"
+#include "ScreenCapture.h"
+#include "SwatchEditor.h"
+#include "TestAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport
+{
+/** A swatch editor on the screen with its OpenGL context attached and a probe
+    that finds OpenGL errors; skipped without a display. Every test ends by
+    checking that no drawing left an OpenGL error. */
+class OpenGLEditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+
+    void TearDown() override
+    {
+        if (probe != nullptr)
+            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
+
+        probe.reset();
+        editor.reset();
+    }
+
+    /** Opens the editor and waits until its swatches draw through OpenGL and
+        its first resize has ended. */
+    void openEditor (const std::vector<SwatchPlacement>& placements,
+                     float zoom = 1.0f,
+                     juce::Point<int> designSize = { 400, 300 })
+    {
+        editor = std::make_unique<SwatchEditor> (processor, designSize, placements, true, zoom);
+        probe = std::make_unique<OpenGLProbe> (*editor);
+        showOnDesktop (*editor, { 80, 80 });
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          {
+                                              return editor->allSwatchesUseOpenGL() && editor->scaleFactor == zoom
+                                                  && ! editor->context.resizing.load();
+                                          },
+                                          10000));
+        ASSERT_TRUE (probe->waitForFrames (1));
+    }
+
+    TestAudioProcessor processor;
+    std::unique_ptr<SwatchEditor> editor;
+    std::unique_ptr<OpenGLProbe> probe;
+};
+} // namespace testsupport

@@ -1,0 +1,106 @@
+#include "support/ScreenCapture.h"
+#include "zarq/widgets/LabelCached.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Image paintLabel (juce::Label& label)
+{
+    juce::Image image (juce::Image::ARGB, label.getWidth(), label.getHeight(), true);
+    juce::Graphics g (image);
+    label.paintEntireComponent (g, false);
+    return image;
+}
+
+TEST (LabelCached, ConstructsLikeAFrameworkLabelWithItsOwnDefaults)
+{
+    zarq::LabelCached plain;
+    zarq::LabelCached named ("name");
+    zarq::LabelCached withText (juce::String ("name"), juce::String ("text"));
+
+    EXPECT_EQ (named.getName(), "name");
+    EXPECT_EQ (withText.getText(), "text");
+
+    for (auto* label : { &plain, &named, &withText })
+    {
+        EXPECT_EQ (label->findColour (juce::Label::outlineWhenEditingColourId), juce::Colours::transparentBlack);
+        EXPECT_EQ (label->backgroundImage.getImagePlacement().getFlags(), juce::RectanglePlacement::stretchToFit);
+        EXPECT_EQ (label->backgroundImage.getParentComponent(), nullptr);
+        ASSERT_TRUE (label->onTextChange != nullptr);
+        EXPECT_NO_THROW (label->onTextChange());
+        EXPECT_FALSE (label->popUpEnabled);
+    }
+}
+
+TEST (LabelCached, WithoutABackgroundPaintsExactlyAsAFrameworkLabel)
+{
+    zarq::LabelCached cached ("a", "Level 12");
+    juce::Label plain ("a", "Level 12");
+
+    for (auto* label : { static_cast<juce::Label*> (&cached), &plain })
+    {
+        label->setSize (80, 24);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::darkblue);
+        label->setColour (juce::Label::textColourId, juce::Colours::yellow);
+    }
+
+    const auto cachedImage = paintLabel (cached);
+    const auto plainImage = paintLabel (plain);
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ (cachedImage.getPixelAt (x, y), plainImage.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST (LabelCached, StretchesItsBackgroundImageBehindTheText)
+{
+    zarq::LabelCached label ("box", "");
+    label.setSize (70, 26);
+
+    juce::Image box (juce::Image::ARGB, 80, 30, true);
+    juce::Graphics (box).fillAll (juce::Colours::orange);
+    label.backgroundImage.setImage (box, juce::RectanglePlacement::stretchToFit);
+
+    const auto image = paintLabel (label);
+
+    EXPECT_EQ (image.getPixelAt (1, 1), juce::Colours::orange);
+    EXPECT_EQ (image.getPixelAt (68, 24), juce::Colours::orange);
+}
+
+TEST (LabelCached, PlacesItsEditorNearTheMiddle)
+{
+    // An editor takes the keyboard focus, which needs a window on the screen.
+    if (! testsupport::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    juce::Component window;
+    window.setBounds (300, 700, 100, 60);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    struct Case
+    {
+        int labelHeight;
+        float fontHeight;
+        int y;
+    };
+
+    // trunc (h / 2 - f / 2 - 4); 0 when the font fills the editor.
+    const Case cases[] { { 30, 15.0f, 3 }, { 41, 10.0f, 11 }, { 20, 20.0f, 0 }, { 16, 30.0f, 0 } };
+
+    for (const auto& c : cases)
+    {
+        zarq::LabelCached label ("l", "12.5");
+        window.addAndMakeVisible (label);
+        label.setBounds (0, 0, 90, c.labelHeight);
+        label.setFont (juce::Font (c.fontHeight));
+        label.showEditor();
+
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, c.y, 90, c.labelHeight)) << "label " << c.labelHeight << ", font " << c.fontHeight;
+        EXPECT_EQ (editor->getJustificationType(), juce::Justification::centredTop);
+    }
+}
+} // namespace
