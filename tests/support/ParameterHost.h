@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/TestAudioProcessor.h"
 
 #include <atomic>
 #include <memory>
@@ -14,7 +14,7 @@ namespace testsupport
     "mix": 0 to 1, no interval, default 0.25.
     "enable": a switch, default off.
     "other": -24 to 24 dB in steps of 0.5, default 6. */
-class ParameterHost : public juce::AudioProcessor,
+class ParameterHost : public TestAudioProcessor,
                       private juce::AudioProcessorListener
 {
 public:
@@ -61,24 +61,6 @@ public:
     std::atomic<int> gestureBegins { 0 };
     std::atomic<int> gestureEnds { 0 };
     std::atomic<int> notifications { 0 };
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 
