@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the tests again under the sanitizers; any report fails.
 #   address: the whole unit-test program with AddressSanitizer and
-#            UndefinedBehaviorSanitizer (the plug-in formats are not built),
-#            compiled with clang and instrumented for libFuzzer, so the same
-#            build also fuzzes the state reader for a bounded time
-#            (FUZZ_SECONDS, default 120).
+#            UndefinedBehaviorSanitizer (the plug-in formats are not built).
+#   fuzz:    the state reader fuzzed for a bounded time (FUZZ_SECONDS,
+#            default 120) in a clang build with AddressSanitizer and
+#            UndefinedBehaviorSanitizer that builds the fuzz target only.
 #   thread:  the concurrency tests only, with ThreadSanitizer.
 # SANITIZER_STAGES (default "address thread") picks the stages,
 # SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${SANITIZER_BUILD_ROOT:-$root}
-stages=${SANITIZER_STAGES-address thread}
+stages=${SANITIZER_STAGES-address thread fuzz}
 suppressions="$root/scripts/sanitizer-suppressions"
 
 # Line tables for the reports, light optimisation for build and run time.
@@ -46,13 +46,18 @@ for stage in $stages; do
             export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$suppressions/asan.supp"
             export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
             export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
-            CC=clang CXX=clang++ BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo \
-                BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
-                -DKALVO_SANITIZE=address,undefined -DKALVO_TEST_ONLY= -DKALVO_FUZZ=ON \
-                -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" \
+            BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
+                -DKALVO_SANITIZE=address,undefined -DKALVO_TEST_ONLY= \
                 -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
             run_unit_tests "$build_root/build-asan"
-            ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -L fuzz
+            ;;
+        fuzz)
+            export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+            CC=clang CXX=clang++ BUILD_DIR="$build_root/build-fuzz" BUILD_TYPE=RelWithDebInfo \
+                BUILD_TARGETS=kalvo_state_fuzzer "$root/scripts/build.sh" "${common[@]}" \
+                -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" \
+                -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
+            ctest --test-dir "$build_root/build-fuzz" --output-on-failure --no-tests=error -L fuzz
             ;;
         thread)
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"

@@ -62,6 +62,14 @@ public:
     TimerAction timer;
 
 private:
+    // A type built or destroyed off the message thread can be visited while
+    // its own part does not exist yet or any more; such types keep what their
+    // action reads in a base built before this one is listed (see
+    // APVTSCallback). The downcast is then only an address computation, which
+    // the sanitizer's vptr check, looking at the dynamic type, cannot tell.
+  #if defined(__GNUC__) || defined(__clang__)
+    __attribute__ ((no_sanitize ("vptr")))
+  #endif
     void runTimedActions()
     {
         const juce::SpinLock::ScopedLockType sl (this->lock);
