@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms,
                                              OpeningCase { 180.0, false, 1.55f, 2170, 1395 },
                                              OpeningCase { 125.0, true, 1.0f, 1450, 1000 },
                                              OpeningCase { 100.0, true, 0.75f, 1088, 750 }),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = testInfo.param;
                               return (juce::String (c.overview ? "Overview" : "Normal") + "Scale"
                                       + (c.storedZoom.has_value() ? juce::String ((int) *c.storedZoom) : juce::String ("Missing")))
                                   .toStdString();

@@ -116,5 +116,5 @@ TEST_P (EditorRendering, ShowsCachedComponentsAtTheirScaledRectanglesInSoftwareT
 INSTANTIATE_TEST_SUITE_P (Zooms,
                           EditorRendering,
                           ::testing::Values (0.75f, 1.0f, 1.55f),
-                          [] (const auto& info) { return "At" + std::to_string (juce::roundToInt (info.param * 100.0f)); });
+                          [] (const auto& testInfo) { return "At" + std::to_string (juce::roundToInt (testInfo.param * 100.0f)); });
 } // namespace

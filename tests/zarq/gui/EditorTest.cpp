@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P (Zooms,
                                              SizeCase { { 1400, 900 }, 1.55f, 2170, 1395 },
                                              SizeCase { { 1450, 1000 }, 0.75f, 1088, 750 },
                                              SizeCase { { 1400, 900 }, 1.0f, 1400, 900 }),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              const auto& c = info.param;
+                              const auto& c = testInfo.param;
                               return (juce::String (c.designSize.x) + "x" + juce::String (c.designSize.y) + "At"
                                       + juce::String (juce::roundToInt (c.zoom * 100.0f)))
                                   .toStdString();

@@ -103,7 +103,8 @@ protected:
         editor = std::make_unique<LineEditor> (processor);
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
         testsupport::showOnDesktop (*editor, { 60, 60 });
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->drawer.program != 0 && ! editor->blackPane->isVisible(); }, 10000));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->drawer.openGLInUse.load() && ! editor->blackPane->isVisible(); }, 10000));
+        ASSERT_TRUE (probe->waitForFrames (1));
     }
 
     void TearDown() override
