@@ -187,6 +187,10 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
     if (numBands < 2)
         return;
 
+    // Runs on whichever thread changed the parameter (host automation threads
+    // included) while the message thread writes the same trees on its ticks:
+    // value trees are not thread-safe, so the writes share the trees' lock.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
     for (int m = numBands / 2; m < numBands; ++m)

@@ -215,15 +215,13 @@ TEST (ProcessorConcurrency, WholeStatesRestoredOnAnotherThread)
     EXPECT_GT (restores, 1);
 }
 
-// Reproduces a fault, hence disabled: hosts automate the master transposition
-// on their audio thread, and its callback then writes the resonant bands'
-// "transposition" properties (and the tree callbacks their frequencies) on that
-// thread without the shared value-tree lock, while the message thread's tick
-// writes the same tree after a change of the fundamental. The tree's listener
-// lists break under the two writers: a crash or a hang when the processor is
-// destroyed, a stack-use-after-return in the listener list under
-// AddressSanitizer. Run it with --gtest_also_run_disabled_tests.
-TEST (ProcessorConcurrency, DISABLED_MasterTranspositionAutomatedWhileTheFundamentalMoves)
+// Hosts automate the master transposition on their own threads, and its
+// callback then writes the resonant bands' "transposition" properties (and the
+// tree callbacks their frequencies) on that thread, while the message thread's
+// tick writes the same tree after a change of the fundamental. Without the
+// shared value-tree lock around both, the tree's listener lists broke under
+// the two writers (a crash, or a stack-use-after-return under AddressSanitizer).
+TEST (ProcessorConcurrency, MasterTranspositionAutomatedWhileTheFundamentalMoves)
 {
     KovuAudioProcessor processor;
     auto* master = processor.parameterState.getParameter ("masterTransposition");
