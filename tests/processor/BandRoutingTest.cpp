@@ -3,6 +3,7 @@
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorTesting.h"
 
 #include <cmath>
 
@@ -11,17 +12,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void setPlainValue (KovuAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-float plainValue (KovuAudioProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    return p->convertFrom0to1 (p->getValue());
-}
+using testsupport::plainValue;
+using testsupport::setPlainValue;
+using testsupport::sineGainDb;
 
 juce::ValueTree child (KovuAudioProcessor& processor, int band)
 {
@@ -34,33 +27,6 @@ float resonantFrequency (float fundamental, int i, float t) { return fundamental
 /** Lets the shared 60 Hz tick deliver the deferred parameter callbacks. */
 void waitForTicks() { testsupport::runMessageLoopFor (120); }
 
-/** Gain in dB of a steady sine through the processor. */
-double sineGainDb (KovuAudioProcessor& processor, double frequency, int blocks = 40)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double phase = 0.0, inputPower = 0.0, outputPower = 0.0;
-    const auto step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-
-    for (int block = 0; block < blocks; ++block)
-    {
-        for (int i = 0; i < blockSize; ++i, phase += step)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, i, (float) (0.25 * std::sin (phase)));
-
-        const bool measuring = block >= blocks / 2;
-
-        for (int i = 0; measuring && i < blockSize; ++i)
-            inputPower += juce::square (buffer.getSample (0, i));
-
-        processor.processBlock (buffer, midi);
-
-        for (int i = 0; measuring && i < blockSize; ++i)
-            outputPower += juce::square (buffer.getSample (0, i));
-    }
-
-    return 10.0 * std::log10 (outputPower / inputPower);
-}
 } // namespace
 
 TEST (BandRouting, EveryParameterAndPropertyHasItsCallback)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorTesting.h"
 
 #include <cmath>
 
@@ -9,41 +10,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void setPlainValue (KovuAudioProcessor& processor, const juce::String& id, float value)
+using testsupport::setPlainValue;
+
+double sineGainDb (KovuAudioProcessor& processor, double frequency, double rate = sampleRate)
 {
-    auto* p = processor.parameterState.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-/** Gain in dB of a steady sine at the given frequency through the processor,
-    measured after the filters have settled. */
-double sineGainDb (KovuAudioProcessor& processor, double frequency)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double phase = 0.0, inputPower = 0.0, outputPower = 0.0;
-    const auto step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-
-    for (int block = 0; block < 60; ++block)
-    {
-        for (int i = 0; i < blockSize; ++i, phase += step)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, i, (float) (0.5 * std::sin (phase)));
-
-        const bool measuring = block >= 40;
-
-        if (measuring)
-            for (int i = 0; i < blockSize; ++i)
-                inputPower += juce::square (buffer.getSample (0, i));
-
-        processor.processBlock (buffer, midi);
-
-        if (measuring)
-            for (int i = 0; i < blockSize; ++i)
-                outputPower += juce::square (buffer.getSample (0, i));
-    }
-
-    return 10.0 * std::log10 (outputPower / inputPower);
+    return testsupport::sineGainDb (processor, frequency, rate, blockSize, 60);
 }
 
 /** Magnitude in dB of a cascade of first-order Butterworth sections. */
@@ -109,5 +80,5 @@ TEST (CutFilterRouting, CutoffAtOrAboveNyquistIsIgnored)
     lowRate.prepareToPlay (32000.0, blockSize);
     setPlainValue (lowRate, "lowpassCutoff", 1000.0f);
     setPlainValue (lowRate, "lowpassCutoff", 16000.0f);
-    EXPECT_LT (sineGainDb (lowRate, 4000.0), -10.0);
+    EXPECT_LT (sineGainDb (lowRate, 4000.0, 32000.0), -10.0);
 }

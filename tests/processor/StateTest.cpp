@@ -3,6 +3,7 @@
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SaveDataHelpers.h"
+#include "support/ProcessorTesting.h"
 
 #include <atomic>
 #include <cmath>
@@ -22,17 +23,8 @@ void restore (KovuAudioProcessor& processor, const juce::String& text)
     processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
 }
 
-float plainValue (KovuAudioProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    return p->convertFrom0to1 (p->getValue());
-}
-
-void setPlainValue (KovuAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* p = processor.parameterState.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
+using testsupport::plainValue;
+using testsupport::setPlainValue;
 
 juce::ValueTree band (KovuAudioProcessor& processor, int index)
 {
