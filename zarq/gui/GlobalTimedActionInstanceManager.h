@@ -25,8 +25,12 @@ struct HasGlobalTimedAction<T, std::void_t<decltype (std::declval<T&>().handleGl
 };
 
 /** The timed action of a served type: its public handleGlobalTimedAction(),
-    or handlePaint() for the painters. */
+    or handlePaint() for the painters. Not checked by the sanitizer's vptr
+    check, for the reason given at the manager's tick below. */
 template <typename T>
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((no_sanitize ("vptr")))
+#endif
 void run (T& instance)
 {
     if constexpr (HasGlobalTimedAction<T>::value)
