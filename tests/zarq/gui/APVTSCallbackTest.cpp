@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/TestAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,12 @@
 
 namespace
 {
-struct ProcessorWithParameters : juce::AudioProcessor
+struct ProcessorWithParameters : testsupport::TestAudioProcessor
 {
     ProcessorWithParameters()
         : state (*this, nullptr, "TEST", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (-24.0f, 24.0f), 0.0f) })
     {
     }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     /** Sets the gain in decibels, notifying listeners on the calling thread. */
     void setGain (float decibels)
