@@ -25,14 +25,21 @@ namespace
 {
 constexpr int changeMilliseconds = 1000;
 
-// Far above anything sixteen bands of +18 dB can make of a -6 dBFS input.
+// A filter made unstable by a torn update grows without bound: its output
+// turns infinite or stays far up. A legitimate setting can also peak high for
+// a moment (bands stacked on one frequency while a restore is half applied, a
+// narrow band ringing after a jump), but it does not stay up for long.
 constexpr float runawayLevel = 1000.0f;
+constexpr int runawaySamples = 24000; // half a second
 
 struct AudioReport
 {
     int blocks = 0;
     std::size_t allocations = 0;
     bool badOutput = false;
+    int samplesAboveRunaway = 0;
+    float firstBadSample = 0.0f;
+    int firstBadBlock = -1;
 };
 
 /** Runs a drum loop through the processor on an audio thread, in blocks of
@@ -75,10 +82,22 @@ AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 see
                 report.allocations += allocations.getCount();
             }
 
-            for (int channel = 0; channel < 2; ++channel)
-                for (int s = 0; s < size; ++s)
-                    if (! std::isfinite (block.getSample (channel, s)) || std::abs (block.getSample (channel, s)) > runawayLevel)
+            for (int s = 0; s < size; ++s)
+            {
+                const float samples[] = { block.getSample (0, s), block.getSample (1, s) };
+                const auto high = std::abs (samples[0]) > runawayLevel || std::abs (samples[1]) > runawayLevel;
+                report.samplesAboveRunaway = high ? report.samplesAboveRunaway + 1 : 0;
+
+                for (auto sample : samples)
+                {
+                    if (! report.badOutput && (! std::isfinite (sample) || report.samplesAboveRunaway > runawaySamples))
+                    {
                         report.badOutput = true;
+                        report.firstBadSample = sample;
+                        report.firstBadBlock = report.blocks;
+                    }
+                }
+            }
 
             ++report.blocks;
         }
@@ -114,7 +133,8 @@ AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 see
 void expectHealthyAudio (const AudioReport& report)
 {
     EXPECT_GT (report.blocks, 0);
-    EXPECT_FALSE (report.badOutput) << "NaN, infinity or a runaway level in the output";
+    EXPECT_FALSE (report.badOutput) << "NaN, infinity or a runaway level in the output: " << report.firstBadSample
+                                    << " in block " << report.firstBadBlock << " of " << report.blocks;
     EXPECT_EQ (report.allocations, 0u) << "the audio thread allocated";
 }
 

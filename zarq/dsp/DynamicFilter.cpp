@@ -125,9 +125,7 @@ void DynamicFilter<ownsScratchBuffer>::processSubBlock (juce::dsp::AudioBlock<fl
         const auto channels = std::min (sideChainA.getNumChannels(), (size_t) sideChainBuffer.getNumChannels());
 
         juce::dsp::AudioBlock<float> sideChain (sideChainBuffer.getArrayOfWritePointers(), channels, 0, length);
-        sideChain.copyFrom (sideChainA.getSubBlock (start, length));
-
-        detectorFilter.process (sideChain);
+        detectorFilter.processFrom (sideChainA.getSubsetChannelBlock (0, channels).getSubBlock (start, length), sideChain);
 
         // The channels are linked: the first processor, hearing the louder channel, drives both.
         change = compressor.processors.getUnchecked (0)->getReductionForBlock (sideChain);
@@ -149,8 +147,10 @@ void DynamicFilter<ownsScratchBuffer>::processSubBlock (juce::dsp::AudioBlock<fl
     if (dynamicsOn || dynamicsWereOn || currentGain != previousGain)
         updatePeakGains (channels, change);
 
-    for (size_t channel = 0; channel < channels; ++channel)
-        peakFilters.getUnchecked ((int) channel)->process (block.getSingleChannelBlock (channel));
+    if (channels >= 2)
+        peakFilters.getUnchecked (0)->processPairedWith (*peakFilters.getUnchecked (1), block.getSubsetChannelBlock (0, 2));
+    else if (channels == 1)
+        peakFilters.getUnchecked (0)->process (block.getSingleChannelBlock (0));
 
     if (outputMode == soloedOutput)
         listenFilter.process (block);
@@ -168,7 +168,14 @@ void DynamicFilter<ownsScratchBuffer>::updatePeakGains (size_t numChannels, floa
     if (decibels <= minimumDecibels)
         return;
 
-    const auto linear = std::pow (10.0f, decibels * 0.05f);
+    // Between hits the gain change is 0 and the same decibels come back sub-block after sub-block.
+    if (decibels != lastPeakDecibels)
+    {
+        lastPeakDecibels = decibels;
+        lastPeakGain = std::pow (10.0f, decibels * 0.05f);
+    }
+
+    const auto linear = lastPeakGain;
 
     if (linear <= 0.0f)
         return;

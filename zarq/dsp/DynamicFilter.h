@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 
 /**
     One equaliser band: a peak filter per channel whose gain is the band's static gain
@@ -153,6 +154,9 @@ private:
     void updatePeakGains (size_t numChannels, float change);
 
     float previousGain = 0.0f, currentGain = 0.0f;
+
+    /** The last peak gain written, in dB and as a factor. */
+    float lastPeakDecibels = std::numeric_limits<float>::quiet_NaN(), lastPeakGain = 1.0f;
     std::atomic<float> gain { 0.0f };
 
     int detectorInput = 0;

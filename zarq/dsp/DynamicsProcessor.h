@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace zarq
@@ -60,9 +61,22 @@ private:
     /** Converts the requested times that changed since the last block. */
     void pickUpSettings() noexcept;
 
-    /** Writes the target gain change of each sample of one chunk into work channel 0. */
-    void computeTargets (const juce::dsp::AudioBlock<float>& sideChain, size_t start, int numSamples,
-                         float slope) noexcept;
+    /**
+        Turns the chunk's peak levels in work channel 0 into the target gain change of
+        each sample, in place; false when every target is 0.
+    */
+    bool computeTargets (int numSamples, float slope) noexcept;
+
+    /** One sample of the envelope: attack or release towards target, with the hold. */
+    void followTarget (double target, bool compressing, double& result) noexcept;
+
+    /** numSamples samples of target 0, in closed form after the first two. */
+    void followZeroTargets (int numSamples, bool compressing, double& result) noexcept;
+
+    void updateQuietLevel (float thresholdDecibels) noexcept;
+
+    /** Levels this many dB below the threshold skip the decibel conversion. */
+    static constexpr float quietMargin = 0.001f;
 
     std::atomic<float> sampleRate { 44100.0f };
 
@@ -93,6 +107,14 @@ private:
     std::vector<float> detectorState;
 
     juce::AudioBuffer<float> workBuffer;
+
+    /** Peak levels below this give a target of 0 while the detector is at or below the threshold. */
+    float quietLevel = 0.0f;
+    float quietLevelThreshold = std::numeric_limits<float>::quiet_NaN();
+
+    /** (1 - decayCoefficient) ^ decaySteps, kept for the next quiet stretch of the same length. */
+    double decayCoefficient = -1.0, decayFactor = 1.0;
+    int decaySteps = 0;
 
     bool attacking = false;
     bool previousAttacking = false;

@@ -34,6 +34,12 @@ juce::dsp::ProcessSpec makeSpec (double sampleRate, int maximumBlockSize, int nu
 {
     return { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) };
 }
+
+bool sameDesign (const SynchronousCoefficients::FilterInfo& a, const SynchronousCoefficients::FilterInfo& b) noexcept
+{
+    return a.sampleRate == b.sampleRate && a.frequency == b.frequency && a.q == b.q && a.gain == b.gain
+           && a.order == b.order && a.numRepeats == b.numRepeats && a.type == b.type && a.matchAnalog == b.matchAnalog;
+}
 } // namespace
 
 //==============================================================================
@@ -46,7 +52,15 @@ void MultiStateFilter<runTimeDesign>::initialise()
     this->addParameter (enabledIdentifier, [this] (juce::dsp::AudioBlock<float>) { filterEnabled = pendingEnabled.load(); });
 
     initFilterType (stages, displayStages);
+    sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
     initFilter();
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::sizeStates (std::vector<kernels::SectionState>& states, int numStages,
+                                                  int numChannels)
+{
+    states.assign ((size_t) juce::jmax (0, numStages) * (size_t) juce::jmax (0, numChannels), {});
 }
 
 template <bool runTimeDesign>
@@ -89,64 +103,225 @@ void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec&
     }
 
     SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()));
+    computedInfoValid = false;
 
     for (auto* stage : stages)
         stage->reset();
+
+    sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
 
     // The drawn response depends on the sample rate too.
     flagResponseChanged();
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::processImpl (juce::dsp::AudioBlock<float>& block)
+bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter* computedSibling)
 {
-    if (! rebuilding.load())
+    if (rebuilding.load())
+        return false;
+
+    currentGain = gain.load();
+    auto update = currentGain != previousGain;
+    previousGain = currentGain;
+
+    if (! update)
     {
-        currentGain = gain.load();
-        auto update = currentGain != previousGain;
-        previousGain = currentGain;
+        currentQ = q.load();
+        update = currentQ != previousQ;
+        previousQ = currentQ;
+    }
 
-        if (! update)
+    if (! update)
+    {
+        currentFrequency = frequency.load();
+        update = currentFrequency != previousFrequency;
+        previousFrequency = currentFrequency;
+    }
+
+    if (! update)
+        update = std::exchange (forceUpdate, false);
+
+    if (! update)
+    {
+        currentMatchAnalog = matchAnalog.load();
+        update = currentMatchAnalog != previousMatchAnalog;
+        previousMatchAnalog = currentMatchAnalog;
+    }
+
+    if (! update)
+        return false;
+
+    const auto info = makeFilterInfo (activeDesign, matchAnalog.load());
+
+    // A sibling that has just designed the same filter hands over its values: the
+    // design is a pure function of the info, so the copy is what the design would write.
+    if (computedSibling != nullptr && computedSibling->computedInfoValid
+        && sameDesign (computedSibling->computedInfo, info) && hasSameLayoutAs (*computedSibling))
+    {
+        for (int i = 0; i < stages.size(); ++i)
         {
-            currentQ = q.load();
-            update = currentQ != previousQ;
-            previousQ = currentQ;
-        }
-
-        if (! update)
-        {
-            currentFrequency = frequency.load();
-            update = currentFrequency != previousFrequency;
-            previousFrequency = currentFrequency;
-        }
-
-        if (! update)
-            update = std::exchange (forceUpdate, false);
-
-        if (! update)
-        {
-            currentMatchAnalog = matchAnalog.load();
-            update = currentMatchAnalog != previousMatchAnalog;
-            previousMatchAnalog = currentMatchAnalog;
-        }
-
-        if (update)
-        {
-            SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()));
-            flagResponseChanged();
+            const auto& source = computedSibling->stages.getUnchecked (i)->state->coefficients;
+            auto& target = stages.getUnchecked (i)->state->coefficients;
+            std::copy (source.begin(), source.end(), target.begin());
         }
     }
+    else
+    {
+        SynchronousCoefficients::createSynchronousCoefficients (stages, info);
+    }
+
+    computedInfo = info;
+    computedInfoValid = true;
+    flagResponseChanged();
+    return true;
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::processImpl (juce::dsp::AudioBlock<float>& block)
+{
+    updateCoefficients();
 
     if (! filterEnabled || block.getNumSamples() == 0)
         return;
 
     // Channels beyond those the cascade was prepared for pass unfiltered.
-    const auto channels = std::min (block.getNumChannels(), (size_t) activeDesign.numChannels);
-    auto filtered = block.getSubsetChannelBlock (0, channels);
-    const juce::dsp::ProcessContextReplacing<float> context (filtered);
+    runStages (block, std::min (block.getNumChannels(), (size_t) activeDesign.numChannels));
+}
 
-    for (auto* stage : stages)
-        stage->process (context);
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::runStages (juce::dsp::AudioBlock<float>& block, size_t channelCount, int firstStage)
+{
+    const auto numSamples = (int) block.getNumSamples();
+    jassert (sectionStates.size() >= (size_t) stages.size() * (size_t) activeDesign.numChannels);
+
+    for (int i = firstStage; i < stages.size(); ++i)
+    {
+        auto* stage = stages.getUnchecked (i);
+        const auto& coefficients = *stage->state;
+        const auto sectionOrder = (int) coefficients.getFilterOrder();
+        const auto* values = coefficients.getRawCoefficients();
+
+        if (! kernels::isSupportedOrder (sectionOrder))
+        {
+            auto channels = block.getSubsetChannelBlock (0, channelCount);
+            stage->process (juce::dsp::ProcessContextReplacing<float> (channels));
+            continue;
+        }
+
+        size_t channel = 0;
+
+        for (; channel + 2 <= channelCount; channel += 2)
+            kernels::processSectionPair (block.getChannelPointer (channel), block.getChannelPointer (channel + 1),
+                                         numSamples, values, values, sectionOrder,
+                                         *stateOf (i, channel), *stateOf (i, channel + 1));
+
+        for (; channel < channelCount; ++channel)
+            kernels::processSection (block.getChannelPointer (channel), numSamples, values, sectionOrder,
+                                     *stateOf (i, channel));
+    }
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::processFrom (juce::dsp::AudioBlock<float> source,
+                                                   juce::dsp::AudioBlock<float> destination)
+{
+    jassert (source.getNumChannels() == destination.getNumChannels()
+             && source.getNumSamples() == destination.getNumSamples());
+
+    const auto stereo = destination.getNumChannels() == 2 && activeDesign.numChannels >= 2 && ! stages.isEmpty()
+                        && kernels::isSupportedOrder ((int) stages.getFirst()->state->getFilterOrder());
+
+    if (! stereo || this->hasWaitingSetting())
+    {
+        destination.copyFrom (source);
+        this->process (destination);
+        return;
+    }
+
+    updateCoefficients();
+
+    if (! filterEnabled || destination.getNumSamples() == 0)
+    {
+        destination.copyFrom (source);
+        return;
+    }
+
+    const auto* values = stages.getFirst()->state->getRawCoefficients();
+    kernels::processSectionPair (source.getChannelPointer (0), source.getChannelPointer (1),
+                                 destination.getChannelPointer (0), destination.getChannelPointer (1),
+                                 (int) destination.getNumSamples(), values, values,
+                                 (int) stages.getFirst()->state->getFilterOrder(), *stateOf (0, 0), *stateOf (0, 1));
+
+    runStages (destination, 2, 1);
+}
+
+template <bool runTimeDesign>
+bool MultiStateFilter<runTimeDesign>::hasSameLayoutAs (const MultiStateFilter& other) const noexcept
+{
+    if (stages.size() != other.stages.size())
+        return false;
+
+    for (int i = 0; i < stages.size(); ++i)
+        if (stages.getUnchecked (i)->state->coefficients.size() != other.stages.getUnchecked (i)->state->coefficients.size())
+            return false;
+
+    return true;
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::processPairedWith (MultiStateFilter& other, juce::dsp::AudioBlock<float> block)
+{
+    if (block.getNumChannels() < 2 || this->hasWaitingSetting() || other.hasWaitingSetting())
+    {
+        this->process (block.getSingleChannelBlock (0));
+
+        if (block.getNumChannels() > 1)
+            other.process (block.getSingleChannelBlock (1));
+
+        return;
+    }
+
+    const auto designed = updateCoefficients();
+    other.updateCoefficients (designed ? this : nullptr);
+
+    const auto numSamples = (int) block.getNumSamples();
+
+    if (numSamples == 0 || (! filterEnabled && ! other.filterEnabled))
+        return;
+
+    auto left = block.getSingleChannelBlock (0);
+    auto right = block.getSingleChannelBlock (1);
+
+    if (! filterEnabled || ! other.filterEnabled || activeDesign.numChannels < 1 || other.activeDesign.numChannels < 1
+        || ! hasSameLayoutAs (other))
+    {
+        if (filterEnabled && activeDesign.numChannels > 0)
+            runStages (left, 1);
+
+        if (other.filterEnabled && other.activeDesign.numChannels > 0)
+            other.runStages (right, 1);
+
+        return;
+    }
+
+    for (int i = 0; i < stages.size(); ++i)
+    {
+        const auto& mine = *stages.getUnchecked (i)->state;
+        const auto& theirs = *other.stages.getUnchecked (i)->state;
+        const auto sectionOrder = (int) mine.getFilterOrder();
+
+        if (kernels::isSupportedOrder (sectionOrder))
+        {
+            kernels::processSectionPair (left.getChannelPointer (0), right.getChannelPointer (0), numSamples,
+                                         mine.getRawCoefficients(), theirs.getRawCoefficients(), sectionOrder,
+                                         *stateOf (i, 0), *other.stateOf (i, 0));
+        }
+        else
+        {
+            stages.getUnchecked (i)->process (juce::dsp::ProcessContextReplacing<float> (left));
+            other.stages.getUnchecked (i)->process (juce::dsp::ProcessContextReplacing<float> (right));
+        }
+    }
 }
 
 //==============================================================================
@@ -271,6 +446,7 @@ void MultiStateFilter<runTimeDesign>::rebuildDesign (MSFilterType newType, int n
     const auto design = requestedDesign();
     buildCascade (stageSets[(size_t) rebuildStageSet], displayStages, design);
     stageSetDesigns[(size_t) rebuildStageSet] = design;
+    sizeStates (stageSetStates[(size_t) rebuildStageSet], stageSets[(size_t) rebuildStageSet].size(), design.numChannels);
 
     flagResponseChanged();
     rebuilding.store (false);
@@ -293,6 +469,8 @@ void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
     // Pointer swaps only: the retired cascade stays in our slot until a rebuild reuses it.
     stages.swapWith (stageSets[(size_t) audioStageSet]);
     std::swap (activeDesign, stageSetDesigns[(size_t) audioStageSet]);
+    sectionStates.swap (stageSetStates[(size_t) audioStageSet]);
+    computedInfoValid = false;
     forceUpdate = true;
 }
 

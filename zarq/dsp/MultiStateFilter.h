@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/dsp/ParameterCrossfadingProcessor.h"
+#include "zarq/dsp/SectionKernels.h"
 #include "zarq/dsp/SynchronousCoefficients.h"
 #include "zarq/widgets/FilterWithDrawableResponse.h"
 
@@ -62,6 +63,22 @@ public:
 
     /** One block in place; reached through the crossfader's process(). */
     void processImpl (juce::dsp::AudioBlock<float>& block);
+
+    /**
+        Channel 0 of block through this filter and channel 1 through other, exactly as
+        process() of each on its own channel would do it, in one pass over both channels
+        where the two cascades have the same layout and no setting is waiting to be
+        crossfaded. When both filters ask for the same design, the coefficients are
+        computed once. A block of one channel goes through this filter only.
+    */
+    void processPairedWith (MultiStateFilter& other, juce::dsp::AudioBlock<float> block);
+
+    /**
+        Filters source into destination (same size, not overlapping), exactly as copying
+        source there and calling process() on it would; a stereo first stage reads the
+        source directly.
+    */
+    void processFrom (juce::dsp::AudioBlock<float> source, juce::dsp::AudioBlock<float> destination);
 
     /** Ignored at or above half the sample rate or when approximately equal to the current value. */
     void setFrequency (float newFrequency);
@@ -149,6 +166,22 @@ private:
 
     void initialise();
 
+    /** Picks up changed frequency, Q, gain or match flag and rewrites the coefficients; true when it did. */
+    bool updateCoefficients (const MultiStateFilter* computedSibling = nullptr);
+
+    /** Runs the cascade from firstStage on over the first numChannels channels of block (the bottom half of processImpl). */
+    void runStages (juce::dsp::AudioBlock<float>& block, size_t numChannels, int firstStage = 0);
+
+    /** Whether every stage can run paired with the same stage of other. */
+    bool hasSameLayoutAs (const MultiStateFilter& other) const noexcept;
+
+    kernels::SectionState* stateOf (int stage, size_t channel) noexcept
+    {
+        return sectionStates.data() + (size_t) stage * (size_t) activeDesign.numChannels + channel;
+    }
+
+    static void sizeStates (std::vector<kernels::SectionState>& states, int numStages, int numChannels);
+
     /** Installs the response callback that the plotter calls. */
     void initFilter();
 
@@ -180,6 +213,17 @@ public:
 private:
     Design activeDesign;
 
+    /**
+        The running filter states of stages, [stage][channel]: the loops that run the
+        cascade keep them here rather than in the stages' own per-channel filters
+        (those serve only stages of orders above two).
+    */
+    std::vector<kernels::SectionState> sectionStates;
+
+    /** The design the current coefficients were computed for (compared by a sibling that may copy them). */
+    SynchronousCoefficients::FilterInfo computedInfo;
+    bool computedInfoValid = false;
+
     // Hand-over of rebuilt cascades to the audio thread: three slots, one owned by the
     // rebuilding thread, one by the audio thread and one shared through an atomic
     // exchange, so that a rebuild never waits, never touches a set the audio thread may
@@ -188,6 +232,7 @@ private:
     static constexpr int setIndexMask = 3;
     std::array<Stages, 3> stageSets;
     std::array<Design, 3> stageSetDesigns;
+    std::array<std::vector<kernels::SectionState>, 3> stageSetStates;
     std::atomic<int> sharedStageSet { 1 };
     int rebuildStageSet = 0;
     int audioStageSet = 2;

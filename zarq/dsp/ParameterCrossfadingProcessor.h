@@ -83,19 +83,29 @@ public:
         const auto it = parameters.find (identifier);
         jassert (it != parameters.end());
 
-        if (it != parameters.end())
-            it->second.changed.exchange (true);
+        if (it != parameters.end() && ! it->second.changed.exchange (true))
+            numWaiting.fetch_add (1);
     }
+
+    /**
+        Whether a flagged setting may be waiting. A flag raised by another thread while
+        this is asked may be seen only at the next block.
+    */
+    bool hasWaitingSetting() const noexcept { return numWaiting.load() > 0; }
 
     /** Audio-thread entry point: crossfades the first flagged setting, or just processes. */
     void process (juce::dsp::AudioBlock<float> block)
     {
-        for (auto& entry : parameters)
+        if (hasWaitingSetting())
         {
-            if (entry.second.changed.exchange (false))
+            for (auto& entry : parameters)
             {
-                parameterCrossfade (block, entry.second);
-                return;
+                if (entry.second.changed.exchange (false))
+                {
+                    numWaiting.fetch_sub (1);
+                    parameterCrossfade (block, entry.second);
+                    return;
+                }
             }
         }
 
@@ -178,6 +188,13 @@ private:
 
     ScratchStorage scratchBuffer;
     std::map<juce::Identifier, Parameter, IdentifierOrder> parameters;
+
+    /**
+        How many flags are raised, so that a block without any skips the search. Each
+        raised flag adds one and each applied flag takes one, so the count may be
+        briefly off while a flag is being raised but always comes back.
+    */
+    std::atomic<int> numWaiting { 0 };
 };
 
 } // namespace zarq

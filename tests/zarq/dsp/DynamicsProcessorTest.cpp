@@ -271,3 +271,141 @@ TEST (StereoCompressorTest, ModeSettingRestartsBothProcessors)
 }
 
 } // namespace
+
+//==============================================================================
+// The block computation skips the decibel conversion of levels well below the
+// threshold and follows stretches without any gain change in closed form. It
+// must give what the plain sample-by-sample computation below gives, within
+// rounding, on drums with loud hits, quiet tails and silence, for settings
+// that compress, boost or do nothing, with and without hold, with instant and
+// slow times, and at thresholds at and beyond the -100 dB floor.
+namespace
+{
+struct Settings
+{
+    float threshold, ratio, attack, hold, release;
+};
+
+/** Every sample: peak level, decibels, detector, target, envelope, as written plainly. */
+class PlainDynamics
+{
+public:
+    explicit PlainDynamics (const Settings& s)
+        : threshold (s.threshold),
+          slope (juce::approximatelyEqual (s.ratio, 1.0f) ? 0.0f : 1.0f / s.ratio - 1.0f),
+          compressing (s.ratio >= 1.0f),
+          attackCoefficient (DynamicsProcessor::timeToCoefficient (s.attack, sampleRate)),
+          releaseCoefficient (DynamicsProcessor::timeToCoefficient (s.release, sampleRate)),
+          // Until the first switch the envelope moves with the attack time it was prepared with.
+          activeCoefficient (DynamicsProcessor::timeToCoefficient (15.0, sampleRate)),
+          holdSamples ((int) (sampleRate * (double) s.hold * 0.001))
+    {
+    }
+
+    float block (const float* left, const float* right, int numSamples)
+    {
+        const auto fall = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0
+                                            / (sampleRate * (double) DynamicsProcessor::detectorFallTime));
+        const auto ceiling = slope >= 0.0f ? DynamicsProcessor::maxBoost : 100.0f;
+        auto result = 0.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto level = std::min (std::max (std::abs (left[i]), std::abs (right[i])), 200.0f);
+            const auto above = juce::Decibels::gainToDecibels (level, -100.0f) - threshold + 100.0f;
+            detector = (detector - above) * (above > detector ? 0.0f : fall) + above;
+            const auto target = (double) (juce::jlimit (0.0f, ceiling, detector - 100.0f) * slope);
+
+            const auto attacking = compressing ? target < envelope : target > envelope;
+
+            if (attacking != previousAttacking)
+            {
+                activeCoefficient = attacking ? attackCoefficient : releaseCoefficient;
+                holdCounter = attacking ? 0 : holdSamples;
+            }
+
+            previousAttacking = attacking;
+
+            if (holdCounter > 0 && holdSamples >= 1)
+                --holdCounter;
+            else
+                envelope = (target - envelope) * activeCoefficient + envelope;
+
+            result = compressing ? std::min (result, envelope) : std::max (result, envelope);
+        }
+
+        return (float) result;
+    }
+
+    double envelope = 1.0;
+
+private:
+    float threshold, slope;
+    bool compressing;
+    double attackCoefficient, releaseCoefficient, activeCoefficient;
+    int holdSamples, holdCounter = 0;
+    bool previousAttacking = false;
+    float detector = 0.0f;
+};
+
+/** Two seconds of stereo drums: loud, then a long silence, then the same drums 60 dB down. */
+juce::AudioBuffer<float> drumsWithSilenceAndQuietTail()
+{
+    juce::AudioBuffer<float> audio (2, (int) sampleRate * 2);
+    juce::Random random (5);
+    const auto beat = (int) sampleRate / 2;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto inBeat = i % beat;
+        const auto t = (double) inBeat / sampleRate;
+        const auto hit = std::exp (-t * 12.0) * std::sin (juce::MathConstants<double>::twoPi * 70.0 * t);
+        const auto scale = i < audio.getNumSamples() / 2 ? 0.8 : (i < audio.getNumSamples() * 3 / 4 ? 0.0 : 0.001);
+
+        for (int channel = 0; channel < 2; ++channel)
+            audio.setSample (channel, i, (float) (scale * (hit + 0.05 * (random.nextDouble() - 0.5))));
+    }
+
+    return audio;
+}
+} // namespace
+
+TEST (DynamicsProcessorTest, BlockResultsEqualThePlainSampleBySampleComputation)
+{
+    const Settings settings[] = {
+        { -12.0f, 10.1f, 5.0f, 10.0f, 10.0f },   // the band's defaults
+        { -30.0f, 4.0f, 0.0f, 0.0f, 0.0f },      // instant times
+        { -20.0f, 2.0f, 0.0f, 50.0f, 200.0f },   // long hold
+        { -40.0f, 0.5f, 20.0f, 5.0f, 100.0f },   // boosting
+        { -12.0f, 1.0f, 5.0f, 10.0f, 10.0f },    // ratio 1: no change at all
+        { 0.0f, 10.1f, 1.0f, 0.0f, 1000.0f },    // threshold at full scale
+        { -99.9995f, 3.0f, 5.0f, 0.0f, 50.0f },  // at the floor
+        { -100.0f, 3.0f, 5.0f, 0.0f, 50.0f },
+        { -120.0f, 3.0f, 5.0f, 0.0f, 50.0f },    // below the floor
+    };
+    const int lengths[] = { 128, 128, 17, 1, 300, 64, 512 };
+    const auto audio = drumsWithSilenceAndQuietTail();
+
+    for (const auto& s : settings)
+    {
+        SCOPED_TRACE (testing::Message() << "threshold " << s.threshold << ", ratio " << s.ratio << ", attack "
+                                         << s.attack << ", hold " << s.hold << ", release " << s.release);
+        Computer computer (s.threshold, s.ratio, s.attack, s.hold, s.release, 2);
+        PlainDynamics plain (s);
+
+        for (int start = 0, b = 0; start < audio.getNumSamples(); ++b)
+        {
+            const auto length = std::min (lengths[b % (int) std::size (lengths)], audio.getNumSamples() - start);
+            const float* channels[] = { audio.getReadPointer (0, start), audio.getReadPointer (1, start) };
+            juce::dsp::AudioBlock<float> view (const_cast<float**> (channels), 2, (size_t) length);
+
+            const auto expected = plain.block (channels[0], channels[1], length);
+            const auto actual = computer.processor.getReductionForBlock (view);
+
+            ASSERT_NEAR (actual, expected, 1.0e-5f + 1.0e-5f * std::abs (expected)) << "block at sample " << start;
+            ASSERT_NEAR (computer.processor.getEnvelope(), plain.envelope, 1.0e-9 + 1.0e-9 * std::abs (plain.envelope))
+                << "block at sample " << start;
+            start += length;
+        }
+    }
+}

@@ -542,6 +542,131 @@ TEST_F (MultiStateFilterRunTimeDesignTest, MatchedLowPassCascadeUsesFirstOrderSe
 }
 
 //==============================================================================
+// A band runs its two per-channel peak filters as one pair and its detector
+// from the side chain into its own buffer. Both shortcuts must give exactly
+// what processing each channel through its own filter (or copying, then
+// processing) gives, also while settings change between blocks, one filter
+// differs from the other, or a switch is crossfaded.
+namespace
+{
+struct FilterChange
+{
+    const char* name;
+    std::function<void (MultiStateFilter<false>& left, MultiStateFilter<false>& right, int block)> apply;
+};
+
+std::vector<FilterChange> filterChanges()
+{
+    return {
+        { "the same gain moving on both, as the dynamics move it",
+          [] (auto& l, auto& r, int block) { const auto g = 0.5f + 0.1f * (float) (block % 13); l.setGain (g); r.setGain (g); } },
+        { "different gains, frequencies and Q",
+          [] (auto& l, auto& r, int block)
+          {
+              l.setGain (2.0f + 0.05f * (float) block);
+              r.setGain (0.5f);
+              l.setFrequency (100.0f + 10.0f * (float) block);
+              r.setQ (0.5f + 0.1f * (float) (block % 7));
+          } },
+        { "one filter switched off and on (crossfaded)",
+          [] (auto& l, auto& r, int block) { l.setGain (3.0f); r.setGain (3.0f); r.setEnabled (block % 6 < 3); } },
+        { "both switched off for a while",
+          [] (auto& l, auto& r, int block) { l.setGain (0.3f); r.setGain (0.3f); l.setEnabled (block % 8 < 4); r.setEnabled (block % 8 < 4); } },
+        { "back to unity gain",
+          [] (auto& l, auto& r, int block) { const auto g = block < 5 ? 4.0f : 1.0f; l.setGain (g); r.setGain (g); } },
+    };
+}
+
+std::unique_ptr<MultiStateFilter<false>> makeBandFilter (MSFilterType type, juce::AudioBuffer<float>& scratch)
+{
+    auto filter = std::make_unique<MultiStateFilter<false>> (type, 1000.0f, 0.707f, 1.0f, 1, 1, constructionSpec, scratch);
+    filter->setMatchAnalog (type == zarq::peak);
+    filter->prepareImpl (makeSpec (48000.0));
+    return filter;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+}
+} // namespace
+
+TEST (MultiStateFilterShortcutTest, PairedChannelsEqualEachChannelThroughItsOwnFilter)
+{
+    const int lengths[] = { 128, 1, 17, 64, 300, 128, 5 };
+
+    for (const auto& change : filterChanges())
+    {
+        SCOPED_TRACE (change.name);
+        juce::AudioBuffer<float> scratch (2, blockSize), referenceScratch (2, blockSize);
+        auto left = makeBandFilter (zarq::peak, scratch), right = makeBandFilter (zarq::peak, scratch);
+        auto referenceLeft = makeBandFilter (zarq::peak, referenceScratch);
+        auto referenceRight = makeBandFilter (zarq::peak, referenceScratch);
+        juce::Random random (7);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            change.apply (*left, *right, block);
+            change.apply (*referenceLeft, *referenceRight, block);
+
+            juce::AudioBuffer<float> audio (2, lengths[block % (int) std::size (lengths)]);
+            fillNoise (audio, random);
+            juce::AudioBuffer<float> expected (audio);
+
+            left->processPairedWith (*right, juce::dsp::AudioBlock<float> (audio));
+            juce::dsp::AudioBlock<float> expectedBlock (expected);
+            referenceLeft->process (expectedBlock.getSingleChannelBlock (0));
+            referenceRight->process (expectedBlock.getSingleChannelBlock (1));
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    ASSERT_EQ (audio.getSample (channel, i), expected.getSample (channel, i))
+                        << "block " << block << ", channel " << channel << ", sample " << i;
+
+            EXPECT_EQ (coefficientsOf (*right), coefficientsOf (*referenceRight)) << "block " << block;
+        }
+    }
+}
+
+TEST (MultiStateFilterShortcutTest, FilteringFromASourceEqualsCopyingThenFiltering)
+{
+    const int lengths[] = { 128, 1, 17, 64, 300, 128, 5 };
+    juce::AudioBuffer<float> scratch (2, blockSize), referenceScratch (2, blockSize);
+    auto detector = makeBandFilter (zarq::bandPass, scratch), reference = makeBandFilter (zarq::bandPass, referenceScratch);
+    juce::Random random (8);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (auto* filter : { detector.get(), reference.get() })
+        {
+            filter->setFrequency (60.0f + 40.0f * (float) (block % 9));
+            filter->setQ (0.7f + 0.3f * (float) (block % 4));
+            filter->setEnabled (block % 10 < 7);
+        }
+
+        juce::AudioBuffer<float> source (2, lengths[block % (int) std::size (lengths)]);
+        fillNoise (source, random);
+        const juce::AudioBuffer<float> untouched (source);
+        juce::AudioBuffer<float> destination (2, source.getNumSamples()), expected (source);
+
+        detector->processFrom (juce::dsp::AudioBlock<float> (source), juce::dsp::AudioBlock<float> (destination));
+        reference->process (juce::dsp::AudioBlock<float> (expected));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < source.getNumSamples(); ++i)
+            {
+                ASSERT_EQ (destination.getSample (channel, i), expected.getSample (channel, i))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+                ASSERT_EQ (source.getSample (channel, i), untouched.getSample (channel, i)) << "the source is read only";
+            }
+        }
+    }
+}
+
+//==============================================================================
 TEST (MultiStateFilterAllocationTest, ProcessingAllocatesNothing)
 {
     juce::AudioBuffer<float> scratch (2, blockSize);

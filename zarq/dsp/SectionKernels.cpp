@@ -1,0 +1,346 @@
+#include "zarq/dsp/SectionKernels.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define ZARQ_KERNELS_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define ZARQ_KERNELS_SSE2 0
+#endif
+
+// With GCC or Clang on x86 the pair loops are built a second time for processors with
+// AVX, whose three-operand forms need no register copies (same operations, same results;
+// no fused multiply-add), and chosen at run time.
+#if ZARQ_KERNELS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #define ZARQ_KERNELS_AVX 1
+ #define ZARQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+ #define ZARQ_KERNELS_AVX 0
+ #define ZARQ_ALWAYS_INLINE inline
+#endif
+
+namespace zarq::kernels
+{
+namespace
+{
+/** The framework's flush of a filter state at the end of a block. */
+inline void snapToZero (float& value) noexcept
+{
+    if (! (value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0f;
+}
+
+inline void finish (SectionState& state) noexcept
+{
+    snapToZero (state.s1);
+    snapToZero (state.s2);
+}
+
+/** Coefficients of either order as five values; a first-order section has b2 = a2 = 0. */
+struct Biquad
+{
+    float b0, b1, b2, a1, a2;
+
+    Biquad (const float* c, int order) noexcept
+        : b0 (c[0]), b1 (c[1]), b2 (order == 2 ? c[2] : 0.0f),
+          a1 (order == 2 ? c[3] : c[2]), a2 (order == 2 ? c[4] : 0.0f)
+    {
+    }
+};
+
+void firstOrderScalar (float* x, int n, const Biquad& c, SectionState& state) noexcept
+{
+    auto s1 = state.s1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto input = x[i];
+        const auto output = input * c.b0 + s1;
+        x[i] = output;
+        s1 = (input * c.b1) - (output * c.a1);
+    }
+
+    state.s1 = s1;
+}
+
+void secondOrderScalar (float* x, int n, const Biquad& c, SectionState& state) noexcept
+{
+    auto s1 = state.s1, s2 = state.s2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto input = x[i];
+        const auto output = (input * c.b0) + s1;
+        x[i] = output;
+        s1 = (input * c.b1) - (output * c.a1) + s2;
+        s2 = (input * c.b2) - (output * c.a2);
+    }
+
+    state.s1 = s1;
+    state.s2 = s2;
+}
+
+/**
+    A section whose numerator equals its denominator, starting from zero states, passes
+    its input unchanged and its states stay zero: s1 = b1 x - a1 x + 0 = 0 exactly.
+*/
+bool passesUnchanged (const Biquad& c, const SectionState& state) noexcept
+{
+    return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && state.s1 == 0.0f && state.s2 == 0.0f;
+}
+
+void scalarSection (float* x, int n, const Biquad& c, int order, SectionState& state) noexcept
+{
+    if (order == 1)
+        firstOrderScalar (x, n, c, state);
+    else
+        secondOrderScalar (x, n, c, state);
+}
+
+#if ZARQ_KERNELS_SSE2
+/** Lanes 0 and 1 hold the left and right channel; lanes 2 and 3 stay zero. */
+struct PairRegisters
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    PairRegisters (const Biquad& l, const Biquad& r, const SectionState& sl, const SectionState& sr) noexcept
+        : b0 (_mm_setr_ps (l.b0, r.b0, 0.0f, 0.0f)),
+          b1 (_mm_setr_ps (l.b1, r.b1, 0.0f, 0.0f)),
+          b2 (_mm_setr_ps (l.b2, r.b2, 0.0f, 0.0f)),
+          a1 (_mm_setr_ps (l.a1, r.a1, 0.0f, 0.0f)),
+          a2 (_mm_setr_ps (l.a2, r.a2, 0.0f, 0.0f)),
+          s1 (_mm_setr_ps (sl.s1, sr.s1, 0.0f, 0.0f)),
+          s2 (_mm_setr_ps (sl.s2, sr.s2, 0.0f, 0.0f))
+    {
+    }
+
+    void store (SectionState& l, SectionState& r) const noexcept
+    {
+        alignas (16) float v1[4], v2[4];
+        _mm_store_ps (v1, s1);
+        _mm_store_ps (v2, s2);
+        l = { v1[0], v2[0] };
+        r = { v1[1], v2[1] };
+    }
+};
+
+template <int order>
+ZARQ_ALWAYS_INLINE __m128 step (__m128 input, PairRegisters& r) noexcept
+{
+    const auto output = _mm_add_ps (_mm_mul_ps (input, r.b0), r.s1);
+
+    if constexpr (order == 1)
+    {
+        r.s1 = _mm_sub_ps (_mm_mul_ps (input, r.b1), _mm_mul_ps (output, r.a1));
+    }
+    else
+    {
+        r.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (input, r.b1), _mm_mul_ps (output, r.a1)), r.s2);
+        r.s2 = _mm_sub_ps (_mm_mul_ps (input, r.b2), _mm_mul_ps (output, r.a2));
+    }
+
+    return output;
+}
+
+template <int order>
+ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, float* left, float* right, int n,
+                                     PairRegisters& registers) noexcept
+{
+    // A local copy: the stores to the channels could otherwise alias the coefficients.
+    auto r = registers;
+    int i = 0;
+
+    // Four samples of each channel per pass: interleave, run the four steps, de-interleave.
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto l = _mm_loadu_ps (inLeft + i);
+        const auto rr = _mm_loadu_ps (inRight + i);
+        const auto low = _mm_unpacklo_ps (l, rr);   // l0 r0 l1 r1
+        const auto high = _mm_unpackhi_ps (l, rr);  // l2 r2 l3 r3
+
+        const auto y0 = step<order> (low, r);
+        const auto y1 = step<order> (_mm_movehl_ps (low, low), r);
+        const auto y2 = step<order> (high, r);
+        const auto y3 = step<order> (_mm_movehl_ps (high, high), r);
+
+        const auto y01 = _mm_movelh_ps (y0, y1);    // y0l y0r y1l y1r
+        const auto y23 = _mm_movelh_ps (y2, y3);
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    for (; i < n; ++i)
+    {
+        const auto y = step<order> (_mm_setr_ps (inLeft[i], inRight[i], 0.0f, 0.0f), r);
+        left[i] = _mm_cvtss_f32 (y);
+        right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    // Keep the unused lanes clean for the next call.
+    const auto lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    registers.s1 = _mm_and_ps (r.s1, lanes01);
+    registers.s2 = _mm_and_ps (r.s2, lanes01);
+}
+
+void pairSectionDefault (const float* inLeft, const float* inRight, float* left, float* right, int n, int order,
+                         PairRegisters& r) noexcept
+{
+    if (order == 1)
+        pairSection<1> (inLeft, inRight, left, right, n, r);
+    else
+        pairSection<2> (inLeft, inRight, left, right, n, r);
+}
+
+ #if ZARQ_KERNELS_AVX
+__attribute__ ((target ("avx"))) void pairSectionAvx (const float* inLeft, const float* inRight, float* left,
+                                                      float* right, int n, int order, PairRegisters& r) noexcept
+{
+    if (order == 1)
+        pairSection<1> (inLeft, inRight, left, right, n, r);
+    else
+        pairSection<2> (inLeft, inRight, left, right, n, r);
+}
+
+std::atomic<bool> avxAllowed { true };
+
+bool hasAvx() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx") != 0;
+    return available && avxAllowed.load (std::memory_order_relaxed);
+}
+ #endif
+
+void runPairSection (const float* inLeft, const float* inRight, float* left, float* right, int n, int order,
+                     PairRegisters& r) noexcept
+{
+   #if ZARQ_KERNELS_AVX
+    if (hasAvx())
+        return pairSectionAvx (inLeft, inRight, left, right, n, order, r);
+   #endif
+
+    pairSectionDefault (inLeft, inRight, left, right, n, order, r);
+}
+#endif
+} // namespace
+
+void processSection (float* samples, int numSamples, const float* coefficients, int order,
+                     SectionState& state) noexcept
+{
+    if (numSamples <= 0 || ! isSupportedOrder (order))
+        return;
+
+    const Biquad c (coefficients, order);
+
+    if (passesUnchanged (c, state))
+        return;
+
+    scalarSection (samples, numSamples, c, order, state);
+    finish (state);
+}
+
+void processSectionPair (float* left, float* right, int numSamples,
+                         const float* leftCoefficients, const float* rightCoefficients, int order,
+                         SectionState& leftState, SectionState& rightState) noexcept
+{
+    processSectionPair (left, right, left, right, numSamples, leftCoefficients, rightCoefficients, order,
+                        leftState, rightState);
+}
+
+void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
+                         const float* leftCoefficients, const float* rightCoefficients, int order,
+                         SectionState& leftState, SectionState& rightState) noexcept
+{
+    if (numSamples <= 0 || ! isSupportedOrder (order))
+        return;
+
+    const Biquad l (leftCoefficients, order), r (rightCoefficients, order);
+
+    if (passesUnchanged (l, leftState) && passesUnchanged (r, rightState))
+    {
+        if (inLeft != left)
+            std::copy (inLeft, inLeft + numSamples, left);
+
+        if (inRight != right)
+            std::copy (inRight, inRight + numSamples, right);
+
+        return;
+    }
+
+   #if ZARQ_KERNELS_SSE2
+    PairRegisters registers (l, r, leftState, rightState);
+    runPairSection (inLeft, inRight, left, right, numSamples, order, registers);
+    registers.store (leftState, rightState);
+   #else
+    if (inLeft != left)
+        std::copy (inLeft, inLeft + numSamples, left);
+
+    if (inRight != right)
+        std::copy (inRight, inRight + numSamples, right);
+
+    scalarSection (left, numSamples, l, order, leftState);
+    scalarSection (right, numSamples, r, order, rightState);
+   #endif
+
+    finish (leftState);
+    finish (rightState);
+}
+
+float peakLevel (const float* a, const float* b, float* level, int numSamples, float limit) noexcept
+{
+    auto largest = 0.0f;
+    int i = 0;
+
+   #if ZARQ_KERNELS_SSE2
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto ceiling = _mm_set1_ps (limit);
+    auto largestLanes = _mm_setzero_ps();
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        auto v = _mm_and_ps (_mm_loadu_ps (a + i), magnitude);
+
+        if (b != nullptr)
+            v = _mm_max_ps (v, _mm_and_ps (_mm_loadu_ps (b + i), magnitude));
+
+        v = _mm_min_ps (v, ceiling);
+        _mm_storeu_ps (level + i, v);
+        largestLanes = _mm_max_ps (largestLanes, v);
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, largestLanes);
+    largest = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+   #endif
+
+    for (; i < numSamples; ++i)
+    {
+        auto v = std::abs (a[i]);
+
+        if (b != nullptr)
+            v = std::max (v, std::abs (b[i]));
+
+        v = std::min (v, limit);
+        level[i] = v;
+        largest = std::max (largest, v);
+    }
+
+    return largest;
+}
+
+bool allowWideVectors (bool shouldUseThem) noexcept
+{
+   #if ZARQ_KERNELS_AVX
+    const auto previous = avxAllowed.exchange (shouldUseThem);
+    return previous;
+   #else
+    juce::ignoreUnused (shouldUseThem);
+    return false;
+   #endif
+}
+
+} // namespace zarq::kernels
