@@ -37,6 +37,12 @@ void FFTProcessing::prepare (double newSampleRate)
         ringBuffer.setSize (1, ringSize, false, false, false);
 
     ringFifo.setTotalSize (ringSize);
+
+    // Emptying the ring has done the queue half of a pending reset; finish it
+    // here, or the thread's first pass would serve it again and drop the audio
+    // that arrives between this call and that pass.
+    if (resetRequested.exchange (false))
+        clearSpectrum();
 }
 
 void FFTProcessing::pushBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept

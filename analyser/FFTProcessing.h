@@ -18,7 +18,8 @@
     - audio thread: pushBlock() only (lock-free; signals dataReady);
     - "FFT Thread": run(), which repeats processNextFrame();
     - host thread: prepare(), never at the same time as pushBlock();
-    - any thread: requestReset(), which only stores an atomic;
+    - any thread: requestReset(), which only stores an atomic, taken by the FFT
+      thread or by prepare();
     - painting thread: reads the spectrum under getSpectrumLock().
 
     Each ring position has a single writer: the audio thread moves the write
@@ -41,8 +42,8 @@ public:
     FFTProcessing();
     ~FFTProcessing() override;
 
-    /** Sizes the ring to two seconds at the given rate and empties it. Does not
-        start the thread. */
+    /** Sizes the ring to two seconds at the given rate and empties it, serving a
+        pending reset request. Does not start the thread. */
     void prepare (double newSampleRate);
 
     /** Audio thread: queues the unscaled sum of the first numChannels channels over
@@ -52,7 +53,8 @@ public:
     void pushBlock (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     /** Any thread: drops the samples not yet analysed and restarts the spectrum
-        from silence. Served by the FFT thread at the top of its next pass. */
+        from silence. Served by the FFT thread at the top of its next pass, or by
+        prepare() if that comes first. */
     void requestReset() noexcept;
 
     /** One pass of the thread's loop without the wait: serves a pending reset,

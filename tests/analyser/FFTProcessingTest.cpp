@@ -241,6 +241,49 @@ TEST (FFTProcessingTest, ResetForgetsQueuedSamplesAndRestartsFromSilence)
     }
 }
 
+TEST (FFTProcessingTest, ResetRequestedBeforePrepareDropsNothingFedAfterIt)
+{
+    // The processor requests resets from its constructor, before the host
+    // prepares it; the thread only starts after prepare() and may first run
+    // after the first blocks are in. Prepare() must take the request over.
+    struct Case { const char* name; bool analysedBefore; double firstRate; };
+    const Case cases[] = {
+        { "never prepared", false, 0.0 },
+        { "prepared again at the same rate", true, 48000.0 },
+        { "prepared again at another rate", true, 44100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        FFTProcessing processing;
+        Feeder feeder (processing);
+
+        if (c.analysedBefore)
+        {
+            processing.prepare (c.firstRate);
+            SineBlockSource earlier (binFrequency (100, c.firstRate), c.firstRate);
+            feeder.pushSine (earlier, 16);
+            feeder.analyseAll();
+            ASSERT_GT (largestLevel (readSpectrum (processing)), 0.9f);
+        }
+
+        processing.requestReset();
+        processing.prepare (48000.0);
+        EXPECT_EQ (largestLevel (readSpectrum (processing)), 0.0f);
+
+        // The first frame after prepare() counts as the first of six.
+        SineBlockSource sine (binFrequency (64, 48000.0), 48000.0);
+        feeder.pushSine (sine, 4);
+        ASSERT_EQ (feeder.analyseAll(), 1);
+
+        const auto spectrum = readSpectrum (processing);
+        EXPECT_EQ (peakBin (spectrum), 64);
+        EXPECT_NEAR (spectrum[64], 1.0f / FFTProcessing::numAveragedFrames, 1.0e-3f);
+    }
+}
+
 TEST (FFTProcessingTest, UnpreparedEngineDropsBlocksAndAnalysesNothing)
 {
     FFTProcessing processing;
