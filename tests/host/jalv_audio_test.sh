@@ -16,6 +16,7 @@ cleanup()
     exec 3>&- 2>/dev/null || true
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,9 +30,17 @@ wait_for_port()
     echo "port $1 did not appear"; jack_lsp || true; return 1
 }
 
+# Each run uses a server name of its own; a run killed before its cleanup
+# leaves the name in JACK's shared registry, and after a few such runs jackd
+# refuses to start ("Too many servers already active"). With no JACK server
+# running on the machine the registry and our leftovers can go.
+if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.*_kalvo-test-*
+fi
+
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-jack_wait -w -t 10 >/dev/null
+jack_wait -w -t 10 >/dev/null || { echo "jackd did not start:"; cat "$work/jackd.log"; exit 1; }
 
 # jalv reads commands from standard input; keep it open through a FIFO.
 mkfifo "$work/commands"

@@ -3,11 +3,13 @@
 #include "processor/ZARQApplicationProperties.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testsupport
 {
 /** Keeps the product's settings files inside a private scratch folder while
-    it lives. On Linux the framework puts the per-user file under HOME and the
+    it lives; the folder's name is unique to the process, as test programs run
+    side by side. On Linux the framework puts the per-user file under HOME and the
     all-users file under the fixed folder /var; this points HOME into the
     scratch folder and gives the settings folder name a lead that climbs from
     /var into the scratch folder, so neither file touches a real location.
@@ -17,7 +19,9 @@ class ScopedSettingsFolders
 public:
     ScopedSettingsFolders()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("kalvo-settings", {}, false)),
+                    .getNonexistentChildFile ("kalvo-settings-" + juce::String ((int) getpid()) + "-"
+                                                  + juce::String::toHexString (juce::Random().nextInt64()),
+                                              {}, false)),
           previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
           previousLead (zarq::ZARQApplicationProperties::getFolderLeadForTesting())
     {
