@@ -57,6 +57,10 @@ private:
         const auto start = currentGain;
         currentGain = target;
 
+        // An empty block takes the new gain too, but has no channel data to touch.
+        if (block.getNumSamples() == 0 || block.getNumChannels() == 0)
+            return;
+
         if (juce::approximatelyEqual (start, target))
         {
             block.multiplyBy (target);
@@ -64,10 +68,6 @@ private:
         }
 
         const auto numSamples = block.getNumSamples();
-
-        if (numSamples == 0 || block.getNumChannels() == 0)
-            return;
-
         const auto step = (target - start) / (SampleType) numSamples;
 
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
@@ -85,6 +85,10 @@ private:
     {
         const auto metered = std::min ({ (int) block.getNumChannels(), channelCount.load(), taps.taps.size() });
         const auto numSamples = (int) block.getNumSamples();
+
+        // An empty block carries no level.
+        if (numSamples == 0)
+            return;
 
         for (int channel = 0; channel < metered; ++channel)
         {
