@@ -78,8 +78,16 @@ protected:
         measures both spectra. */
     Spectra measure()
     {
-        // Deferred settings (the fundamental) land on the plug-in's 60 Hz tick;
-        // switch-like ones crossfade over the next block.
+        // Some formats (LV2) hand host parameter changes to the plug-in only with
+        // the next block; deferred settings (the fundamental) then land on the
+        // plug-in's 60 Hz tick; switch-like ones crossfade over the next block.
+        juce::MidiBuffer midi;
+        {
+            juce::AudioBuffer<float> silence (2, blockSize);
+            silence.clear();
+            plugin.instance->processBlock (silence, midi);
+        }
+
         testsupport::runMessageLoopFor (300);
         juce::Random random (1234);
         juce::dsp::FFT fft (fftOrder);
@@ -87,7 +95,6 @@ protected:
         Spectra spectra { std::vector<double> (fftSize / 2), std::vector<double> (fftSize / 2) };
 
         juce::AudioBuffer<float> in (2, fftSize), out (2, fftSize);
-        juce::MidiBuffer midi;
         std::vector<float> frame (2 * fftSize);
 
         for (int segment = 0; segment < 12; ++segment)
@@ -177,4 +184,4 @@ TEST_P (EqualiserEndToEnd, HighPassCutsByTheButterworthAmount)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::Values ("VST3", "LV2"),
-                          [] (const auto& info) { return std::string (info.param); });
+                          [] (const auto& format) { return std::string (format.param); });

@@ -158,7 +158,7 @@ TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST", "VST3", "LV2"),
-                          [] (const auto& info) { return std::string (info.param); });
+                          [] (const auto& format) { return std::string (format.param); });
 
 TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
 {

@@ -42,7 +42,7 @@ void DynamicsProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     detectorState.assign (std::max<size_t> (1, (size_t) spec.numChannels), 0.0f);
 
-    workBuffer.setSize (1, (int) spec.maximumBlockSize, false, false, false);
+    workBuffer.setSize (2, (int) spec.maximumBlockSize, false, false, false);
     workBuffer.clear();
 }
 
@@ -92,6 +92,9 @@ void DynamicsProcessor::updateQuietLevel (float thresholdDecibels) noexcept
 bool DynamicsProcessor::computeTargets (int numSamples, float slope) noexcept
 {
     auto* level = workBuffer.getWritePointer (0);
+    auto* decibels = workBuffer.getWritePointer (1);
+    kernels::decibels (level, decibels, numSamples, -100.0f);
+
     const auto thresholdDecibels = threshold.load();
     const auto ceiling = slope >= 0.0f ? maxBoost : 100.0f;
     auto detector = detectorState[0];
@@ -108,10 +111,8 @@ bool DynamicsProcessor::computeTargets (int numSamples, float slope) noexcept
             continue;
         }
 
-        const auto decibels = juce::Decibels::gainToDecibels (level[i], -100.0f);
-
         // Level above threshold, offset by 100 dB so that the detector works on positive values.
-        const auto above = decibels - thresholdDecibels + 100.0f;
+        const auto above = decibels[i] - thresholdDecibels + 100.0f;
         const auto k = above > detector ? detectorRiseCoefficient : detectorFallCoefficient;
         detector = (detector - above) * k + above;
         level[i] = juce::jlimit (0.0f, ceiling, detector - 100.0f) * slope;

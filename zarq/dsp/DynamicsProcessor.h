@@ -63,7 +63,8 @@ private:
 
     /**
         Turns the chunk's peak levels in work channel 0 into the target gain change of
-        each sample, in place; false when every target is 0.
+        each sample, in place (their decibels go to work channel 1 on the way); false
+        when every target is 0.
     */
     bool computeTargets (int numSamples, float slope) noexcept;
 

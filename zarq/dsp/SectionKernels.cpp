@@ -225,6 +225,69 @@ void runPairSection (const float* inLeft, const float* inRight, float* left, flo
 
     pairSectionDefault (inLeft, inRight, left, right, n, order, r);
 }
+
+/**
+    log10 of four non-negative finite floats, computed in double precision and rounded
+    to float: x = m 2^e with m in [sqrt(1/2), sqrt(2)), ln m = 2 atanh (s) with
+    s = (m - 1) / (m + 1), |s| < 0.172, whose series to s^11 is exact far below float
+    rounding. Zero and subnormals give about -38.2, below any floor used with it.
+*/
+ZARQ_ALWAYS_INLINE __m128 log10Four (__m128 x) noexcept
+{
+    const auto bits = _mm_castps_si128 (x);
+    auto exponent = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
+    auto mantissa = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
+                                                    _mm_set1_epi32 (0x3f800000)));
+
+    // Fold [sqrt(2), 2) down to [sqrt(1/2), 1): halving is exact.
+    const auto high = _mm_cmpgt_ps (mantissa, _mm_set1_ps (1.41421356f));
+    mantissa = _mm_or_ps (_mm_and_ps (high, _mm_mul_ps (mantissa, _mm_set1_ps (0.5f))), _mm_andnot_ps (high, mantissa));
+    exponent = _mm_sub_epi32 (exponent, _mm_castps_si128 (high));
+
+    const auto half = [] (__m128d m, __m128d e)
+    {
+        const auto one = _mm_set1_pd (1.0);
+        const auto s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
+        const auto z = _mm_mul_pd (s, s);
+        auto p = _mm_set1_pd (2.0 / 11.0);
+        p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (2.0 / 9.0));
+        p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (2.0 / 7.0));
+        p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (2.0 / 5.0));
+        p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (2.0 / 3.0));
+        const auto lnM = _mm_add_pd (_mm_add_pd (s, s), _mm_mul_pd (_mm_mul_pd (s, z), p));
+        return _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (e, _mm_set1_pd (0.30102999566398119521)),
+                                         _mm_mul_pd (lnM, _mm_set1_pd (0.43429448190325182765))));
+    };
+
+    const auto low = half (_mm_cvtps_pd (mantissa), _mm_cvtepi32_pd (exponent));
+    const auto upper = half (_mm_cvtps_pd (_mm_movehl_ps (mantissa, mantissa)),
+                             _mm_cvtepi32_pd (_mm_shuffle_epi32 (exponent, _MM_SHUFFLE (3, 2, 3, 2))));
+    return _mm_movelh_ps (low, upper);
+}
+
+ZARQ_ALWAYS_INLINE int decibelsFour (const float* level, float* decibels, int n, float floor) noexcept
+{
+    const auto twenty = _mm_set1_ps (20.0f);
+    const auto lowest = _mm_set1_ps (floor);
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (decibels + i, _mm_max_ps (_mm_mul_ps (log10Four (_mm_loadu_ps (level + i)), twenty), lowest));
+
+    return i;
+}
+
+int decibelsDefault (const float* level, float* decibels, int n, float floor) noexcept
+{
+    return decibelsFour (level, decibels, n, floor);
+}
+
+ #if ZARQ_KERNELS_AVX
+__attribute__ ((target ("avx"))) int decibelsAvx (const float* level, float* decibels, int n, float floor) noexcept
+{
+    return decibelsFour (level, decibels, n, floor);
+}
+ #endif
 #endif
 } // namespace
 
@@ -288,6 +351,22 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
 
     finish (leftState);
     finish (rightState);
+}
+
+void decibels (const float* level, float* result, int numSamples, float floor) noexcept
+{
+    int i = 0;
+
+   #if ZARQ_KERNELS_SSE2
+    #if ZARQ_KERNELS_AVX
+    i = hasAvx() ? decibelsAvx (level, result, numSamples, floor) : decibelsDefault (level, result, numSamples, floor);
+    #else
+    i = decibelsDefault (level, result, numSamples, floor);
+    #endif
+   #endif
+
+    for (; i < numSamples; ++i)
+        result[i] = level[i] > 0.0f ? std::max (floor, (float) std::log10 ((double) level[i]) * 20.0f) : floor;
 }
 
 float peakLevel (const float* a, const float* b, float* level, int numSamples, float limit) noexcept

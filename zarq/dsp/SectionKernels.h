@@ -46,6 +46,15 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
 float peakLevel (const float* a, const float* b, float* level, int numSamples, float limit) noexcept;
 
 /**
+    result[i] := max (floor, 20 log10 (level[i])), or floor where level[i] is 0: the
+    framework's gain-to-decibels conversion of non-negative finite levels, with the
+    logarithm taken in double precision and rounded to float before the scaling by 20,
+    so within a unit or two in the last place of the library's single-precision result
+    (and a little closer to the exact value). Four levels at a time.
+*/
+void decibels (const float* level, float* result, int numSamples, float floor) noexcept;
+
+/**
     Lets the pair loops use the processor's wider vector instructions where it has them
     (the default) or keeps them to the baseline ones, so that both can be compared.
     Returns the previous choice.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -166,6 +167,36 @@ TEST_P (SectionKernels, UnitySectionPassesUntilItsStatesAreFlushed)
     EXPECT_EQ (copy, expected);
     EXPECT_EQ (left.s1, 0.0f);
     EXPECT_EQ (left.s2, 0.0f);
+}
+
+TEST_P (SectionKernels, DecibelsAreTheFrameworkConversionWithinItsRounding)
+{
+    // Edges of the mantissa fold, powers of two, the floor, zero and a subnormal,
+    // then random levels over the detector's whole range, in lengths that leave
+    // every remainder of the four-wide loop.
+    std::vector<float> levels { 0.0f, 1.0e-40f, 1.0e-5f, 1.0e-3f, 0.5f, 1.0f, 1.41421342f, 1.41421354f,
+                                1.41421366f, 2.0f, 0.70710677f, 199.9f, 200.0f, 3.0517578e-05f };
+    juce::Random random (9);
+
+    for (int i = 0; i < 20000; ++i)
+        levels.push_back (std::pow (10.0f, random.nextFloat() * 7.3f - 5.0f));
+
+    for (size_t length : { levels.size(), levels.size() - 1, levels.size() - 2, levels.size() - 3 })
+    {
+        std::vector<float> result (length);
+        zarq::kernels::decibels (levels.data(), result.data(), (int) length, -100.0f);
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            // The logarithm is rounded to float and then scaled by 20 in float, as the
+            // library conversion does; the library's log10 is itself up to a unit off.
+            const auto library = juce::Decibels::gainToDecibels (levels[i], -100.0f);
+            const auto exact = levels[i] > 0.0f ? std::max (-100.0, 20.0 * std::log10 ((double) levels[i])) : -100.0;
+            const auto unit = std::nextafter (std::abs (library), 1000.0f) - std::abs (library);
+            ASSERT_NEAR (result[i], exact, 2.01 * unit) << "level " << levels[i];
+            ASSERT_NEAR (result[i], library, 2.01f * unit) << "level " << levels[i];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (VectorWidths, SectionKernels, testing::Bool(),
