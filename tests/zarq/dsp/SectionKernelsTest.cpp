@@ -142,7 +142,7 @@ TEST_P (SectionKernels, UnitySectionPassesUntilItsStatesAreFlushed)
     ASSERT_EQ (unity->coefficients[0], 1.0f);
     ASSERT_EQ (unity->coefficients[1], unity->coefficients[3]);
 
-    auto signal = testSignal (48000, 3);
+    auto signal = testSignal (188 * 256, 3); // whole blocks of 256
     std::fill (signal.begin() + 4096, signal.begin() + 24064, 0.0f);
     auto expected = signal;
 
