@@ -55,7 +55,9 @@ TEST_P (PluginHostTest, ReportsTheProductIdentity)
 
     // The VST 2 host prints four version fields; LV2 carries no version text.
     if (juce::String (GetParam()) != "LV2")
+    {
         EXPECT_TRUE (d.version == "2.0.9" || d.version == "2.0.9.0") << d.version;
+    }
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
@@ -110,7 +112,9 @@ TEST_P (PluginHostTest, PublishesTheOneHundredSixtyParameters)
 
         // LV2 carries no value texts; the host shows plain numbers there.
         if (format != "LV2")
+        {
             EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << row.name;
+        }
     }
 
     // VST 2 and VST3 keep the host order of the processor.
@@ -165,7 +169,14 @@ TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
     auto plugin = loadFormat ("VST");
     ASSERT_NE (plugin.instance, nullptr);
 
-    auto* effect = static_cast<fst::AEffect*> (plugin.instance->getPlatformSpecificData());
+    struct EffectFinder : juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override { effect = reinterpret_cast<fst::AEffect*> (client.getAEffectPtr()); }
+        fst::AEffect* effect = nullptr;
+    } finder;
+
+    plugin.instance->getExtensions (finder);
+    auto* effect = finder.effect;
     ASSERT_NE (effect, nullptr);
 
     EXPECT_EQ (effect->uniqueID, 0x4B6C566F); // "KlVo"
