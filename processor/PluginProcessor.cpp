@@ -68,7 +68,12 @@ void KovuAudioProcessor::init()
 
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
-    addParameterCallback ("masterTransposition", [this] (float v) { setMasterTransposition (v); });
+    addParameterCallback ("masterTransposition", [this] (float v) { setMasterTransposition (v); },
+                          [this] (float newest)
+                          {
+                              if (masterTranspositionPending.exchange (false))
+                                  writeMasterTransposition (newest);
+                          });
 
     for (int band = 0; band < 2 * bandsPerGroup; ++band)
         addBand (band, subFilters);
@@ -182,14 +187,31 @@ void KovuAudioProcessor::setFundamental (float hertz)
 
 void KovuAudioProcessor::setMasterTransposition (float semitones)
 {
+    if (isOnAudioThread())
+    {
+        // Host automation in the audio callback: the resonant bands retune at once
+        // (atomics only); the trees, which need the shared lock, follow on the tick.
+        for (int m = bands.size() / 2; m < bands.size(); ++m)
+            bands[m]->setTransposition (semitones);
+
+        masterTranspositionPending.store (true);
+        return;
+    }
+
+    masterTranspositionPending.store (false);
+    writeMasterTransposition (semitones);
+}
+
+void KovuAudioProcessor::writeMasterTransposition (float semitones)
+{
     const auto numBands = bands.size();
 
     if (numBands < 2)
         return;
 
-    // Runs on whichever thread changed the parameter (host automation threads
-    // included) while the message thread writes the same trees on its ticks:
-    // value trees are not thread-safe, so the writes share the trees' lock.
+    // Runs on whichever thread changed the parameter (host threads included)
+    // while the message thread writes the same trees on its ticks: value trees
+    // are not thread-safe, so the writes share the trees' lock.
     const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
@@ -273,6 +295,7 @@ void KovuAudioProcessor::releaseResources() {}
 void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     processingStatus.setProcessing();
 
     const auto numSamples = buffer.getNumSamples();

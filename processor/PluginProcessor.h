@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -84,6 +87,14 @@ private:
         treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
     }
     void upgradeLegacyState (juce::XmlElement& root);
+    bool isOnAudioThread() const noexcept { return std::this_thread::get_id() == audioThread.load (std::memory_order_relaxed); }
+    void writeMasterTransposition (float semitones);
+
+    /** The thread of the latest audio callback: host automation arrives on it. */
+    std::atomic<std::thread::id> audioThread {};
+
+    /** A master transposition set on the audio thread waits for the tick to reach the band trees. */
+    std::atomic<bool> masterTranspositionPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
 };

@@ -4,8 +4,12 @@
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
+#include "zarq/gui/SharedValueTreeLock.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -115,6 +119,56 @@ TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
     waitForTicks();
     EXPECT_NEAR (processor.bands[10]->getFrequency(), resonantFrequency (80.0f, 2, 3.0f), 1.0e-3f);
     EXPECT_NEAR (processor.bands[11]->getFrequency(), resonantFrequency (80.0f, 3, -12.0f), 1.0e-3f);
+}
+
+TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheTreeLock)
+{
+    // Hosts deliver automation on the audio thread, between and inside audio
+    // callbacks. There the bands must retune at once without the shared tree
+    // lock, which another thread may hold; the trees follow on the tick.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    std::promise<void> automated;
+    auto done = automated.get_future();
+    std::thread audio;
+    bool inTime = false;
+
+    {
+        const zarq::SharedValueTreeLock::ScopedLock treeHeldElsewhere (zarq::SharedValueTreeLock::get());
+
+        audio = std::thread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            setPlainValue (processor, "masterTransposition", -12.0f);
+            processor.processBlock (buffer, midi);
+            automated.set_value();
+        });
+
+        inTime = done.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    }
+
+    audio.join();
+    ASSERT_TRUE (inTime) << "the audio thread waited for the tree lock";
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
+
+    waitForTicks();
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], -12.0) << i;
+        EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], 80.0 * std::exp2 ((double) i - 1.0), 1.0e-2) << i;
+    }
+
+    // Off the audio thread the trees are written at once, as before.
+    setPlainValue (processor, "masterTransposition", 0.0f);
+    EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], 0.0);
 }
 
 TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
