@@ -87,7 +87,13 @@ private:
         treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
     }
     void upgradeLegacyState (juce::XmlElement& root);
-    bool isOnAudioThread() const noexcept { return std::this_thread::get_id() == audioThread.load (std::memory_order_relaxed); }
+    /** The thread of the latest audio callback, unless that is the message thread (some hosts render offline there). */
+    bool isOnAudioThread() const noexcept
+    {
+        return std::this_thread::get_id() == audioThread.load (std::memory_order_relaxed)
+               && ! juce::MessageManager::existsAndIsCurrentThread();
+    }
+
     void writeMasterTransposition (float semitones);
 
     /** The thread of the latest audio callback: host automation arrives on it. */
