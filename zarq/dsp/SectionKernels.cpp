@@ -1,6 +1,6 @@
 #include "zarq/dsp/SectionKernels.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,17 +28,11 @@ namespace zarq::kernels
 {
 namespace
 {
-/** The framework's flush of a filter state at the end of a block. */
-inline void snapToZero (float& value) noexcept
-{
-    if (! (value < -1.0e-8f || value > 1.0e-8f))
-        value = 0.0f;
-}
-
+/** The framework filter's flush of its states at the end of a block. */
 inline void finish (SectionState& state) noexcept
 {
-    snapToZero (state.s1);
-    snapToZero (state.s2);
+    juce::dsp::util::snapToZero (state.s1);
+    juce::dsp::util::snapToZero (state.s2);
 }
 
 /** Coefficients of either order as five values; a first-order section has b2 = a2 = 0. */
