@@ -11,11 +11,24 @@ export JACK_DEFAULT_SERVER="kalvo-test-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 pids=()
 
+# Stops one child: SIGTERM, then SIGKILL if it is still there after five
+# seconds (libjack can deadlock a client's jack_client_close for good when its
+# server goes away at the same moment, so a plain wait may never return).
+stop()
+{
+    kill -TERM "$1" 2>/dev/null || return 0
+    ( sleep 5 && kill -KILL "$1" ) >/dev/null 2>&1 &
+    local watchdog=$!
+    wait "$1" 2>/dev/null || true
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+}
+
+# Clients first, newest first, the server last.
 cleanup()
 {
     exec 3>&- 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
     rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
     rm -rf "$work"
 }
