@@ -69,7 +69,8 @@ wait_for_port metro:300_bpm
 jack_connect metro:300_bpm kalvo:audio_in_1
 jack_connect metro:300_bpm kalvo:audio_in_2
 
-jack_rec -f "$work/out.wav" -d 3 -b 16 kalvo:audio_out_1 kalvo:audio_out_2 metro:300_bpm >/dev/null 2>&1
+timeout 30 jack_rec -f "$work/out.wav" -d 3 -b 16 kalvo:audio_out_1 kalvo:audio_out_2 metro:300_bpm >/dev/null 2>&1 \
+    || { echo "the recording did not finish"; cat "$work/jalv.log" "$work/jackd.log"; exit 1; }
 
 python3 - "$work/out.wav" <<'PY'
 import array, math, sys, wave
