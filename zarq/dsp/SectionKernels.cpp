@@ -88,6 +88,13 @@ bool passesUnchanged (const Biquad& c, const SectionState& state) noexcept
     return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && state.s1 == 0.0f && state.s2 == 0.0f;
 }
 
+/** Out-of-place calls start from a copy of the input; in place there is nothing to copy. */
+void copyApart (const float* input, float* output, int n) noexcept
+{
+    if (input != output)
+        std::copy (input, input + n, output);
+}
+
 void scalarSection (float* x, int n, const Biquad& c, int order, SectionState& state) noexcept
 {
     if (order == 1)
@@ -319,11 +326,8 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
 
     if (passesUnchanged (l, leftState) && passesUnchanged (r, rightState))
     {
-        if (inLeft != left)
-            std::copy (inLeft, inLeft + numSamples, left);
-
-        if (inRight != right)
-            std::copy (inRight, inRight + numSamples, right);
+        copyApart (inLeft, left, numSamples);
+        copyApart (inRight, right, numSamples);
 
         return;
     }
@@ -333,11 +337,8 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
     runPairSection (inLeft, inRight, left, right, numSamples, order, registers);
     registers.store (leftState, rightState);
    #else
-    if (inLeft != left)
-        std::copy (inLeft, inLeft + numSamples, left);
-
-    if (inRight != right)
-        std::copy (inRight, inRight + numSamples, right);
+    copyApart (inLeft, left, numSamples);
+    copyApart (inRight, right, numSamples);
 
     scalarSection (left, numSamples, l, order, leftState);
     scalarSection (right, numSamples, r, order, rightState);

@@ -79,17 +79,8 @@ public:
         if (parentToJoin != nullptr)
             parentToJoin->addChildComponent (this);
 
-        const auto rememberedOpenGLVisible = this->openGLVisible.load();
-        const auto wasVisible = Base::isVisible();
-
-        Base::setVisible (shouldBeVisible);
-
-        if (this->openGLVisible.exchange (rememberedOpenGLVisible) != rememberedOpenGLVisible)
-            openGLVisibilityChanged (rememberedOpenGLVisible);
-
-        if (wasVisible == shouldBeVisible && this->renderBlocked.load())
-            cachedVisibilityChanged();
-
+        // The OpenGL side keeps the visibility it had before joining.
+        applyVisibility (shouldBeVisible, this->openGLVisible.load());
         this->setMasterRenderer (masterRenderer, this->parent == nullptr);
         addedToComponentAndRenderer (parentToJoin, masterRenderer);
     }
@@ -199,17 +190,7 @@ public:
         signalPaint (true);
     }
 
-    void setVisible (bool shouldBeVisible) override
-    {
-        const auto wasVisible = Base::isVisible();
-        Base::setVisible (shouldBeVisible);
-
-        if (this->openGLVisible.exchange (shouldBeVisible) != shouldBeVisible)
-            openGLVisibilityChanged (shouldBeVisible);
-
-        if (wasVisible == shouldBeVisible && this->renderBlocked.load())
-            cachedVisibilityChanged();
-    }
+    void setVisible (bool shouldBeVisible) override { applyVisibility (shouldBeVisible, shouldBeVisible); }
 
     void visibilityChanged() override
     {
@@ -391,6 +372,22 @@ public:
     float openGLScale = 1.0f;
 
 private:
+    /** Sets the framework's visibility, then the OpenGL side's to
+        openGLShouldBeVisible (the framework's visibilityChanged() may have
+        moved it meanwhile). A blocked render also learns of a repeated value,
+        which the framework does not report. */
+    void applyVisibility (bool shouldBeVisible, bool openGLShouldBeVisible)
+    {
+        const auto wasVisible = Base::isVisible();
+        Base::setVisible (shouldBeVisible);
+
+        if (this->openGLVisible.exchange (openGLShouldBeVisible) != openGLShouldBeVisible)
+            openGLVisibilityChanged (openGLShouldBeVisible);
+
+        if (wasVisible == shouldBeVisible && this->renderBlocked.load())
+            cachedVisibilityChanged();
+    }
+
     float computeOpenGLScale() const
     {
         const auto* current = juce::OpenGLContext::getCurrentContext();
