@@ -27,7 +27,9 @@ protected:
     void TearDown() override
     {
         if (probe != nullptr)
+        {
             EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
+        }
 
         probe.reset();
         editor.reset();

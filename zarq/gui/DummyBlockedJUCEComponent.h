@@ -42,12 +42,12 @@ public:
         this->leaveRendererTree();
     }
 
-    void addedToComponentAndRenderer (juce::Component* parentComponent, OpenGLMasterRenderer* renderer) override
+    void addedToComponentAndRenderer (juce::Component* joinedParent, OpenGLMasterRenderer* renderer) override
     {
         passThrough.setVisible (true);
 
-        if (parentComponent != nullptr)
-            parentComponent->addChildComponent (passThrough);
+        if (joinedParent != nullptr)
+            joinedParent->addChildComponent (passThrough);
 
         placeholder.setBounds (0, 0, this->getWidth(), this->getHeight());
         passThrough.setBounds (this->getBounds());
@@ -56,7 +56,7 @@ public:
         this->getInterceptsMouseClicks (clicksOnThis, clicksOnChildren);
         passThrough.setInterceptsMouseClicks (clicksOnThis, clicksOnChildren);
 
-        dummyAddedToComponentAndRenderer (parentComponent, renderer);
+        dummyAddedToComponentAndRenderer (joinedParent, renderer);
         hideForFramework();
     }
 

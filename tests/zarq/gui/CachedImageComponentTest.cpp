@@ -19,9 +19,9 @@ public:
     void cachedEnablementChanged (bool isEnabled) override { enablementHooks.push_back (isEnabled); }
     void cachedInterceptsMouseOpenGLChanged (bool clicks, bool childClicks) override { interceptHooks.push_back ({ clicks, childClicks }); }
     void openGLVisibilityChanged (bool isNowVisible) override { openGLVisibilityHooks.push_back (isNowVisible); }
-    void addedToComponentAndRenderer (juce::Component* parentComponent, zarq::OpenGLMasterRenderer* masterRenderer) override
+    void addedToComponentAndRenderer (juce::Component* joinedParent, zarq::OpenGLMasterRenderer* masterRenderer) override
     {
-        addedTo = { parentComponent, masterRenderer };
+        addedTo = { joinedParent, masterRenderer };
     }
 
     int visibilityHooks = 0;

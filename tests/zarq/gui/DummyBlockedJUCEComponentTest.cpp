@@ -18,9 +18,9 @@ struct BlockedSlider : zarq::DummyBlockedJUCEComponent<zarq::SliderUpdater::Rate
 
     void dummyResized() override { ++resizedHooks; }
     void dummyMoved() override { ++movedHooks; }
-    void dummyAddedToComponentAndRenderer (juce::Component* parentComponent, zarq::OpenGLMasterRenderer*) override
+    void dummyAddedToComponentAndRenderer (juce::Component* joinedParent, zarq::OpenGLMasterRenderer*) override
     {
-        addedTo = parentComponent;
+        addedTo = joinedParent;
     }
 
     int resizedHooks = 0;

@@ -259,7 +259,9 @@ TEST_F (OpenGLRendererTree, ZoomChangesClearTheSurfaceUntilTheResizeEnds)
     testsupport::runMessageLoopFor (150);
 
     if (editor->context.resizing.load())
+    {
         EXPECT_EQ (probe->frames.load(), framesBefore);
+    }
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! editor->context.resizing.load(); }, 5000));
     EXPECT_TRUE (probe->waitForFrames (1));

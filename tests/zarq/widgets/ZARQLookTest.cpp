@@ -145,7 +145,9 @@ TEST (ZARQLook, RotarySlidersOfTwentyPixelsOrLessCollapseToTheirCentre)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             if (std::abs (x - 20) > 2 || std::abs (y - 20) > 2)
+            {
                 ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+            }
 }
 
 TEST (ZARQLook, RotarySlidersShowTheirValueArcOnlyWhenEnabled)
