@@ -44,3 +44,7 @@ float KovuAudioProcessorEditor::scaleFactorForStoredZoom (double storedPercentag
 {
     return ((float) storedPercentage + zoomOffset) * 0.01f;
 }
+
+// The processor's editor is built here, above the processor, so that the
+// processor's own sources never include the editor.
+juce::AudioProcessorEditor* KovuAudioProcessor::createEditor() { return new KovuAudioProcessorEditor (*this); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/Editor.h"
+#include "zarq/gui/editor/Editor.h"
 
 class KovuAudioProcessor;
 

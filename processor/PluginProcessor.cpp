@@ -1,9 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterLayout.h"
-#include "zarq/gui/SharedValueTreeLock.h"
+#include "zarq/core/SharedValueTreeLock.h"
 
 namespace
 {
@@ -325,7 +324,6 @@ bool KovuAudioProcessor::acceptsMidi() const { return false; }
 bool KovuAudioProcessor::producesMidi() const { return false; }
 bool KovuAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KovuAudioProcessor::createEditor() { return new KovuAudioProcessorEditor (*this); }
 bool KovuAudioProcessor::hasEditor() const { return true; }
 
 int KovuAudioProcessor::getNumPrograms() { return 1; }

@@ -22,7 +22,7 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
 # The tests that run the audio thread against parameter, "PluginState" and
 # whole-state changes made on other threads, and the editor's bindings against
 # the same changes.
-concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/BindingConcurrencyTest'
+concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest'
 concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.'
 
 # Only the unit tests are built: the host tests, which need the plug-in

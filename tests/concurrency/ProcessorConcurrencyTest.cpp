@@ -14,7 +14,7 @@
 #include "support/AllocationCounter.h"
 #include "support/DrumPattern.h"
 #include "support/MessageLoop.h"
-#include "zarq/gui/SharedValueTreeLock.h"
+#include "zarq/core/SharedValueTreeLock.h"
 
 #include <atomic>
 #include <cmath>

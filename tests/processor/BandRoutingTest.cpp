@@ -4,7 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
-#include "zarq/gui/SharedValueTreeLock.h"
+#include "zarq/core/SharedValueTreeLock.h"
 
 #include <chrono>
 #include <cmath>

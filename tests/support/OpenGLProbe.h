@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MessageLoop.h"
-#include "zarq/gui/OpenGLMasterRenderer.h"
-#include "zarq/gui/OpenGLSubRenderer.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
+#include "zarq/gui/rendering/OpenGLSubRenderer.h"
 
 #include <juce_opengl/juce_opengl.h>
 

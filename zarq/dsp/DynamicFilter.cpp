@@ -1,7 +1,5 @@
 #include "zarq/dsp/DynamicFilter.h"
 
-#include "zarq/widgets/FilterResponsePlotter.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -282,7 +280,7 @@ void DynamicFilter<ownsScratchBuffer>::setNotProcessing (bool hostIsNotProcessin
 }
 
 template <bool ownsScratchBuffer>
-void DynamicFilter<ownsScratchBuffer>::addToFilterPlotter (zarq::FilterResponsePlotter& plotter)
+void DynamicFilter<ownsScratchBuffer>::addToFilterPlotter (zarq::FilterPlotterBase& plotter)
 {
     forEachFilter ([&plotter] (Filter& filter) { plotter.addFilter (&filter); });
 }

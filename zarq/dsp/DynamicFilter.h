@@ -4,7 +4,7 @@
 #include "zarq/dsp/MultiStateFilter.h"
 #include "zarq/dsp/ParameterCrossfadingProcessor.h"
 #include "zarq/dsp/StereoCompressor.h"
-#include "zarq/widgets/PlottableFilter.h"
+#include "zarq/dsp/PlottableFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -110,10 +110,10 @@ public:
     void setNotProcessing (bool hostIsNotProcessing);
     bool isNotProcessing() const noexcept { return notProcessing.load(); }
 
-    void getFrequencyResponse (zarq::FilterResponsePlotter&) override {}
+    void getFrequencyResponse (zarq::FilterPlotterBase&) override {}
 
     /** Adds the peak filters, then the detector filter, then the listen filter. */
-    void addToFilterPlotter (zarq::FilterResponsePlotter& plotter) override;
+    void addToFilterPlotter (zarq::FilterPlotterBase& plotter) override;
 
     /** Holds the detector's copy of the side chain for one sub-block. */
     juce::AudioBuffer<float> sideChainBuffer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/TimerAction.h"
+#include "zarq/core/TimerAction.h"
 
 #include <juce_core/juce_core.h>
 

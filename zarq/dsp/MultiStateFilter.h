@@ -3,7 +3,7 @@
 #include "zarq/dsp/ParameterCrossfadingProcessor.h"
 #include "zarq/dsp/SectionKernels.h"
 #include "zarq/dsp/SynchronousCoefficients.h"
-#include "zarq/widgets/FilterWithDrawableResponse.h"
+#include "zarq/dsp/FilterWithDrawableResponse.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "zarq/widgets/PopUpDisplayManager.h"
 
-#include "zarq/gui/MouseEventPassThrough.h"
+#include "zarq/gui/rendering/MouseEventPassThrough.h"
 
 namespace zarq
 {

@@ -3,7 +3,7 @@
 #include "support/ScreenCapture.h"
 #include "support/SwatchEditor.h"
 #include "support/TestAudioProcessor.h"
-#include "zarq/gui/MouseEventPassThrough.h"
+#include "zarq/gui/rendering/MouseEventPassThrough.h"
 #include "zarq/widgets/PopUpDisplay.h"
 #include "zarq/widgets/PopUpDisplayManager.h"
 

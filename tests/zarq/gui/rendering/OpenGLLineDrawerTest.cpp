@@ -1,0 +1,215 @@
+#include "support/MessageLoop.h"
+#include "support/OpenGLProbe.h"
+#include "support/ScreenCapture.h"
+#include "support/TestAudioProcessor.h"
+#include "zarq/gui/editor/Editor.h"
+#include "zarq/gui/rendering/OpenGLLineDrawer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zarq::GLDraw::lineStrip;
+using zarq::GLDraw::pathVertices;
+
+zarq::RenderedPath makePolyline (std::initializer_list<juce::Point<float>> points, juce::Colour colour, float thickness = 0.0f)
+{
+    juce::Path path;
+    path.startNewSubPath (*points.begin());
+
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo (*point);
+
+    return { std::move (path), lineStrip, pathVertices, colour, 0.01f, thickness };
+}
+
+std::vector<float> vertexFloats (zarq::OpenGLLineDrawer& drawer, int pathIndex)
+{
+    const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
+    const auto& data = drawer.activePaths[pathIndex]->vertexData;
+    const auto* floats = static_cast<const float*> (data.getData());
+    return { floats, floats + data.getSize() / sizeof (float) };
+}
+
+TEST (OpenGLLineDrawer, PublishingMakesTheBuiltSetCurrentAndDropsThePreviousOne)
+{
+    zarq::OpenGLLineDrawer drawer;
+
+    drawer.pushPath (makePolyline ({ { 0, 0 }, { 10, 10 } }, juce::Colours::red));
+    EXPECT_EQ (drawer.pendingPaths.size(), 1);
+    EXPECT_TRUE (drawer.activePaths.isEmpty());
+    EXPECT_FALSE (drawer.pathsChanged.load());
+
+    drawer.publishPaths();
+    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
+    ASSERT_EQ (drawer.activePaths.size(), 1);
+    EXPECT_TRUE (drawer.pathsChanged.load());
+
+    drawer.pushPath (makePolyline ({ { 0, 0 }, { 5, 5 } }, juce::Colours::green));
+    drawer.pushPath (makePolyline ({ { 0, 0 }, { 6, 6 } }, juce::Colours::blue));
+    drawer.publishPaths();
+    ASSERT_EQ (drawer.activePaths.size(), 2);
+    EXPECT_EQ (drawer.activePaths[0]->renderMethods[0].colour, juce::Colours::green);
+    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
+
+    drawer.pushPath (makePolyline ({ { 0, 0 }, { 7, 7 } }, juce::Colours::white));
+    drawer.clearPaths();
+    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
+    EXPECT_TRUE (drawer.activePaths.isEmpty());
+}
+
+TEST (OpenGLLineDrawer, RenderedPathKeepsItsRenderMethodsInOrder)
+{
+    auto path = makePolyline ({ { 0, 0 }, { 1, 1 } }, juce::Colours::red, 0.25f);
+    path.addRenderMethod (zarq::GLDraw::lines, pathVertices, juce::Colours::blue, 1.0f);
+
+    ASSERT_EQ (path.renderMethods.size(), 2u);
+    EXPECT_EQ (path.renderMethods[0].primitive, lineStrip);
+    EXPECT_FLOAT_EQ (path.renderMethods[0].thickness, 0.25f);
+    EXPECT_EQ (path.renderMethods[1].colour, juce::Colours::blue);
+    EXPECT_FLOAT_EQ (path.tolerance, 0.01f);
+    EXPECT_TRUE (path.vertexData.isEmpty());
+}
+
+//==============================================================================
+/** An editor whose whole content is one line drawer. */
+class LineEditor : public zarq::Editor
+{
+public:
+    explicit LineEditor (juce::AudioProcessor& processorToEdit)
+        : zarq::Editor (processorToEdit)
+    {
+        drawer.addCachedAndMakeVisible (&content, this, true);
+        attachOpenGLContext();
+        resizeMasterRenderer (400, 300, true);
+        finishConstruction();
+    }
+
+    ~LineEditor() override { shutDownEditor(); }
+
+    void editorResized() override { drawer.setBounds (0, 0, 400, 300); }
+
+    zarq::OpenGLLineDrawer drawer;
+};
+
+class OpenGLLineDrawerOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! testsupport::hasDisplay())
+            GTEST_SKIP() << "no display";
+
+        editor = std::make_unique<LineEditor> (processor);
+        probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
+        testsupport::showOnDesktop (*editor, { 60, 60 });
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->drawer.openGLInUse.load() && ! editor->blackPane->isVisible(); }, 10000));
+        ASSERT_TRUE (probe->waitForFrames (1));
+    }
+
+    void TearDown() override
+    {
+        if (probe != nullptr)
+        {
+            EXPECT_EQ (probe->errors.load(), 0) << "last error " << probe->lastError.load();
+        }
+
+        probe.reset();
+        editor.reset();
+    }
+
+    testsupport::TestAudioProcessor processor;
+    std::unique_ptr<LineEditor> editor;
+    std::unique_ptr<testsupport::OpenGLProbe> probe;
+};
+
+TEST_F (OpenGLLineDrawerOnScreen, ConvertsPathsToDeviceCoordinatesOfItsArea)
+{
+    auto& drawer = editor->drawer;
+
+    juce::Path twoParts;
+    twoParts.startNewSubPath (10, 10);
+    twoParts.lineTo (50, 10);
+    twoParts.startNewSubPath (100, 100);
+    twoParts.lineTo (100, 150);
+
+    juce::Path movesOnly;
+    movesOnly.startNewSubPath (5, 5);
+    movesOnly.startNewSubPath (20, 20);
+
+    drawer.pushPath ({ std::move (twoParts), lineStrip, pathVertices, juce::Colours::white, 0.01f, 0.0f });
+    drawer.pushPath ({ std::move (movesOnly), lineStrip, pathVertices, juce::Colours::white, 0.01f, 0.0f });
+    drawer.publishPaths();
+    ASSERT_TRUE (probe->waitForFrames (2));
+
+    // One strip through both sub-paths: the end of the first joins the start
+    // of the second. x = -1 + 2 px / 400, y = 1 - 2 py / 300.
+    const std::vector<float> expected { -0.95f, 1.0f - 20.0f / 300.0f, -0.75f, 1.0f - 20.0f / 300.0f,
+                                        -0.5f, 1.0f - 200.0f / 300.0f, -0.5f, 0.0f };
+    const auto actual = vertexFloats (drawer, 0);
+    ASSERT_EQ (actual.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-5f) << "float " << i;
+
+    const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
+    EXPECT_EQ (drawer.activePaths[0]->vertexCount, 4);
+    EXPECT_EQ (drawer.activePaths[1]->vertexCount, 0);
+    EXPECT_TRUE (drawer.activePaths[1]->vertexData.isEmpty());
+}
+
+TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThickness)
+{
+    GLfloat widthRange[2] {};
+    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
+                                                 { juce::gl::glGetFloatv (juce::gl::GL_ALIASED_LINE_WIDTH_RANGE, widthRange); }));
+
+    // A thickness that asks for a line about 9 pixels wide, when the device
+    // offers one; 0 asks for the thinnest.
+    const auto wideEnough = widthRange[1] >= 9.0f;
+    const auto thickness = wideEnough ? (9.0f - widthRange[0]) / (widthRange[1] - widthRange[0]) : 1.0f;
+
+    auto& drawer = editor->drawer;
+    drawer.pushPath (makePolyline ({ { 20, 100 }, { 380, 100 } }, juce::Colours::red, 0.0f));
+    drawer.pushPath (makePolyline ({ { 300, 150 }, { 300, 280 } }, juce::Colours::lime, thickness));
+    drawer.publishPaths();
+
+    // Smoothed lines blend their edges, so colours are told apart by their
+    // channels rather than matched exactly.
+    const auto looksLike = [] (juce::Colour pixel, juce::Colour colour)
+    {
+        const auto channelFits = [] (int actual, int expected) { return expected > 127 ? actual >= 90 : actual <= 60; };
+        return channelFits (pixel.getRed(), colour.getRed()) && channelFits (pixel.getGreen(), colour.getGreen())
+            && channelFits (pixel.getBlue(), colour.getBlue());
+    };
+
+    const auto near = [&] (const juce::Image& shot, int x, int y, juce::Colour colour)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (looksLike (shot.getPixelAt (x + dx, y + dy), colour))
+                    return true;
+
+        return false;
+    };
+
+    const auto showsLines = [&]
+    {
+        const auto shot = testsupport::captureScreenArea (editor->getScreenBounds());
+
+        if (! shot.isValid())
+            return false;
+
+        const auto red = juce::Colours::red;
+        const auto lime = juce::Colours::lime;
+        const auto thinLine = near (shot, 40, 100, red) && near (shot, 200, 100, red) && near (shot, 360, 100, red)
+                           && ! near (shot, 200, 104, red) && ! near (shot, 200, 60, red);
+        const auto thickLine = near (shot, 300, 170, lime) && near (shot, 300, 260, lime)
+                            && (! wideEnough || (near (shot, 303, 200, lime) && ! near (shot, 310, 200, lime)));
+
+        return thinLine && thickLine && ! near (shot, 100, 200, lime);
+    };
+
+    EXPECT_TRUE (testsupport::runMessageLoopUntil (showsLines, 20000));
+}
+} // namespace

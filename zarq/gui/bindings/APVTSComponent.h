@@ -1,0 +1,173 @@
+#pragma once
+
+#include "zarq/gui/bindings/APVTSButtonAttachment.h"
+#include "zarq/gui/bindings/APVTSHelp.h"
+#include "zarq/gui/bindings/APVTSSliderAttachment.h"
+#include "zarq/gui/bindings/SliderUpdater.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace zarq
+{
+namespace APVTSComponentDetail
+{
+template <typename T, typename = void>
+struct HasFilmStripPainter : std::false_type
+{
+};
+
+/** Film-strip knobs carry their painter as a child component named after
+    the bound parameter. */
+template <typename T>
+struct HasFilmStripPainter<T, std::void_t<decltype (std::declval<T&>().painter)>>
+    : std::is_base_of<juce::Component, std::remove_reference_t<decltype (std::declval<T&>().painter)>>
+{
+};
+
+template <typename T, typename = void>
+struct IsPopUpHolder : std::false_type
+{
+};
+
+/** Controls that offer a hover pop-up text keep it equal to the bound
+    parameter's text. Binding such a control needs the pop-up display's full
+    definition (its current holder and updateText) where it is instantiated. */
+template <typename T>
+struct IsPopUpHolder<T, std::void_t<decltype (std::declval<T&>().popUpText),
+                                    decltype (std::declval<T&>().popUpEnabled),
+                                    decltype (std::declval<T&>().popUpDisplay)>>
+    : std::true_type
+{
+};
+
+template <typename T>
+using AttachmentFor = std::conditional_t<std::is_base_of_v<juce::Button, T>,
+                                         APVTSButtonAttachment,
+                                         APVTSSliderAttachment>;
+} // namespace APVTSComponentDetail
+
+/** A control of the widget set bound to a host parameter by identifier: it
+    is named after the identifier, follows and changes the parameter through
+    an attachment (no undo manager) and can be rebound with setParameter.
+
+    Buttons bind their toggle state; sliders (rate-limited sliders and the
+    controls built on them) bind their value. A copy is a fresh control bound
+    to the same parameter, so bound controls can live in a std::vector. The
+    parameter state must outlive the component. Message thread only. */
+template <typename T>
+class APVTSComponent : public T
+{
+public:
+    static constexpr bool isButton = std::is_base_of_v<juce::Button, T>;
+
+    static_assert (isButton || std::is_base_of_v<SliderUpdater::RateLimitedSlider, T>,
+                   "APVTSComponent binds buttons and rate-limited sliders");
+
+    APVTSComponent (juce::AudioProcessorValueTreeState* state, const juce::String& identifier, bool useDefaultStyle)
+        : defaultStyle (useDefaultStyle),
+          parameterID (identifier),
+          parameter (state->getParameter (identifier)),
+          parameterState (state)
+    {
+        if (defaultStyle)
+        {
+            if constexpr (isButton)
+                this->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            else
+                APVTSHelp::initDefaultStyle (this);
+        }
+
+        setParameter (parameterID);
+    }
+
+    APVTSComponent (const APVTSComponent& other)
+        : APVTSComponent (other.parameterState, other.parameterID, other.defaultStyle)
+    {
+    }
+
+    APVTSComponent& operator= (const APVTSComponent&) = delete;
+
+    ~APVTSComponent() override
+    {
+        parameterID = {};
+        attachment.reset();
+    }
+
+    /** Rebinds the control to the parameter with this identifier. The old
+        binding goes first, so none of its hooks survives. */
+    void setParameter (const juce::String& identifier)
+    {
+        attachment.reset();
+
+        parameterID = identifier;
+        parameter = parameterState->getParameter (identifier);
+        this->setName (identifier);
+
+        if constexpr (isButton)
+        {
+            bindButton();
+        }
+        else
+        {
+            bindSlider();
+        }
+    }
+
+    bool defaultStyle;
+    std::unique_ptr<APVTSComponentDetail::AttachmentFor<T>> attachment;
+    juce::String parameterID;
+    juce::RangedAudioParameter* parameter;
+    juce::AudioProcessorValueTreeState* parameterState;
+
+private:
+    void bindButton()
+    {
+        // Binding to a missing parameter is a programming error; the control
+        // then stays unbound rather than crashing.
+        jassert (parameter != nullptr);
+
+        if (parameter != nullptr)
+            attachment = std::make_unique<APVTSButtonAttachment> (*parameter, *this, nullptr);
+
+        this->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
+    void bindSlider()
+    {
+        if constexpr (APVTSComponentDetail::HasFilmStripPainter<T>::value)
+            this->painter.setName (parameterID + " Film Strip");
+
+        this->valueChangedFns.clear();
+        this->initValueChangedFns();
+
+        jassert (parameter != nullptr);
+
+        if (parameter != nullptr)
+            attachment = std::make_unique<APVTSSliderAttachment> (*parameter, *this, nullptr);
+
+        if constexpr (APVTSComponentDetail::IsPopUpHolder<T>::value)
+        {
+            showParameterTextInPopUp();
+
+            this->valueChangedFns.push_back ([this]
+            {
+                if (this->popUpEnabled && parameter != nullptr)
+                    showParameterTextInPopUp();
+            });
+        }
+    }
+
+    void showParameterTextInPopUp()
+    {
+        if (parameter == nullptr)
+            return;
+
+        this->popUpText = parameter->getText (parameter->getValue(), 999);
+
+        if (auto* display = this->popUpDisplay)
+            if (display->currentHolder == static_cast<decltype (display->currentHolder)> (this))
+                display->updateText (this->popUpText);
+    }
+};
+} // namespace zarq

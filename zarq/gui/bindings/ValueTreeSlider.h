@@ -1,0 +1,103 @@
+#pragma once
+
+#include "zarq/core/SharedValueTreeLock.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace zarq
+{
+/** A slider bound directly to one value-tree property, without the timed
+    manager: every change of the slider is written to the tree at once
+    (through a cached value, so only real changes are written), and a change
+    of the property in a tree of the same type moves the slider with an
+    asynchronous notification. Meant for a control that changes rarely.
+
+    The property may be set on another thread (under SharedValueTreeLock):
+    the new value is then handed to the message thread before it touches the
+    slider. */
+template <typename T>
+class ValueTreeSlider : public T,
+                        public juce::ValueTree::Listener
+{
+public:
+    ValueTreeSlider (juce::ValueTree tree, const juce::Identifier& propertyToUse)
+        : property (propertyToUse)
+    {
+        this->setName ("VT Slider " + property.toString());
+
+        treeValue.apply = [this] { this->setValue (treeValue.value.load(), juce::sendNotificationAsync); };
+
+        double initial = 0.0;
+
+        {
+            const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+            cachedValue.referTo (tree, property, nullptr);
+            initial = cachedValue.get();
+            cachedValue.getValueTree().addListener (this);
+        }
+
+        this->setValue (initial, juce::sendNotificationAsync);
+        this->onValueChange = [this] { writeToTree(); };
+    }
+
+    ~ValueTreeSlider() override
+    {
+        const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+        cachedValue.getValueTree().removeListener (this);
+
+        // Let the cached value leave the shared tree inside the lock too.
+        juce::ValueTree none;
+        cachedValue.referTo (none, {}, nullptr);
+    }
+
+    /** Any thread. */
+    void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& changedProperty) override
+    {
+        if (changedProperty != property || controlUpdating
+            || changedTree.getType() != cachedValue.getValueTree().getType())
+            return;
+
+        const auto value = (double) changedTree[changedProperty];
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            this->setValue (value, juce::sendNotificationAsync);
+            return;
+        }
+
+        treeValue.value.store (value);
+        treeValue.triggerAsyncUpdate();
+    }
+
+    bool controlUpdating = false;
+    juce::Identifier property;
+    juce::CachedValue<double> cachedValue;
+
+private:
+    /** A tree value that arrived on another thread, applied on the message
+        thread. */
+    struct PendingTreeValue : juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override
+        {
+            if (apply != nullptr)
+                apply();
+        }
+
+        std::atomic<double> value { 0.0 };
+        std::function<void()> apply;
+    };
+
+    void writeToTree()
+    {
+        const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+        const juce::ScopedValueSetter<bool> updating (controlUpdating, true);
+        cachedValue = this->getValue();
+    }
+
+    PendingTreeValue treeValue;
+};
+} // namespace zarq

@@ -1,0 +1,73 @@
+#include "zarq/gui/bindings/ValueTreeSliderAttachment.h"
+
+namespace zarq
+{
+namespace
+{
+using DoubleRange = juce::NormalisableRange<double>;
+
+/** One of the range's mappings as a slider range function: it works on its
+    own copy of the range, moved to the start and end the slider passes in,
+    with every value rounded to single precision. */
+template <typename Mapping>
+DoubleRange::ValueRemapFunction makeRemap (const DoubleRange& range, Mapping mapping)
+{
+    return [copy = range, mapping] (double start, double end, double value) mutable
+    {
+        copy.start = (double) (float) start;
+        copy.end = (double) (float) end;
+        return mapping (copy, (double) (float) value);
+    };
+}
+
+DoubleRange makeSliderRange (const DoubleRange& given)
+{
+    DoubleRange range (given.start, given.end,
+                       makeRemap (given, [] (const DoubleRange& r, double v) { return r.convertFrom0to1 (v); }),
+                       makeRemap (given, [] (const DoubleRange& r, double v) { return r.convertTo0to1 (v); }),
+                       makeRemap (given, [] (const DoubleRange& r, double v) { return r.snapToLegalValue (v); }));
+    range.interval = given.interval;
+    range.skew = given.skew;
+    range.symmetricSkew = given.symmetricSkew;
+    return range;
+}
+} // namespace
+
+ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimitedSlider& sliderToUse,
+                                                      juce::ValueTree tree,
+                                                      const juce::Identifier& property,
+                                                      juce::NormalisableRange<double> range,
+                                                      ValueTreeAttachment::ValueToText valueToText,
+                                                      ValueTreeAttachment::TextToValue textToValue)
+    : slider (sliderToUse),
+      attachment (tree, property, range, std::move (textToValue), std::move (valueToText),
+                  [this] (float value) { setSliderValue (value); })
+{
+    slider.valueFromTextFunction = [this] (const juce::String& text) { return (double) attachment.getValueFromText (text); };
+    slider.textFromValueFunction = [this] (double value) { return attachment.getTextFromValue (value); };
+
+    // The full given range, also when the attachment keeps none.
+    slider.setNormalisableRange (makeSliderRange (range));
+
+    attachment.sendInitialUpdate();
+
+    slider.valueChanged();
+
+    slider.valueChangedFns.push_back ([this]
+    {
+        if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
+            return;
+
+        attachment.setValueFromAttached ((float) slider.getValue());
+    });
+}
+
+void ValueTreeSliderAttachment::setSliderValue (float value)
+{
+    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
+
+    slider.setValue ((double) value, juce::dontSendNotification);
+
+    slider.valueChanged();
+}
+} // namespace zarq

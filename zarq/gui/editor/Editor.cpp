@@ -1,0 +1,181 @@
+#include "zarq/gui/editor/Editor.h"
+
+namespace zarq
+{
+namespace
+{
+constexpr double asyncScaleDelaySeconds = 0.001;
+constexpr int asyncScaleMaxIntervalMs = 10;
+} // namespace
+
+void Editor::BlackPane::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void Editor::BlackPane::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (! wasResized)
+        return;
+
+    setSize (juce::jmax (0, getWidth(), component.getWidth()),
+             juce::jmax (0, getHeight(), component.getHeight()));
+}
+
+Editor::Editor (juce::AudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      popUpDisplayManager (&content)
+{
+    if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        context.displayScale = (float) primary->scale;
+
+    repaintAction.action = [this]
+    {
+        if (isVisible() && getWidth() > 0 && getHeight() > 0)
+            repaint (0, 0, 1, 1);
+    };
+    repaintAction.start ((int) (1000.0f / repaintRate));
+
+    content.setVisible (true);
+    addAndMakeVisible (content);
+    blackPane = std::make_unique<BlackPane>();
+    content.addChildComponent (popUpDisplayManager.display.get());
+    addComponentListener (blackPane.get());
+
+    context.masterComponent = this;
+    setResizable (false, false);
+}
+
+Editor::~Editor()
+{
+    // Normally done by the derived editor already; repeating it is harmless.
+    shutDownEditor();
+}
+
+juce::Rectangle<int> Editor::getMasterBounds()
+{
+    return { content.getX(), content.getY(), nativeWidth, nativeHeight };
+}
+
+void Editor::showBlackPane()
+{
+    blackPane->setBounds (0,
+                          0,
+                          juce::jmax (getWidth(), blackPane->getWidth()),
+                          juce::jmax (getHeight(), blackPane->getHeight()));
+    blackPane->setVisible (true);
+    addChildComponent (blackPane.get());
+    blackPane->toFront (false);
+}
+
+void Editor::hideBlackPane()
+{
+    if (blackPane != nullptr)
+        blackPane->setVisible (false);
+}
+
+void Editor::resizeToNativeSize()
+{
+    const auto area = juce::Rectangle<int> (0, 0, nativeWidth, nativeHeight)
+                          .transformedBy (juce::AffineTransform::scale (scaleFactor));
+    setSize (area.getWidth(), area.getHeight());
+}
+
+void Editor::setScaleFactor (float newScaleFactor)
+{
+    if (juce::approximatelyEqual (newScaleFactor, scaleFactor))
+        return;
+
+    if (! initialising)
+    {
+        showBlackPane();
+        context.resizing = true;
+    }
+
+    scaleFactor = newScaleFactor;
+    context.scaleFactor = newScaleFactor;
+    content.setTransform (juce::AffineTransform::scale (newScaleFactor));
+
+    if (initialising)
+        return;
+
+    nativeWidth = content.getWidth();
+    nativeHeight = content.getHeight();
+    resizeToNativeSize();
+    masterRendererResized();
+}
+
+void Editor::setScaleFactorAsyncInternal (float newScaleFactor)
+{
+    asyncScaleActions.addAction (asyncScaleDelaySeconds,
+                                 [this, newScaleFactor] { setScaleFactor (newScaleFactor); },
+                                 asyncScaleMaxIntervalMs);
+}
+
+void Editor::resizeMasterRenderer (int width, int height, bool async)
+{
+    showBlackPane();
+    nativeWidth = width;
+    nativeHeight = height;
+    resizeToNativeSize();
+
+    if (initialising)
+        return;
+
+    if (async)
+        signalAsyncResize();
+    else
+        masterRendererResized();
+
+    repaintAction.start ((int) (1000.0f / repaintRate));
+}
+
+void Editor::resized()
+{
+    if (initialising)
+        return;
+
+    layOutContent();
+}
+
+void Editor::layOutContent()
+{
+    content.setBounds (content.getX(), content.getY(), nativeWidth, nativeHeight);
+    editorResized();
+    masterRendererResized();
+}
+
+void Editor::attachOpenGLContext()
+{
+    context.attachTo (*this, this);
+}
+
+void Editor::finishConstruction()
+{
+    initialising = false;
+    layOutContent();
+}
+
+void Editor::shutDownEditor()
+{
+    repaintAction.stop();
+    context.detach();
+
+    // Sends the look-and-feel change notification when the editor had one.
+    setLookAndFeel (nullptr);
+
+    if (blackPane != nullptr)
+        removeComponentListener (blackPane.get());
+}
+void Editor::resizeEnded()
+{
+    context.resizing = false;
+    hideBlackPane();
+}
+
+void Editor::displayScaleChanged()
+{
+    if (! initialising)
+        layOutContent();
+}
+} // namespace zarq

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "zarq/core/DelayedActions.h"
+#include "zarq/gui/editor/EditorManager.h"
+#include "zarq/core/GloballyManagedInstance.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
+#include "zarq/core/TimerAction.h"
+#include "zarq/widgets/PopUpDisplayManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace zarq
+{
+/** Base of the plug-in window: a zoomable OpenGL surface.
+
+    Everything the window shows lives in `content`, laid out at the design
+    ("native") size; a zoom scales `content` by a transform and resizes the
+    window to the native size times the zoom. The editor is the master of its
+    OpenGL renderer tree, is listed in the process-wide EditorManager while it
+    exists, covers itself with a black pane while its size or zoom changes and
+    repaints one pixel 18 times a second so that the surface keeps rendering.
+
+    A derived editor builds its children in `content`, then ends its
+    constructor with attachOpenGLContext(), resizeMasterRenderer(),
+    setScaleFactorAsyncInternal() and finishConstruction(), and calls
+    shutDownEditor() first thing in its destructor. */
+class Editor : public juce::AudioProcessorEditor,
+               public OpenGLMasterRenderer,
+               public DisplayScaleWatcher,
+               public GloballyManagedInstance<Editor, EditorManager, true>
+{
+public:
+    /** Covers the editor while it changes size; grows with the editor and
+        never shrinks. */
+    class BlackPane : public juce::Component,
+                      public juce::ComponentListener
+    {
+    public:
+        BlackPane() = default;
+
+        void paint (juce::Graphics& g) override;
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlackPane)
+    };
+
+    explicit Editor (juce::AudioProcessor& processorToEdit);
+    ~Editor() override;
+
+    void resized() override;
+
+    /** Applies a zoom factor; a factor (approximately) equal to the current
+        one is ignored. Message thread. */
+    void setScaleFactor (float newScaleFactor) override;
+
+    /** Lays out every child of `content` at native coordinates. */
+    virtual void editorResized() = 0;
+
+    /** The bounds of `content` within the editor at the native size. */
+    juce::Rectangle<int> getMasterBounds() override;
+
+    /** Applies the zoom 1 ms later, after the constructor has returned. */
+    void setScaleFactorAsyncInternal (float newScaleFactor);
+
+    /** Sets the native size and resizes the window to it at the current zoom.
+        With async the renderer tree is recomputed after the render thread has
+        seen a frame. */
+    void resizeMasterRenderer (int width, int height, bool async);
+
+    void attachOpenGLContext();
+    void finishConstruction();
+
+    /** Stops repainting and detaches the OpenGL context. The derived editor's
+        destructor calls it before anything else. */
+    void shutDownEditor();
+
+    /** Gives `content` the native size, lays it out and recomputes the
+        renderer tree. */
+    void layOutContent();
+
+    void showBlackPane();
+    void hideBlackPane();
+
+    /** Clears the context's resizing state and hides the black pane. */
+    void resizeEnded() override;
+
+    juce::Point<int> getWatchedPosition() const override { return getBounds().getPosition(); }
+
+    /** Relays out the content, unless the constructor has not finished. */
+    void displayScaleChanged() override;
+
+    juce::SharedResourcePointer<EditorManager> editorManager;
+    std::unique_ptr<BlackPane> blackPane;
+    bool initialising = true;
+    float scaleFactor = 1.0f;
+    juce::Component content;
+    PopUpDisplayManager popUpDisplayManager;
+    DelayedActions asyncScaleActions;
+    int nativeHeight = 10;
+    int nativeWidth = 10;
+    float repaintRate = 18.0f;
+    TimerAction repaintAction;
+
+private:
+    void resizeToNativeSize();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace zarq

@@ -1,0 +1,18 @@
+#include "zarq/gui/rendering/CachedImage.h"
+
+namespace zarq
+{
+CachedImage::CachedImage()
+{
+    setImagePlacement (juce::RectanglePlacement::stretchToFit);
+    setInterceptsMouseClicks (false, false);
+}
+
+CachedImage::~CachedImage() = default;
+
+void CachedImage::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setOpacity (1.0f);
+    g.drawImage (getImage(), area.toFloat(), getImagePlacement());
+}
+} // namespace zarq

@@ -1,0 +1,445 @@
+#pragma once
+
+#include "zarq/gui/rendering/CachedImageComponentBase.h"
+#include "zarq/gui/rendering/CachedImagePainter.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
+#include "zarq/gui/rendering/PopUpDisplayHolder.h"
+#include "zarq/gui/rendering/TimedPainter.h"
+#include "zarq/gui/rendering/Vectors.h"
+#include "zarq/gui/rendering/WindowOpenGLContext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <utility>
+
+namespace zarq
+{
+/** A framework component (Base) that never paints itself directly: it draws
+    into a cached image through cachedImagePaint() whenever signalPaint() asks
+    for it, and the image is shown either by the framework's software painting
+    (at most 30 repaints a second through the shared painter tick) or, once the
+    editor's OpenGL context exists, as a texture drawn on the render thread.
+
+    With isLineDrawer set, Drawer (the line drawer) replaces the texture
+    drawing with its own. */
+template <typename Base, bool isLineDrawer = false, typename Drawer = int>
+class CachedImageComponent : public TimedPainter<Base>,
+                             public CachedImageComponentBase,
+                             public PopUpDisplayHolder
+{
+public:
+    template <typename... Args>
+    explicit CachedImageComponent (Args&&... args)
+        : TimedPainter<Base> (std::forward<Args> (args)...),
+          painter (this, [this] (juce::Graphics& g, juce::Rectangle<int> area) { cachedImagePaint (g, area); })
+    {
+    }
+
+    ~CachedImageComponent() override
+    {
+        // No frame may draw this component once its members start to go.
+        this->leaveRendererTree();
+    }
+
+    //==============================================================================
+    void handlePaint() override { TimedPainter<Base>::handlePaint(); }
+
+    /** Software path: blits the cached image, redrawing it first when dirty. */
+    void paint (juce::Graphics& g) override
+    {
+        if (openGLInUse.load() || ! this->timedPaintingEnabled.load())
+            return;
+
+        if (painter.imageDirty.exchange (false))
+            painter.redrawImage (false, {}, {}, 1.0f);
+
+        if (painter.image.isValid() && ! g.getClipBounds().isEmpty())
+            g.drawImageAt (painter.image, 0, 0);
+    }
+
+    /** Marks the image for redrawing; with alsoRepaint the software path is
+        also asked for a repaint at the next tick. Any thread. */
+    void signalPaint (bool alsoRepaint) override
+    {
+        painter.imageDirty = true;
+
+        if (alsoRepaint)
+            this->repaintPending = true;
+
+        openGLDirty = true;
+        paintSignaled();
+    }
+
+    void addCachedAndMakeVisible (juce::Component* parentToJoin,
+                                  OpenGLMasterRenderer* masterRenderer,
+                                  bool shouldBeVisible) override
+    {
+        if (parentToJoin != nullptr)
+            parentToJoin->addChildComponent (this);
+
+        // The OpenGL side keeps the visibility it had before joining.
+        applyVisibility (shouldBeVisible, this->openGLVisible.load());
+        this->setMasterRenderer (masterRenderer, this->parent == nullptr);
+        addedToComponentAndRenderer (parentToJoin, masterRenderer);
+    }
+
+    void setContinuousRendering (bool shouldRenderContinuously) override
+    {
+        continuousRendering = shouldRenderContinuously;
+        signalPaint (true);
+    }
+
+    /** Cached children join this component's master with their own visibility. */
+    void masterRendererSet() override
+    {
+        std::vector<OpenGLSubRenderer*> currentChildren;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (this->childrenLock);
+            currentChildren = this->children;
+        }
+
+        for (auto* child : currentChildren)
+        {
+            if (auto* cachedChild = dynamic_cast<CachedImageComponentBase*> (child))
+            {
+                auto* childComponent = dynamic_cast<juce::Component*> (child);
+                const auto childVisible = childComponent == nullptr || childComponent->isVisible();
+                cachedChild->addCachedAndMakeVisible (this, this->master, childVisible);
+            }
+        }
+    }
+
+    void setUseOpenGL (bool shouldUseOpenGL) override
+    {
+        painter.useOpenGL = shouldUseOpenGL;
+        signalPaint (true);
+        this->timedPaintingEnabled = ! shouldUseOpenGL;
+    }
+
+    void contextResized() override { moved(); }
+
+    /** OpenGL path, on the render thread: redraws the image when dirty,
+        uploads it and stretches the texture over the component's viewport. */
+    void renderOpenGL() override
+    {
+        if constexpr (isLineDrawer)
+        {
+            static_cast<Drawer*> (this)->renderLines();
+        }
+        else
+        {
+            using namespace juce::gl;
+
+            if (this->context == nullptr)
+                return;
+
+            if (this->texture == nullptr)
+                this->texture = std::make_unique<juce::OpenGLTexture>();
+
+            openGLScale = computeOpenGLScale();
+
+            const auto targetBounds = this->getClipperBounds();
+            const auto contextClip = getContextClip();
+            const auto dirty = openGLDirty.exchange (false);
+
+            if (continuousRendering)
+            {
+                paintDirectly (targetBounds, contextClip);
+                return;
+            }
+
+            if (dirty)
+            {
+                const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+                const auto redrawn = painter.redrawImage (true, targetBounds, contextClip, openGLScale);
+
+                if (redrawn.isValid())
+                    this->texture->loadImage (redrawn);
+
+                this->context->openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
+            }
+
+            glViewport (targetBounds.getX(), targetBounds.getY(), targetBounds.getWidth(), targetBounds.getHeight());
+            this->context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
+            this->texture->bind();
+
+            {
+                // Waits for a bounds change in progress on the message thread.
+                const juce::ScopedLock sl (this->boundsLock);
+            }
+
+            const juce::Rectangle<int> textureArea (this->texture->getWidth(), this->texture->getHeight());
+            this->context->openGLContext.copyTexture (textureArea, textureArea, textureArea.getWidth(), textureArea.getHeight(), false);
+            this->texture->unbind();
+        }
+    }
+
+    void resized() override
+    {
+        const auto differed = frameworkBoundsDifferFromOpenGLBounds();
+        setOpenGLBounds (Base::getBounds(), false);
+        Base::resized();
+        cachedResized();
+
+        if (openGLInUse.load() && differed)
+            calculateContextClipBounds();
+
+        signalPaint (true);
+    }
+
+    void setVisible (bool shouldBeVisible) override { applyVisibility (shouldBeVisible, shouldBeVisible); }
+
+    void visibilityChanged() override
+    {
+        Base::visibilityChanged();
+
+        const auto nowVisible = Base::isVisible();
+
+        if (nowVisible)
+            signalPaint (true);
+
+        if (this->openGLVisible.exchange (nowVisible) != nowVisible)
+            openGLVisibilityChanged (nowVisible);
+
+        cachedVisibilityChanged();
+    }
+
+    void openGLVisibilityChanged (bool) override {}
+
+    void enablementChanged() override
+    {
+        Base::enablementChanged();
+        signalPaint (true);
+        cachedEnablementChanged (Base::isEnabled());
+    }
+
+    void moved() override
+    {
+        Base::moved();
+
+        const auto differed = frameworkBoundsDifferFromOpenGLBounds();
+        setOpenGLBounds (Base::getBounds(), false);
+        cachedMoved();
+        signalPaint (true);
+
+        if (openGLInUse.load() && differed)
+            calculateContextClipBounds();
+    }
+
+    /** A new context: from now on the render thread draws the component. */
+    void newOpenGLContextCreated() override
+    {
+        setUseOpenGL (true);
+        openGLInUse = true;
+        openGLScale = computeOpenGLScale();
+
+        const auto size = this->getOpenGLBounds();
+        painter.image = {};
+
+        if (! size.isEmpty())
+            painter.image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::OpenGLImageType());
+
+        cachedNewOpenGLContextCreated();
+        signalPaint (true);
+        calculateContextClipBounds();
+
+        OpenGLSubRenderer::newOpenGLContextCreated();
+    }
+
+    /** The context goes away: back to the software path. */
+    void openGLContextClosing() override
+    {
+        openGLInUse = false;
+        setUseOpenGL (false);
+        painter.resetOpenGLImage();
+        cachedOpenGLContextClosing();
+
+        OpenGLSubRenderer::openGLContextClosing();
+    }
+
+    /** Recomputes the component's area and context clip in target pixels,
+        then those of its children. */
+    void calculateContextClipBounds() override
+    {
+        if (this->master == nullptr || this->context == nullptr || ! openGLInUse.load())
+            return;
+
+        const auto area = this->getOpenGLBounds();
+        auto* windowContext = this->context;
+        const auto clip = windowContext->getComponentClippingBoundsRelativeToGLRenderingTarget (this, area);
+        auto contextClip = clip;
+
+        if (this->parentClipper != nullptr)
+        {
+            contextClip = this->parentClipper->getClipperBounds();
+        }
+        else if (auto* frameworkParent = Base::getParentComponent();
+                 frameworkParent != nullptr && frameworkParent != windowContext->masterComponent)
+        {
+            contextClip = windowContext->getComponentClippingBoundsRelativeToGLRenderingTarget (frameworkParent,
+                                                                                                frameworkParent->getBounds());
+        }
+
+        {
+            const juce::SpinLock::ScopedLockType sl (this->lock);
+            this->bounds = clip;
+            this->clipBounds = contextClip;
+        }
+
+        signalPaint (true);
+
+        const juce::SpinLock::ScopedLockType sl (this->childrenLock);
+
+        for (auto* child : this->children)
+            child->calculateContextClipBounds();
+    }
+
+    void toFrontCached() override
+    {
+        Base::toFront (true);
+
+        if (auto* parentRenderer = this->parent)
+        {
+            const juce::SpinLock::ScopedLockType sl (parentRenderer->childrenLock);
+            Vectors::moveToEnd (parentRenderer->children, static_cast<OpenGLSubRenderer*> (this));
+        }
+
+        if (this->master != nullptr && this->context != nullptr)
+        {
+            const juce::ScopedLock sl (this->context->targetsLock);
+            Vectors::moveToEnd (this->context->targets, static_cast<OpenGLSubRenderer*> (this));
+        }
+    }
+
+    //==============================================================================
+    /** Sets the rectangle, in the parent's coordinates, that the OpenGL side
+        draws; empty rectangles are ignored. */
+    void setOpenGLBounds (juce::Rectangle<int> newBounds, bool recalculateClip)
+    {
+        if (newBounds.getWidth() <= 0 || newBounds.getHeight() <= 0)
+            return;
+
+        if (Base::getWidth() <= 0 || Base::getHeight() <= 0)
+            Base::setBounds (newBounds);
+
+        {
+            const juce::ScopedLock sl (this->boundsLock);
+
+            if (this->openGLBounds == newBounds)
+                return;
+
+            this->openGLBounds = newBounds;
+        }
+
+        if (! painter.useOpenGL.load() && (painter.image.getWidth() != newBounds.getWidth() || painter.image.getHeight() != newBounds.getHeight()))
+            painter.image = juce::Image (juce::Image::ARGB, newBounds.getWidth(), newBounds.getHeight(), false, juce::NativeImageType());
+
+        if (openGLInUse.load() && recalculateClip)
+            calculateContextClipBounds();
+    }
+
+    /** Sets the framework's click interception, then lets the OpenGL side follow. */
+    void setInterceptsMouseOpenGL (bool allowClicks, bool allowClicksOnChildren)
+    {
+        Base::setInterceptsMouseClicks (allowClicks, allowClicksOnChildren);
+        cachedInterceptsMouseOpenGLChanged (allowClicks, allowClicksOnChildren);
+    }
+
+    //==============================================================================
+    /** Draws the component into g; area is the rectangle to fill. */
+    virtual void cachedImagePaint (juce::Graphics&, juce::Rectangle<int>) {}
+    virtual void cachedResized() {}
+    virtual void cachedMoved() {}
+    /** Render thread. */
+    virtual void cachedOpenGLContextClosing() {}
+    /** Render thread. */
+    virtual void cachedNewOpenGLContextCreated() {}
+    virtual void cachedVisibilityChanged() {}
+    virtual void cachedEnablementChanged (bool /*isEnabled*/) {}
+    virtual void cachedInterceptsMouseOpenGLChanged (bool, bool) {}
+    /** After every signalPaint(), on the signalling thread. */
+    virtual void paintSignaled() {}
+    virtual void addedToComponentAndRenderer (juce::Component*, OpenGLMasterRenderer*) {}
+
+    //==============================================================================
+    CachedImagePainter painter;
+    std::atomic<bool> openGLDirty { true };
+    bool continuousRendering = false;
+    std::atomic<bool> openGLInUse { false };
+    float openGLScale = 1.0f;
+
+private:
+    /** Sets the framework's visibility, then the OpenGL side's to
+        openGLShouldBeVisible (the framework's visibilityChanged() may have
+        moved it meanwhile). A blocked render also learns of a repeated value,
+        which the framework does not report. */
+    void applyVisibility (bool shouldBeVisible, bool openGLShouldBeVisible)
+    {
+        const auto wasVisible = Base::isVisible();
+        Base::setVisible (shouldBeVisible);
+
+        if (this->openGLVisible.exchange (openGLShouldBeVisible) != openGLShouldBeVisible)
+            openGLVisibilityChanged (openGLShouldBeVisible);
+
+        if (wasVisible == shouldBeVisible && this->renderBlocked.load())
+            cachedVisibilityChanged();
+    }
+
+    float computeOpenGLScale() const
+    {
+        const auto* current = juce::OpenGLContext::getCurrentContext();
+        const auto renderingScale = current != nullptr ? (float) current->getRenderingScale() : 1.0f;
+        return this->context->scaleFactor.load() * renderingScale;
+    }
+
+    juce::Rectangle<int> getContextClip() const
+    {
+        if (this->parentClipper != nullptr)
+            return this->parentClipper->getClipperBounds();
+
+        return this->getClipperClipBounds();
+    }
+
+    bool frameworkBoundsDifferFromOpenGLBounds() const
+    {
+        const juce::ScopedLock sl (this->boundsLock);
+        return Base::getBounds() != this->openGLBounds;
+    }
+
+    /** Continuous rendering: paints straight into the frame buffer at target
+        resolution. */
+    void paintDirectly (juce::Rectangle<int> targetBounds, juce::Rectangle<int> contextClip)
+    {
+        const auto masterArea = this->master->getMasterBounds().toFloat() * openGLScale;
+        const auto masterWidth = juce::roundToInt (masterArea.getWidth());
+        const auto masterHeight = juce::roundToInt (masterArea.getHeight());
+
+        auto* current = juce::OpenGLContext::getCurrentContext();
+
+        if (current == nullptr)
+            return;
+
+        auto lowLevel = juce::createOpenGLGraphicsContext (*current, 0u, masterWidth, masterHeight);
+
+        if (lowLevel == nullptr)
+            return;
+
+        juce::Graphics g (*lowLevel);
+        g.setColour (juce::Colours::red);
+
+        const auto overlap = targetBounds.getIntersection (contextClip);
+        const auto area = overlap.isEmpty() ? targetBounds : overlap;
+        const auto top = masterHeight - (area.getY() + area.getHeight());
+
+        g.reduceClipRegion (area.getX(), top, area.getWidth(), area.getHeight());
+        g.setOrigin (area.getX(), top);
+
+        painter.paintFunction (g, { 0, 0, juce::jmax (area.getWidth() - 1, 0), juce::jmax (area.getHeight() - 1, 0) });
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CachedImageComponent)
+};
+} // namespace zarq

@@ -1,0 +1,179 @@
+#include "zarq/gui/rendering/OpenGLSubRenderer.h"
+
+#include "zarq/gui/rendering/CachedImageComponentBase.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
+#include "zarq/gui/rendering/WindowOpenGLContext.h"
+
+#include <algorithm>
+
+namespace zarq
+{
+OpenGLSubRenderer::OpenGLSubRenderer() = default;
+
+OpenGLSubRenderer::~OpenGLSubRenderer()
+{
+    leaveRendererTree();
+    masterReference.clear();
+    texture.reset();
+}
+
+void OpenGLSubRenderer::newOpenGLContextCreated()
+{
+    if (texture != nullptr)
+        texture->release();
+
+    texture = std::make_unique<juce::OpenGLTexture>();
+
+    const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+    for (auto* child : children)
+        child->newOpenGLContextCreated();
+}
+
+void OpenGLSubRenderer::openGLContextClosing()
+{
+    if (texture != nullptr)
+    {
+        texture->release();
+        texture.reset();
+    }
+
+    const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+    for (auto* child : children)
+        child->openGLContextClosing();
+}
+
+juce::Component* OpenGLSubRenderer::getRendererComponent()
+{
+    return dynamic_cast<juce::Component*> (this);
+}
+
+void OpenGLSubRenderer::setMasterRenderer (OpenGLMasterRenderer* newMaster, bool registerAsTarget)
+{
+    master = newMaster;
+    context = newMaster != nullptr ? &newMaster->context : nullptr;
+
+    if (registerAsTarget && context != nullptr)
+    {
+        const juce::ScopedLock sl (context->targetsLock);
+
+        if (std::find (context->targets.begin(), context->targets.end(), this) == context->targets.end())
+            context->targets.push_back (this);
+
+        if (auto* component = getRendererComponent())
+            context->targetsByComponent[component] = this;
+
+        targetOf = context;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+        for (auto* child : children)
+            if (dynamic_cast<CachedImageComponentBase*> (child) == nullptr)
+                child->setMasterRenderer (newMaster, false);
+    }
+
+    masterRendererSet();
+}
+
+void OpenGLSubRenderer::clearMasterRenderer()
+{
+    master = nullptr;
+    context = nullptr;
+    masterRendererRemoved();
+
+    const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+    for (auto* child : children)
+        child->clearMasterRenderer();
+}
+
+void OpenGLSubRenderer::addChildOpenGLSubRenderer (OpenGLSubRenderer* child)
+{
+    if (child == nullptr || child == this)
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+    child->parentClipper = this;
+    child->parent = this;
+
+    if (std::find (children.begin(), children.end(), child) == children.end())
+        children.push_back (child);
+}
+
+void OpenGLSubRenderer::renderOpenGLChildren()
+{
+    const juce::SpinLock::ScopedTryLockType sl (childrenLock);
+
+    if (! sl.isLocked())
+        return;
+
+    for (auto* child : children)
+    {
+        if (! child->openGLVisible.load())
+            continue;
+
+        if (! child->renderBlocked.load())
+        {
+            child->renderOpenGL();
+
+            if (context != nullptr)
+                context->restoreSavedViewport();
+        }
+
+        child->renderOpenGLChildren();
+    }
+}
+
+bool OpenGLSubRenderer::isOpenGLVisibleWithAncestors() const
+{
+    for (auto* node = this; node != nullptr; node = node->parent)
+        if (! node->openGLVisible.load())
+            return false;
+
+    return true;
+}
+
+void OpenGLSubRenderer::leaveRendererTree()
+{
+    if (std::exchange (leftRendererTree, true))
+        return;
+
+    // A closing call queued for the render thread must find nothing to call.
+    masterReference.clear();
+
+    if (context != nullptr && texture != nullptr && master != nullptr)
+    {
+        // The texture belongs to the render thread's context: release it there.
+        std::shared_ptr<juce::OpenGLTexture> oldTexture (texture.release());
+        context->executeOnGLThread ([oldTexture] (juce::OpenGLContext&) { oldTexture->release(); });
+    }
+
+    if (auto* windowContext = targetOf != nullptr ? targetOf : context)
+        windowContext->removeRenderingTarget (this);
+
+    clearMasterRenderer();
+
+    if (parent != nullptr)
+    {
+        const juce::SpinLock::ScopedLockType sl (parent->childrenLock);
+        auto& siblings = parent->children;
+        siblings.erase (std::remove (siblings.begin(), siblings.end(), this), siblings.end());
+        parentClipper = nullptr;
+        parent = nullptr;
+    }
+
+    const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+    for (auto* child : children)
+    {
+        child->parentClipper = nullptr;
+        child->parent = nullptr;
+    }
+
+    children.clear();
+}
+} // namespace zarq

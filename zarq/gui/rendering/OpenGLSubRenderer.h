@@ -1,0 +1,96 @@
+#pragma once
+
+#include "zarq/gui/rendering/OpenGLContextClipper.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+class Component;
+}
+
+namespace zarq
+{
+class OpenGLMasterRenderer;
+class WindowOpenGLContext;
+
+/** A node of an editor's OpenGL renderer tree: drawn by the editor's window
+    context into its own viewport of the one surface. Top-level nodes are
+    registered as rendering targets with the window context; nested nodes are
+    reached through their parent's children. */
+class OpenGLSubRenderer : public juce::OpenGLRenderer,
+                          public OpenGLContextClipper
+{
+public:
+    OpenGLSubRenderer();
+    ~OpenGLSubRenderer() override;
+
+    /** Replaces the texture with a new empty one and passes the call on to the
+        children. OpenGL thread. */
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override {}
+    /** Releases the texture and passes the call on to the children. */
+    void openGLContextClosing() override;
+
+    virtual void masterRendererSet() {}
+    virtual void masterRendererRemoved() {}
+    virtual void contextResized() {}
+    virtual void signalPaint (bool /*alsoRepaint*/) {}
+    virtual void setUseOpenGL (bool /*shouldUseOpenGL*/) {}
+    virtual void calculateContextClipBounds() {}
+    virtual void openGLVisibilityChanged (bool /*isNowVisible*/) {}
+
+    /** Attaches this node, and those of its children that are not cached
+        components, to a master; with registerAsTarget it also becomes one of
+        the window context's rendering targets. */
+    void setMasterRenderer (OpenGLMasterRenderer* newMaster, bool registerAsTarget);
+
+    /** Detaches this node and its children from their master. */
+    void clearMasterRenderer();
+
+    /** Makes child one of this node's children (drawn after this node). */
+    void addChildOpenGLSubRenderer (OpenGLSubRenderer* child);
+
+    /** Draws the children in order. Skips them for a frame when the child list
+        is busy. OpenGL thread. */
+    void renderOpenGLChildren();
+
+    /** True when this node and every sub-renderer above it are OpenGL-visible. */
+    bool isOpenGLVisibleWithAncestors() const;
+
+    /** The framework component this node is, or null. */
+    juce::Component* getRendererComponent();
+
+    OpenGLMasterRenderer* master = nullptr;
+    OpenGLSubRenderer* parent = nullptr;
+    std::vector<OpenGLSubRenderer*> children;
+    juce::SpinLock childrenLock;
+    WindowOpenGLContext* context = nullptr;
+    std::unique_ptr<juce::OpenGLTexture> texture;
+    std::atomic<bool> openGLVisible { true };
+    std::atomic<bool> renderBlocked { false };
+
+    /** The window context this node is a rendering target of, or null. Kept
+        apart from `context`, which clearMasterRenderer() empties, so that a
+        node always leaves the target list it is in. */
+    WindowOpenGLContext* targetOf = nullptr;
+
+protected:
+    /** Takes this node out of the tree for good: no later frame draws it and
+        no queued task calls it. Called first thing by the destructors of the
+        classes built on this one, so that the render thread never sees a node
+        that is partly destroyed; calling it again does nothing. */
+    void leaveRendererTree();
+
+private:
+    friend class juce::WeakReference<OpenGLSubRenderer>;
+    juce::WeakReference<OpenGLSubRenderer>::Master masterReference;
+    bool leftRendererTree = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLSubRenderer)
+};
+} // namespace zarq

@@ -1,0 +1,361 @@
+#include "zarq/gui/rendering/WindowOpenGLContext.h"
+
+#include "zarq/gui/rendering/OpenGLSubRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarq
+{
+namespace
+{
+using namespace juce::gl;
+
+constexpr int displayWatchMs = 55;
+constexpr size_t imageCacheBytes = 134217728;
+
+// Carries a rectangle from the space of level's parent up to the space of
+// the top-level component, applying each level's position and transform.
+juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<int> area)
+{
+    for (; level != nullptr && level->getParentComponent() != nullptr; level = level->getParentComponent())
+    {
+        area += level->getPosition();
+
+        if (level->isTransformed())
+            area = area.transformedBy (level->getTransform());
+    }
+
+    return area;
+}
+} // namespace
+
+WindowOpenGLContext::WindowOpenGLContext()
+{
+    openGLContext.setRenderer (this);
+    openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    openGLContext.setMultisamplingEnabled (true);
+    openGLContext.setImageCacheSize (imageCacheBytes);
+    openGLContext.setComponentPaintingEnabled (true);
+    openGLContext.setContinuousRepainting (false);
+
+    clearEachFrame = shouldClearEachFrame (juce::SystemStats::getOperatingSystemName());
+
+    displayWatch.action = [this] { checkDisplay(); };
+    displayWatch.start (displayWatchMs);
+}
+
+WindowOpenGLContext::~WindowOpenGLContext()
+{
+    displayWatch.stop();
+    detach();
+
+    const juce::ScopedLock sl (tasksLock);
+    tasks.clear();
+}
+
+bool WindowOpenGLContext::shouldClearEachFrame (const juce::String& operatingSystemName)
+{
+    if (! operatingSystemName.contains ("Mac"))
+        return false;
+
+    // "Mac OSX " followed by the system version.
+    const auto majorVersion = operatingSystemName.substring (8).substring (0, 2).getIntValue();
+    return majorVersion != 11;
+}
+
+void WindowOpenGLContext::attachTo (juce::Component& component, DisplayScaleWatcher* watcherToNotify)
+{
+    if (editor != nullptr)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        if (auto* display = displays.getDisplayForPoint (editor->getWatchedPosition()))
+            displayScale = (float) display->scale;
+    }
+
+    masterComponent = &component;
+    editor = watcherToNotify;
+    openGLContext.setRenderer (this);
+    openGLContext.attachTo (component);
+    attached = true;
+}
+
+void WindowOpenGLContext::detach()
+{
+    attached = false;
+
+    // A render thread waiting for the message thread in
+    // newOpenGLContextCreated() gives up now.
+    creationLock.abort();
+
+    openGLContext.detach();
+    openGLContext.setRenderer (nullptr);
+}
+
+void WindowOpenGLContext::executeOnGLThread (Task&& task)
+{
+    const juce::ScopedLock sl (tasksLock);
+    tasks.push_back (std::move (task));
+}
+
+void WindowOpenGLContext::newOpenGLContextCreated()
+{
+    openGLContext.setSwapInterval (0);
+    targetsNeedNewContext = true;
+
+    // Targets touch component state, so they hear of the new context while
+    // the message thread is held. The framework's render thread holds it for
+    // each frame, not here; rather than wait for it here (detaching the
+    // context waits for this thread), the first frame tells them.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        tellTargetsOfNewContext();
+
+    // The framework makes the new context current on its render thread and
+    // leaves it so until the end of the next frame it draws. Closed before
+    // that frame, the context would still be current there, and the driver
+    // would never free it. Every frame makes it current again.
+    juce::OpenGLContext::deactivateCurrentContext();
+}
+
+void WindowOpenGLContext::tellTargetsOfNewContext()
+{
+    if (! std::exchange (targetsNeedNewContext, false))
+        return;
+
+    if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
+        masterRenderer->newOpenGLContextCreated();
+
+    const juce::ScopedLock sl (targetsLock);
+
+    for (auto* target : targets)
+        target->newOpenGLContextCreated();
+}
+
+bool WindowOpenGLContext::tellTargetsOfNewContextWithMessageThreadHeld()
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        tellTargetsOfNewContext();
+        return true;
+    }
+
+    // A render thread that draws without holding the message thread waits
+    // for it; detach() aborts the wait.
+    bool locked = false;
+
+    while (attached.load() && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+           && ! (locked = creationLock.tryEnter()))
+    {
+    }
+
+    if (! locked)
+        return false;
+
+    tellTargetsOfNewContext();
+    creationLock.exit();
+    return true;
+}
+
+void WindowOpenGLContext::clearToBlack()
+{
+    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void WindowOpenGLContext::restoreSavedViewport()
+{
+    glViewport (savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+}
+
+void WindowOpenGLContext::renderOpenGL()
+{
+    if (masterComponent == nullptr && ! attached.load())
+        return;
+
+    if (clearEachFrame.load())
+        clearToBlack();
+
+    viewportValid = true;
+    renderScale = (float) openGLContext.getRenderingScale();
+
+    if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
+        return;
+
+    {
+        const juce::ScopedLock sl (tasksLock);
+
+        for (auto& task : tasks)
+        {
+            if (! attached.load())
+            {
+                tasks.clear();
+                return;
+            }
+
+            task (openGLContext);
+        }
+
+        tasks.clear();
+    }
+
+    if (resizing.load())
+    {
+        clearToBlack();
+        return;
+    }
+
+    if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
+        masterRenderer->renderOpenGL();
+
+    const juce::ScopedLock sl (targetsLock);
+
+    for (auto* target : targets)
+    {
+        if (! attached.load())
+            break;
+
+        if (resizing.load())
+        {
+            clearToBlack();
+            break;
+        }
+
+        glGetIntegerv (GL_VIEWPORT, savedViewport);
+
+        if (target->isOpenGLVisibleWithAncestors())
+        {
+            if (! target->renderBlocked.load())
+            {
+                target->renderOpenGL();
+                restoreSavedViewport();
+            }
+
+            target->renderOpenGLChildren();
+        }
+
+        restoreSavedViewport();
+    }
+}
+
+void WindowOpenGLContext::openGLContextClosing()
+{
+    targetsNeedNewContext = false;
+
+    if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
+        masterRenderer->openGLContextClosing();
+
+    {
+        const juce::ScopedLock sl (targetsLock);
+
+        for (auto* target : targets)
+            target->openGLContextClosing();
+    }
+
+    {
+        // Dropped unrun, but while the context is still current, so that
+        // what they hold (textures of removed targets) is freed in it.
+        const juce::ScopedLock sl (tasksLock);
+        tasks.clear();
+    }
+
+    viewportValid = false;
+}
+
+void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
+{
+    if (target == nullptr)
+        return;
+
+    juce::WeakReference<OpenGLSubRenderer> weakTarget (target);
+
+    {
+        // Waits for a frame that is walking the targets; no later frame sees it.
+        const juce::ScopedLock sl (targetsLock);
+        targets.erase (std::remove (targets.begin(), targets.end(), target), targets.end());
+
+        for (auto entry = targetsByComponent.begin(); entry != targetsByComponent.end();)
+            entry = entry->second == target ? targetsByComponent.erase (entry) : std::next (entry);
+
+        if (target->targetOf == this)
+            target->targetOf = nullptr;
+    }
+
+    const auto closeTarget = [weakTarget]
+    {
+        if (auto* stillThere = weakTarget.get())
+            stillThere->openGLContextClosing();
+
+        if (auto* stillThere = weakTarget.get())
+            stillThere->clearMasterRenderer();
+    };
+
+    if (openGLContext.getRawContext() != nullptr)
+        executeOnGLThread ([closeTarget] (juce::OpenGLContext&) { closeTarget(); });
+    else
+        closeTarget();
+}
+
+juce::Rectangle<int> WindowOpenGLContext::getComponentClippingBoundsRelativeToGLRenderingTarget (juce::Component* component,
+                                                                                                 juce::Rectangle<int> area)
+{
+    if (component == nullptr || masterComponent == nullptr)
+        return {};
+
+    auto* parentLevel = component->getParentComponent();
+
+    if (area.getWidth() <= 0 || area.getHeight() <= 0)
+        area = parentLevel != nullptr ? component->getBounds() : component->getLocalBounds();
+    else if (component->isTransformed())
+        area = area.transformedBy (component->getTransform());
+
+    const auto rect = toTopLevelSpace (parentLevel, area);
+
+    masterOrigin = toTopLevelSpace (masterComponent, {}).getPosition();
+
+    auto masterHeight = masterComponent->getHeight();
+
+    if (masterComponent->isTransformed())
+        masterHeight = masterComponent->getBounds().transformedBy (masterComponent->getTransform()).getHeight();
+
+    const auto scale = renderScale.load();
+    const auto x = rect.getX() - masterOrigin.x;
+    const auto y = masterHeight - (rect.getY() - masterOrigin.y) - rect.getHeight();
+
+    return { juce::roundToInt ((float) x * scale),
+             juce::roundToInt ((float) y * scale),
+             juce::roundToInt ((float) rect.getWidth() * scale),
+             juce::roundToInt ((float) rect.getHeight() * scale) };
+}
+
+void WindowOpenGLContext::checkDisplay()
+{
+    bool changed = false;
+
+    if (editor != nullptr)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        if (! displays.displays.isEmpty())
+        {
+            if (auto* display = displays.getDisplayForPoint (editor->getWatchedPosition()))
+            {
+                const auto newScale = (float) display->scale;
+                const auto oldScale = displayScale.exchange (newScale);
+                changed = ! juce::approximatelyEqual (oldScale, newScale);
+            }
+        }
+    }
+
+    const auto currentRenderScale = renderScale.load();
+
+    if (! juce::approximatelyEqual (currentRenderScale, lastRenderScale))
+    {
+        lastRenderScale = currentRenderScale;
+        changed = true;
+    }
+
+    if (changed && editor != nullptr)
+        editor->displayScaleChanged();
+}
+} // namespace zarq
