@@ -13,8 +13,8 @@
 #include "zarq/dsp/DrumFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
-#include "zarq/gui/APVTSCallback.h"
-#include "zarq/gui/ValueTreeCallback.h"
+#include "zarq/core/APVTSCallback.h"
+#include "zarq/core/ValueTreeCallback.h"
 
 /** The plug-in's audio processor. Its members are public: the editor, the
     toolbar and the initialisation code use them directly. */

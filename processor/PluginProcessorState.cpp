@@ -3,7 +3,7 @@
 
 #include "processor/KovuIdentifiers.h"
 #include "processor/SaveDataHelpers.h"
-#include "zarq/gui/SharedValueTreeLock.h"
+#include "zarq/core/SharedValueTreeLock.h"
 
 #include <cmath>
 

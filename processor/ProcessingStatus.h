@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/TimerAction.h"
+#include "zarq/core/TimerAction.h"
 
 #include <atomic>
 #include <functional>
