@@ -19,6 +19,10 @@ inline constexpr const char* lowpassSlope = "lowpassSlope";
 inline constexpr int bandsPerGroup = 8;
 inline constexpr int numBands = 2 * bandsPerGroup;
 
+/** Defaults that the processor's start-up state shares with the layout. */
+inline constexpr float defaultFundamental = 80.0f;   // "tuneFreq", hertz
+inline constexpr float defaultTransposition = 7.0f;  // resonant-note bands and the master, semitones
+
 /** The per-band parameter kinds, in the order the layout adds them. */
 enum class BandField
 {

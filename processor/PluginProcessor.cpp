@@ -7,12 +7,10 @@
 namespace
 {
 const juce::String kalvoName ("Kalvo");
-const juce::Identifier parameterTreeType ("KOVU");
-const juce::Identifier pluginStateType ("PluginState");
 
 juce::ValueTree makePluginState()
 {
-    juce::ValueTree state (pluginStateType);
+    juce::ValueTree state (pluginStateTypeIdt);
     state.setProperty (overviewIdt, false, nullptr);
     state.setProperty (ioSpectrumIdt, false, nullptr);
     state.setProperty (inputSpectrumIdt, false, nullptr);
@@ -32,7 +30,7 @@ juce::AudioProcessor::BusesProperties KovuAudioProcessor::makeBuses()
 KovuAudioProcessor::KovuAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       zarq::PluginWithDebugger (kalvoName),
-      parameterState (*this, nullptr, parameterTreeType, createParameterLayout()),
+      parameterState (*this, nullptr, parameterTreeTypeIdt, createParameterLayout()),
       pluginState (makePluginState()),
       processSpec { 44100.0, 0, 2 },
       settings (kalvoName),
@@ -57,30 +55,30 @@ void KovuAudioProcessor::init()
 {
     // The root tags a preset file may have: the state blob's and the bare parameter tree's.
     if (auto* common = settings.getCommonSettings (true))
-        common->setValue (zarq::saveDataTagIdt.toString(), "kovuState," + parameterTreeType.toString());
+        common->setValue (zarq::saveDataTagIdt.toString(), stateRootIdt.toString() + "," + parameterTreeTypeIdt.toString());
 
-    addParameterCallback ("inputGain", [this] (float v) { inputGainStage.setTargetGain (decibelsToGain (v)); });
-    addParameterCallback ("outputGain", [this] (float v) { outputGainStage.setTargetGain (decibelsToGain (v)); });
+    addParameterCallback (ParameterIDs::inputGain, [this] (float v) { inputGainStage.setTargetGain (decibelsToGain (v)); });
+    addParameterCallback (ParameterIDs::outputGain, [this] (float v) { outputGainStage.setTargetGain (decibelsToGain (v)); });
 
     if (pluginState.isValid())
         pluginState.appendChild (juce::ValueTree (subFiltersTreeIdt), nullptr);
 
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
-    addParameterCallback ("masterTransposition", [this] (float v) { setMasterTransposition (v); },
+    addParameterCallback (ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
                           [this] (float newest)
                           {
                               if (masterTranspositionPending.exchange (false))
                                   writeMasterTransposition (newest);
                           });
 
-    for (int band = 0; band < 2 * bandsPerGroup; ++band)
+    for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
 
-    addParameterCallback ("tuneFreq", nullptr, [this] (float v) { setFundamental (v); });
+    addParameterCallback (ParameterIDs::tuneFreq, nullptr, [this] (float v) { setFundamental (v); });
 
-    addCutFilter ("highpass", zarq::butterworthHighPass);
-    addCutFilter ("lowpass", zarq::butterworthLowPass);
+    addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
+    addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
 
     auto resetAnalysers = [this] (bool)
     {
@@ -106,22 +104,20 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
         tap->setMinimumMode (true);
 
     band.setOctaveIndex ((float) groupIndex);
-    band.setFundamental (80.0f);
+    band.setFundamental (ParameterIDs::defaultFundamental);
 
-    const auto id = [&] (const char* kind)
-    {
-        return juce::String (resonant ? "resonantNoteFilter" : "octaveFilter") + kind + juce::String (groupIndex);
-    };
+    using ParameterIDs::BandField;
+    const auto id = [&] (BandField field) { return ParameterIDs::bandParameterID (resonant, groupIndex, field); };
 
-    addParameterCallback (id ("Q"), [&band] (float v) { band.setQ (v); });
-    addParameterCallback (id ("Gain"), [&band] (float v) { band.setGain (v); });
-    addParameterCallback (id ("Enable"), [&band] (float v) { band.setEnabled (v != 0.0f); });
-    addParameterCallback (id ("Limiter"), [&band] (float v) { band.setDynamicsEnabled (v != 0.0f); });
-    addParameterCallback (id ("Threshold"), [&band] (float v) { band.setThreshold (v); });
-    addParameterCallback (id ("Ratio"), [&band] (float v) { band.setRatio (v); });
-    addParameterCallback (id ("Attack"), [&band] (float v) { band.setAttack (v); });
-    addParameterCallback (id ("Hold"), [&band] (float v) { band.setHold (v); });
-    addParameterCallback (id ("Release"), [&band] (float v) { band.setRelease (v); });
+    addParameterCallback (id (BandField::q), [&band] (float v) { band.setQ (v); });
+    addParameterCallback (id (BandField::gain), [&band] (float v) { band.setGain (v); });
+    addParameterCallback (id (BandField::enable), [&band] (float v) { band.setEnabled (v != 0.0f); });
+    addParameterCallback (id (BandField::limiter), [&band] (float v) { band.setDynamicsEnabled (v != 0.0f); });
+    addParameterCallback (id (BandField::threshold), [&band] (float v) { band.setThreshold (v); });
+    addParameterCallback (id (BandField::ratio), [&band] (float v) { band.setRatio (v); });
+    addParameterCallback (id (BandField::attack), [&band] (float v) { band.setAttack (v); });
+    addParameterCallback (id (BandField::hold), [&band] (float v) { band.setHold (v); });
+    addParameterCallback (id (BandField::release), [&band] (float v) { band.setRelease (v); });
 
     addBandTreeChild (bandIndex, band, subFilters);
 }
@@ -141,7 +137,7 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
 
     if (resonant)
-        child.setProperty (transpositionIdt, 7.0, nullptr);
+        child.setProperty (transpositionIdt, (double) ParameterIDs::defaultTransposition, nullptr);
 
     if (subFilters.isValid())
         subFilters.appendChild (child, nullptr);
@@ -156,7 +152,7 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
         return;
     }
 
-    addParameterCallback ("resonantNoteFilterTransposition" + juce::String (groupIndex), nullptr,
+    addParameterCallback (ParameterIDs::bandParameterID (true, groupIndex, ParameterIDs::BandField::transposition), nullptr,
                           [child] (float v) mutable
                           {
                               const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
@@ -223,7 +219,10 @@ void KovuAudioProcessor::setSoloBand (int soloBand)
     // Normal when nothing is soloed; otherwise the soloed band is heard alone
     // through its listen filter and every other band passes audio untouched.
     for (int m = 0; m < bands.size(); ++m)
-        bands[m]->setOutputMode (soloBand < 0 ? 0 : (m == soloBand ? 1 : 2));
+    {
+        using Band = DrumFilter<false>;
+        bands[m]->setOutputMode (soloBand < 0 ? Band::normalOutput : (m == soloBand ? Band::soloedOutput : Band::bypassedOutput));
+    }
 }
 
 void KovuAudioProcessor::setProcessingStatus (bool hostIsProcessing)
@@ -239,17 +238,17 @@ void KovuAudioProcessor::addParameterCallback (const juce::String& parameterID,
     parameterCallbacks.add (new zarq::APVTSCallback (&parameterState, parameterID, std::move (immediate), std::move (deferred)));
 }
 
-void KovuAudioProcessor::addCutFilter (const juce::String& name, zarq::MSFilterType design)
+void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce::String& slopeID, zarq::MSFilterType design)
 {
     auto& filter = *cutFilters.add (new zarq::MultiStateFilter<true> (design, 1000.0f, 0.707f, 1.0f, 2, 1, processSpec));
     filter.setFrequency (20.0f);
     filter.setMatchAnalog (true);
 
-    addParameterCallback (name + "Cutoff", [&filter] (float frequency) { filter.setFrequency (frequency); });
+    addParameterCallback (cutoffID, [&filter] (float frequency) { filter.setFrequency (frequency); });
 
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
     // sections, or off.
-    addParameterCallback (name + "Slope", [&filter, design] (float slopeIndex)
+    addParameterCallback (slopeID, [&filter, design] (float slopeIndex)
     {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);

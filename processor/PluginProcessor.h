@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "analyser/SpectrumAnalyzer.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginWithDebugger.h"
 #include "processor/ProcessingStatus.h"
 #include "processor/ZARQApplicationProperties.h"
@@ -51,7 +52,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    const int bandsPerGroup = 8;
+    static constexpr int bandsPerGroup = ParameterIDs::bandsPerGroup;
     juce::AudioProcessorValueTreeState parameterState;
     juce::ValueTree pluginState;
     juce::dsp::ProcessSpec processSpec;
@@ -77,7 +78,7 @@ private:
     void setMasterTransposition (float semitones);
     void setSoloBand (int soloBand);
     void setProcessingStatus (bool hostIsProcessing);
-    void addCutFilter (const juce::String& name, zarq::MSFilterType design);
+    void addCutFilter (const juce::String& cutoffID, const juce::String& slopeID, zarq::MSFilterType design);
     void addParameterCallback (const juce::String& parameterID,
                                std::function<void (float)> immediate,
                                std::function<void (float)> deferred = nullptr);
@@ -87,6 +88,8 @@ private:
         treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
     }
     void upgradeLegacyState (juce::XmlElement& root);
+    /** Replaces the parameter state with the usable values of a restored parameter tree. */
+    void restoreParameterTree (const juce::ValueTree& restoredTree);
     /** The thread of the latest audio callback, unless that is the message thread (some hosts render offline there). */
     bool isOnAudioThread() const noexcept
     {

@@ -9,8 +9,10 @@
 
 namespace
 {
-const juce::String stateRootTag ("kovuState");
-const juce::String productVersion ("2.0.9");
+const juce::String stateRootTag (stateRootIdt.toString());
+
+// The product version as the build states it (the project's version in CMake).
+const juce::String productVersion (JucePlugin_VersionString);
 
 // Documents nest four levels deep; anything far deeper is not ours, and the
 // framework's recursive parser must never see it.
@@ -234,15 +236,6 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (root->getTagName() != stateRootTag)
         return;
 
-    auto restoreParameters = [this] (const juce::ValueTree& restoredTree)
-    {
-        auto restored = restoredTree.createCopy();
-        auto copy = parameterState.copyState();
-        sanitiseParameterTree (restored, copy, parameterState);
-        zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
-        parameterState.replaceState (copy);
-    };
-
     const auto* parameterXml = root->getChildByName (parameterState.state.getType().toString());
 
     if (parameterXml == nullptr)
@@ -250,7 +243,7 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             if (child->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
                 parameterXml = child;
 
-    restoreParameters (parameterXml != nullptr ? juce::ValueTree::fromXml (*parameterXml) : juce::ValueTree());
+    restoreParameterTree (parameterXml != nullptr ? juce::ValueTree::fromXml (*parameterXml) : juce::ValueTree());
 
     for (auto* child : root->getChildIterator())
     {
@@ -297,9 +290,11 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
 
     for (int i = 0; i < bandsPerGroup; ++i)
     {
-        moveValue ("octaveFilterFrequency" + juce::String (i), setBandProperty (i, frequencyIdt));
-        moveValue ("resonantNoteFilterFrequency" + juce::String (i), setBandProperty (bandsPerGroup + i, frequencyIdt));
-        moveValue ("resonantNoteFilterTransposition" + juce::String (i), setBandProperty (bandsPerGroup + i, transpositionIdt));
+        // Older versions kept the band frequencies as parameters as well.
+        moveValue (ParameterIDs::bandPrefix (false) + "Frequency" + juce::String (i), setBandProperty (i, frequencyIdt));
+        moveValue (ParameterIDs::bandPrefix (true) + "Frequency" + juce::String (i), setBandProperty (bandsPerGroup + i, frequencyIdt));
+        moveValue (ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition),
+                   setBandProperty (bandsPerGroup + i, transpositionIdt));
     }
 
     moveValue ("bothSpectrum", [this] (const juce::String& value)
@@ -308,8 +303,14 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
     moveValue ("viewFilter", [this] (const juce::String& value)
                { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
 
-    const auto legacy = juce::ValueTree::fromXml (root);
-    auto restored = legacy.createCopy();
+    restoreParameterTree (juce::ValueTree::fromXml (root));
+}
+
+void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTree)
+{
+    // Only usable values of parameters we have, over a copy of the live tree,
+    // so that parameters missing from the restored tree keep their values.
+    auto restored = restoredTree.createCopy();
     auto copy = parameterState.copyState();
     sanitiseParameterTree (restored, copy, parameterState);
     zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);

@@ -25,5 +25,10 @@ namespace
 const juce::Identifier saveDataTagIdt ("SaveDataAppTag");
 const juce::Identifier currentPresetNameIdt ("CurrentPresetName");
 const juce::Identifier currentPresetFileLocationIdt ("CurrentPresetFileLocation");
+
+// Settings-file keys (the processor writes saveDataTagIdt; the editor and the
+// toolbar read and write the zoom and the presets folder).
+const juce::Identifier scaleIdt ("SCALE");
+const juce::Identifier defPresetFPIdt ("DefPresetFP");
 } // namespace
 } // namespace zarq

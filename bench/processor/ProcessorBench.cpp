@@ -11,6 +11,7 @@
 // inclusive cost of them is exactly the audio path (scripts/count-instructions.sh).
 #include <benchmark/benchmark.h>
 
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/DrumPattern.h"
 
@@ -86,16 +87,14 @@ void setPlain (KovuAudioProcessor& processor, const juce::String& id, float plai
 
 void applyBusySetting (KovuAudioProcessor& processor)
 {
-    for (int band = 0; band < 2 * processor.bandsPerGroup; ++band)
+    for (int band = 0; band < ParameterIDs::numBands; ++band)
     {
-        const juce::String prefix (band < processor.bandsPerGroup ? "octaveFilter" : "resonantNoteFilter");
-        const juce::String index (band % processor.bandsPerGroup);
-        setPlain (processor, prefix + "Gain" + index, band % 2 == 0 ? 6.0f : -6.0f);
-        setPlain (processor, prefix + "Limiter" + index, 1.0f);
+        setPlain (processor, ParameterIDs::bandParameterID (band, ParameterIDs::BandField::gain), band % 2 == 0 ? 6.0f : -6.0f);
+        setPlain (processor, ParameterIDs::bandParameterID (band, ParameterIDs::BandField::limiter), 1.0f);
     }
 
-    setPlain (processor, "highpassSlope", 0.0f);
-    setPlain (processor, "lowpassSlope", 0.0f);
+    setPlain (processor, ParameterIDs::highpassSlope, 0.0f);
+    setPlain (processor, ParameterIDs::lowpassSlope, 0.0f);
 }
 
 void processAudio (benchmark::State& state, Setting setting)

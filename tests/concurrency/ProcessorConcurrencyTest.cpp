@@ -9,6 +9,7 @@
 // (fundamental and band transpositions) and a state restore hold too.
 #include <gtest/gtest.h>
 
+#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
@@ -150,7 +151,7 @@ TEST (ProcessorConcurrency, ParametersChangedOnAnotherThread)
     // band tree on the changing thread (see the disabled test below).
     KovuAudioProcessor processor;
     juce::Array<juce::AudioProcessorParameter*> parameters (processor.getParameters());
-    parameters.removeFirstMatchingValue (processor.parameterState.getParameter ("masterTransposition"));
+    parameters.removeFirstMatchingValue (processor.parameterState.getParameter (ParameterIDs::masterTransposition));
 
     const auto report = processWhileChanging (processor, 11, [&] (juce::Random& random)
     {
@@ -209,14 +210,11 @@ TEST (ProcessorConcurrency, WholeStatesRestoredOnAnotherThread)
     {
         KovuAudioProcessor source;
 
-        for (auto* p : source.getParameters())
+        for (int band = 0; band < ParameterIDs::numBands; ++band)
         {
-            auto& parameter = *dynamic_cast<juce::RangedAudioParameter*> (p);
-
-            if (parameter.getParameterID().contains ("FilterGain"))
-                parameter.setValueNotifyingHost (parameter.convertTo0to1 (12.0f));
-            else if (parameter.getParameterID().contains ("FilterLimiter"))
-                parameter.setValueNotifyingHost (1.0f);
+            auto& gain = *source.parameterState.getParameter (ParameterIDs::bandParameterID (band, ParameterIDs::BandField::gain));
+            gain.setValueNotifyingHost (gain.convertTo0to1 (12.0f));
+            source.parameterState.getParameter (ParameterIDs::bandParameterID (band, ParameterIDs::BandField::limiter))->setValueNotifyingHost (1.0f);
         }
 
         source.getStateInformation (busyState);
@@ -244,8 +242,8 @@ TEST (ProcessorConcurrency, WholeStatesRestoredOnAnotherThread)
 TEST (ProcessorConcurrency, MasterTranspositionAutomatedWhileTheFundamentalMoves)
 {
     KovuAudioProcessor processor;
-    auto* master = processor.parameterState.getParameter ("masterTransposition");
-    auto* fundamental = processor.parameterState.getParameter ("tuneFreq");
+    auto* master = processor.parameterState.getParameter (ParameterIDs::masterTransposition);
+    auto* fundamental = processor.parameterState.getParameter (ParameterIDs::tuneFreq);
 
     std::thread fundamentalMoves ([&]
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginLoading.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "support/DrumPattern.h"
 #include "support/MessageLoop.h"
@@ -233,16 +234,14 @@ protected:
         std::vector<std::pair<int, float>> values;
         const auto set = [&] (const juce::String& id, float plain) { values.emplace_back (indexOf (id), hostValueFor (id, plain)); };
 
-        for (int band = 0; band < 2 * reference.bandsPerGroup; ++band)
+        for (int band = 0; band < ParameterIDs::numBands; ++band)
         {
-            const juce::String prefix (band < reference.bandsPerGroup ? "octaveFilter" : "resonantNoteFilter");
-            const juce::String index (band % reference.bandsPerGroup);
-            set (prefix + "Gain" + index, band % 2 == 0 ? 6.0f : -6.0f);
-            set (prefix + "Limiter" + index, 1.0f);
+            set (ParameterIDs::bandParameterID (band, ParameterIDs::BandField::gain), band % 2 == 0 ? 6.0f : -6.0f);
+            set (ParameterIDs::bandParameterID (band, ParameterIDs::BandField::limiter), 1.0f);
         }
 
-        set ("highpassSlope", 0.0f);
-        set ("lowpassSlope", 0.0f);
+        set (ParameterIDs::highpassSlope, 0.0f);
+        set (ParameterIDs::lowpassSlope, 0.0f);
         return values;
     }
 

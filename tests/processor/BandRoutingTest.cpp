@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
@@ -83,8 +84,8 @@ TEST (BandRouting, FundamentalRetunesEveryBandOnTheTick)
     KovuAudioProcessor processor;
     waitForTicks();
 
-    setPlainValue (processor, "tuneFreq", 150.0f);
-    setPlainValue (processor, "tuneFreq", 100.0f);
+    setPlainValue (processor, ParameterIDs::tuneFreq, 150.0f);
+    setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
     EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 640.0f); // deferred: not yet
 
     waitForTicks();
@@ -94,7 +95,7 @@ TEST (BandRouting, FundamentalRetunesEveryBandOnTheTick)
     EXPECT_NEAR ((double) child (processor, 8)[frequencyIdt], 149.83, 0.01);
 
     // Above Nyquist: stored and shown, while the band's filters keep their frequency.
-    setPlainValue (processor, "tuneFreq", 220.0f);
+    setPlainValue (processor, ParameterIDs::tuneFreq, 220.0f);
     waitForTicks();
     EXPECT_FLOAT_EQ (processor.bands[7]->getFrequency(), 28160.0f);
     EXPECT_NEAR ((double) child (processor, 7)[frequencyIdt], 28160.0, 1.0e-2);
@@ -105,17 +106,17 @@ TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
     KovuAudioProcessor processor;
     waitForTicks();
 
-    setPlainValue (processor, "masterTransposition", -12.0f);
+    setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
 
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
         EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], -12.0);
-        EXPECT_FLOAT_EQ (plainValue (processor, "resonantNoteFilterTransposition" + juce::String (i)), 7.0f);
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition)), 7.0f);
     }
 
     // A band's own transposition parameter overrides it again, on the tick.
-    setPlainValue (processor, "resonantNoteFilterTransposition2", 3.0f);
+    setPlainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition), 3.0f);
     waitForTicks();
     EXPECT_NEAR (processor.bands[10]->getFrequency(), resonantFrequency (80.0f, 2, 3.0f), 1.0e-3f);
     EXPECT_NEAR (processor.bands[11]->getFrequency(), resonantFrequency (80.0f, 3, -12.0f), 1.0e-3f);
@@ -144,7 +145,7 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
             juce::MidiBuffer midi;
             buffer.clear();
             processor.processBlock (buffer, midi);
-            setPlainValue (processor, "masterTransposition", -12.0f);
+            setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
             processor.processBlock (buffer, midi);
             automated.set_value();
         });
@@ -167,7 +168,7 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
     }
 
     // Off the audio thread the trees are written at once, as before.
-    setPlainValue (processor, "masterTransposition", 0.0f);
+    setPlainValue (processor, ParameterIDs::masterTransposition, 0.0f);
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], 0.0);
 }
 
@@ -179,7 +180,7 @@ TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
     child (processor, 2).setProperty (frequencyIdt, 500.0, nullptr);
     EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 500.0f);
 
-    setPlainValue (processor, "tuneFreq", 90.0f);
+    setPlainValue (processor, ParameterIDs::tuneFreq, 90.0f);
     waitForTicks();
     EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 360.0f);
 }
@@ -190,12 +191,12 @@ TEST (BandRouting, BandGainBoostsItsOwnFrequencyOnly)
     processor.prepareToPlay (sampleRate, blockSize);
     waitForTicks();
 
-    setPlainValue (processor, "octaveFilterGain2", 12.0f); // octave band 2 sits at 320 Hz
+    setPlainValue (processor, ParameterIDs::bandParameterID (false, 2, ParameterIDs::BandField::gain), 12.0f); // octave band 2 sits at 320 Hz
 
     EXPECT_NEAR (sineGainDb (processor, 320.0), 12.0, 0.5);
     EXPECT_NEAR (sineGainDb (processor, 5000.0), 0.0, 0.5);
 
-    setPlainValue (processor, "octaveFilterEnable2", 0.0f);
+    setPlainValue (processor, ParameterIDs::bandParameterID (false, 2, ParameterIDs::BandField::enable), 0.0f);
     EXPECT_NEAR (sineGainDb (processor, 320.0), 0.0, 0.5);
 }
 
@@ -220,11 +221,11 @@ TEST (BandRouting, GainsReachTheInputAndOutputStages)
     KovuAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 
-    setPlainValue (processor, "inputGain", -6.0f);
-    setPlainValue (processor, "outputGain", -3.0f);
+    setPlainValue (processor, ParameterIDs::inputGain, -6.0f);
+    setPlainValue (processor, ParameterIDs::outputGain, -3.0f);
     EXPECT_NEAR (sineGainDb (processor, 1000.0), -9.0, 0.2);
 
-    setPlainValue (processor, "outputGain", -100.0f);
+    setPlainValue (processor, ParameterIDs::outputGain, -100.0f);
     EXPECT_LT (sineGainDb (processor, 1000.0), -120.0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SaveDataHelpers.h"
@@ -74,11 +75,11 @@ TEST (StateBlob, WritesTheDocumentLayout)
 TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
 {
     KovuAudioProcessor original;
-    setPlainValue (original, "inputGain", -6.5f);
-    setPlainValue (original, "octaveFilterQ3", 3.25f);
-    setPlainValue (original, "resonantNoteFilterEnable2", 0.0f);
-    setPlainValue (original, "highpassSlope", 0.0f);
-    setPlainValue (original, "lowpassCutoff", 12000.0f);
+    setPlainValue (original, ParameterIDs::inputGain, -6.5f);
+    setPlainValue (original, ParameterIDs::bandParameterID (false, 3, ParameterIDs::BandField::q), 3.25f);
+    setPlainValue (original, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::enable), 0.0f);
+    setPlainValue (original, ParameterIDs::highpassSlope, 0.0f);
+    setPlainValue (original, ParameterIDs::lowpassCutoff, 12000.0f);
     original.pluginState.setProperty (viewFilterIdt, 5, nullptr);
     original.pluginState.setProperty (ioSpectrumIdt, true, nullptr);
     band (original, 4).setProperty (frequencyIdt, 432.5, nullptr);
@@ -89,11 +90,11 @@ TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
     KovuAudioProcessor restored;
     restore (restored, written);
 
-    EXPECT_FLOAT_EQ (plainValue (restored, "inputGain"), -6.5f);
-    EXPECT_NEAR (plainValue (restored, "octaveFilterQ3"), 3.25f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (plainValue (restored, "resonantNoteFilterEnable2"), 0.0f);
-    EXPECT_FLOAT_EQ (plainValue (restored, "highpassSlope"), 0.0f);
-    EXPECT_FLOAT_EQ (plainValue (restored, "lowpassCutoff"), 12000.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParameterIDs::inputGain), -6.5f);
+    EXPECT_NEAR (plainValue (restored, ParameterIDs::bandParameterID (false, 3, ParameterIDs::BandField::q)), 3.25f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::enable)), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParameterIDs::highpassSlope), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParameterIDs::lowpassCutoff), 12000.0f);
     EXPECT_EQ ((int) restored.pluginState[viewFilterIdt], 5);
     EXPECT_TRUE ((bool) restored.pluginState[ioSpectrumIdt]);
     EXPECT_DOUBLE_EQ ((double) band (restored, 4)[frequencyIdt], 432.5);
@@ -105,7 +106,7 @@ TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
 TEST (StateBlob, AcceptsTheFrameworksBinaryXml)
 {
     KovuAudioProcessor original;
-    setPlainValue (original, "outputGain", 4.0f);
+    setPlainValue (original, ParameterIDs::outputGain, 4.0f);
 
     auto xml = juce::parseXML (stateText (original));
     juce::MemoryBlock binary;
@@ -113,7 +114,7 @@ TEST (StateBlob, AcceptsTheFrameworksBinaryXml)
 
     KovuAudioProcessor restored;
     restored.setStateInformation (binary.getData(), (int) binary.getSize());
-    EXPECT_FLOAT_EQ (plainValue (restored, "outputGain"), 4.0f);
+    EXPECT_FLOAT_EQ (plainValue (restored, ParameterIDs::outputGain), 4.0f);
 }
 
 TEST (StateBlob, RestoresOnlyWhatTheLiveStateAlreadyHas)
@@ -126,7 +127,7 @@ TEST (StateBlob, RestoresOnlyWhatTheLiveStateAlreadyHas)
           <Unknown a="b"/>
         </PluginState></kovuState>)");
 
-    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -3.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -3.0f);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 4);
     EXPECT_FALSE (processor.pluginState.hasProperty (zarq::currentPresetNameIdt));
     EXPECT_FALSE (processor.pluginState.hasProperty ("extra"));
@@ -156,10 +157,10 @@ TEST (StateBlob, UpgradesLegacyParameterTrees)
     EXPECT_DOUBLE_EQ ((double) band (processor, 3)[frequencyIdt], 333.5);
     EXPECT_DOUBLE_EQ ((double) band (processor, 9)[frequencyIdt], 150.0);
     EXPECT_DOUBLE_EQ ((double) band (processor, 10)[transpositionIdt], 3.0);
-    EXPECT_FLOAT_EQ (plainValue (processor, "resonantNoteFilterTransposition2"), 7.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition)), 7.0f);
     EXPECT_TRUE ((bool) processor.pluginState[ioSpectrumIdt]);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 6);
-    EXPECT_FLOAT_EQ (plainValue (processor, "octaveFilterGain0"), -4.5f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::gain)), -4.5f);
 }
 
 TEST (StateBlob, OldVersionedDocumentsAreUpgradedThenRestored)
@@ -168,7 +169,7 @@ TEST (StateBlob, OldVersionedDocumentsAreUpgradedThenRestored)
     restore (processor, R"(<kovuState SaveDataVersionNumber="0.9.5"><KOVU><PARAM id="tuneFreq" value="100"/></KOVU>
                            <PluginState overview="1"/></kovuState>)");
 
-    EXPECT_FLOAT_EQ (plainValue (processor, "tuneFreq"), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::tuneFreq), 100.0f);
     EXPECT_TRUE ((bool) processor.pluginState[overviewIdt]);
 }
 
@@ -199,7 +200,7 @@ TEST (StateBlob, VersionComparisons)
 TEST (StateBlob, RejectedDocumentsChangeNothing)
 {
     KovuAudioProcessor processor;
-    setPlainValue (processor, "inputGain", -7.0f);
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
     band (processor, 2).setProperty (frequencyIdt, 321.0, nullptr);
     const auto before = snapshot (processor);
     const auto valid = stateText (processor);
@@ -254,7 +255,7 @@ TEST (StateBlob, RejectedDocumentsChangeNothing)
 TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
 {
     KovuAudioProcessor processor;
-    setPlainValue (processor, "inputGain", -7.0f);
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
     band (processor, 5).setProperty (frequencyIdt, 640.0, nullptr);
     const auto band6Frequency = (double) band (processor, 6)[frequencyIdt];
 
@@ -278,12 +279,12 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
         ASSERT_LE (value, 1.0f);
     }
 
-    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -7.0f);          // not a number: kept
-    EXPECT_FLOAT_EQ (plainValue (processor, "outputGain"), 18.0f);         // clamped
-    EXPECT_FLOAT_EQ (plainValue (processor, "tuneFreq"), 80.0f);           // not finite: kept
-    EXPECT_FLOAT_EQ (plainValue (processor, "masterTransposition"), 7.0f); // not a number: kept
-    EXPECT_FLOAT_EQ (plainValue (processor, "octaveFilterQ0"), 0.4f);
-    EXPECT_FLOAT_EQ (plainValue (processor, "lowpassSlope"), 4.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -7.0f);          // not a number: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::outputGain), 18.0f);         // clamped
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::tuneFreq), 80.0f);           // not finite: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::masterTransposition), 7.0f); // not a number: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::q)), 0.4f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::lowpassSlope), 4.0f);
 
     EXPECT_DOUBLE_EQ ((double) band (processor, 5)[frequencyIdt], 640.0);
     EXPECT_DOUBLE_EQ ((double) band (processor, 6)[frequencyIdt], band6Frequency); // negative: kept
@@ -295,9 +296,9 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
 TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
 {
     KovuAudioProcessor source;
-    setPlainValue (source, "inputGain", 6.0f);
+    setPlainValue (source, ParameterIDs::inputGain, 6.0f);
     const auto loud = stateText (source);
-    setPlainValue (source, "inputGain", -30.0f);
+    setPlainValue (source, ParameterIDs::inputGain, -30.0f);
     const auto quiet = stateText (source);
 
     KovuAudioProcessor processor;
@@ -331,5 +332,5 @@ TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
     running = false;
     audio.join();
     EXPECT_FALSE (sawBadSample);
-    EXPECT_FLOAT_EQ (plainValue (processor, "inputGain"), -30.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -30.0f);
 }
