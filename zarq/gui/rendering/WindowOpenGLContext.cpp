@@ -76,6 +76,7 @@ void WindowOpenGLContext::attachTo (juce::Component& component, DisplayScaleWatc
 
     masterComponent = &component;
     editor = watcherToNotify;
+    paintLock.rearm();
     openGLContext.setRenderer (this);
     openGLContext.attachTo (component);
     attached = true;
@@ -88,6 +89,9 @@ void WindowOpenGLContext::detach()
     // A render thread waiting for the message thread in
     // newOpenGLContextCreated() gives up now.
     creationLock.abort();
+
+    // Likewise a render-thread painter waiting for the message thread.
+    paintLock.abort();
 
     openGLContext.detach();
     openGLContext.setRenderer (nullptr);

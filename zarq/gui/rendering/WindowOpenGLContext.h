@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/core/TimerAction.h"
+#include "zarq/gui/rendering/AbortableMessageLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -83,6 +84,13 @@ public:
     juce::CriticalSection tasksLock;
     std::atomic<bool> resizing { false };
     std::atomic<bool> attached { false };
+
+    /** For drawing that needs the message thread held (texts, component
+        state) while it may run on the render thread: try it with an
+        AbortableMessageLock::ScopedTryLock; when it is not gained, skip that
+        drawing and signal another paint. Aborted by detach(), re-armed by
+        attachTo(). */
+    AbortableMessageLock paintLock;
 
     /** Whether the framework asks every frame to start from a cleared
         surface on the named operating system. */
