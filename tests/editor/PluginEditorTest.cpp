@@ -220,7 +220,7 @@ TEST_F (PluginEditorOnScreen, EditorsOfTwoInstancesWorkSideBySide)
         EXPECT_EQ (editors->instances.size(), 2u);
 
         for (auto* editor : editors->instances)
-            editor->setScaleFactor (0.4f);
+            editor->applyZoom (0.4f);
     }
 
     EXPECT_EQ (first->getBounds().getWidth(), 560);

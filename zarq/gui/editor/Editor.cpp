@@ -83,6 +83,11 @@ void Editor::resizeToNativeSize()
 
 void Editor::setScaleFactor (float newScaleFactor)
 {
+    hostScaleFactor = newScaleFactor;
+}
+
+void Editor::applyZoom (float newScaleFactor)
+{
     if (juce::approximatelyEqual (newScaleFactor, scaleFactor))
         return;
 
@@ -108,7 +113,7 @@ void Editor::setScaleFactor (float newScaleFactor)
 void Editor::setScaleFactorAsyncInternal (float newScaleFactor)
 {
     asyncScaleActions.addAction (asyncScaleDelaySeconds,
-                                 [this, newScaleFactor] { setScaleFactor (newScaleFactor); },
+                                 [this, newScaleFactor] { applyZoom (newScaleFactor); },
                                  asyncScaleMaxIntervalMs);
 }
 

@@ -52,9 +52,20 @@ public:
 
     void resized() override;
 
-    /** Applies a zoom factor; a factor (approximately) equal to the current
-        one is ignored. Message thread. */
+    /** The plug-in wrappers' entry: hosts pass their display scale here (the
+        LV2 wrapper 1.0 right after opening, VST 2 and VST3 the screen's DPI
+        scale). The user's zoom is this editor's own size, so a host call is
+        only remembered (hostScaleFactor) and never replaces the zoom; zoom
+        changes come through applyZoom(). Message thread. */
     void setScaleFactor (float newScaleFactor) override;
+
+    /** Applies a zoom factor: shows the black pane, scales the content and
+        resizes the editor to the design size times the factor. A factor
+        (approximately) equal to the current one is ignored. Message thread. */
+    void applyZoom (float newScaleFactor);
+
+    /** The last display scale a host passed to setScaleFactor (1 if none). */
+    float getHostScaleFactor() const noexcept { return hostScaleFactor; }
 
     /** Lays out every child of `content` at native coordinates. */
     virtual void editorResized() = 0;
@@ -106,6 +117,8 @@ public:
 
 private:
     void resizeToNativeSize();
+
+    float hostScaleFactor = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

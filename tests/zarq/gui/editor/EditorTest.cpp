@@ -91,7 +91,7 @@ TEST (Editor, ConstructionEndsWithTheDesignSizeAndAppliesTheZoomAfterwards)
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1050, 675));
 }
 
-/** Calls setScaleFactor in the middle of its own construction. */
+/** Zooms in the middle of its own construction. */
 class ZoomedWhileBuilding : public zarq::Editor
 {
 public:
@@ -99,7 +99,7 @@ public:
         : zarq::Editor (processorToEdit)
     {
         resizeMasterRenderer (400, 300, true);
-        setScaleFactor (0.5f);
+        applyZoom (0.5f);
         sizeAfterZoom = getBounds();
         resizingAfterZoom = context.resizing.load();
         finishConstruction();
@@ -131,12 +131,33 @@ TEST (Editor, TheCurrentZoomAgainChangesNothing)
     waitForResizeEnd (*editor);
     const auto bounds = editor->getBounds();
 
-    editor->setScaleFactor (1.25f);
-    editor->setScaleFactor (std::nextafter (1.25f, 2.0f));
+    editor->applyZoom (1.25f);
+    editor->applyZoom (std::nextafter (1.25f, 2.0f));
 
     EXPECT_FALSE (editor->blackPane->isVisible());
     EXPECT_FALSE (editor->context.resizing.load());
     EXPECT_EQ (editor->getBounds(), bounds);
+}
+
+TEST (Editor, HostDisplayScaleNeverReplacesTheZoom)
+{
+    // Plug-in wrappers pass the host's display scale through setScaleFactor
+    // (the LV2 wrapper 1.0 right after opening): the user's zoom stays.
+    testsupport::TestAudioProcessor processor;
+    const auto editor = openEditor (processor, { 400, 300 }, 0.75f);
+    waitForResizeEnd (*editor);
+    const auto bounds = editor->getBounds();
+
+    for (const auto hostScale : { 1.0f, 2.0f, 0.5f })
+    {
+        static_cast<juce::AudioProcessorEditor&> (*editor).setScaleFactor (hostScale);
+
+        EXPECT_FLOAT_EQ (editor->getHostScaleFactor(), hostScale);
+        EXPECT_FLOAT_EQ (editor->scaleFactor, 0.75f);
+        EXPECT_FLOAT_EQ (editor->context.scaleFactor.load(), 0.75f);
+        EXPECT_EQ (editor->getBounds(), bounds);
+        EXPECT_FALSE (editor->blackPane->isVisible());
+    }
 }
 
 TEST (Editor, ZoomChangeCoversTheEditorInBlackUntilAQuarterSecondAfterTheLastChange)
@@ -145,7 +166,7 @@ TEST (Editor, ZoomChangeCoversTheEditorInBlackUntilAQuarterSecondAfterTheLastCha
     const auto editor = openEditor (processor, { 400, 300 }, 1.0f);
     waitForResizeEnd (*editor);
 
-    editor->setScaleFactor (1.5f);
+    editor->applyZoom (1.5f);
 
     EXPECT_TRUE (editor->context.resizing.load());
     EXPECT_TRUE (editor->blackPane->isVisible());
@@ -154,7 +175,7 @@ TEST (Editor, ZoomChangeCoversTheEditorInBlackUntilAQuarterSecondAfterTheLastCha
 
     // A second change within the quarter second postpones the end.
     testsupport::runMessageLoopFor (150);
-    editor->setScaleFactor (1.25f);
+    editor->applyZoom (1.25f);
     EXPECT_GE (waitForResizeEnd (*editor), 240.0);
 
     // Hidden, not removed; it never shrinks.
@@ -193,7 +214,7 @@ TEST (Editor, ZoomAppliedThroughTheEditorListRescalesEveryOpenEditor)
         const juce::SpinLock::ScopedLockType sl (editors->lock);
 
         for (auto* editor : editors->instances)
-            editor->setScaleFactor (1.5f);
+            editor->applyZoom (1.5f);
     }
 
     EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (600, 450));

@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "support/OpenGLEditorFixture.h"
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
@@ -89,8 +90,29 @@ TEST (OpenGLMasterRenderer, ResizingRecomputesTheMasterAndEveryTarget)
     EXPECT_EQ (first.clipCalculations, 1);
     EXPECT_EQ (second.clipCalculations, 1);
 
-    // Only an editor has a resize to end.
-    EXPECT_TRUE (master.resizeEndActions.actions.isEmpty());
+    // The end of the resize is announced once, after the resize-end delay.
+    EXPECT_EQ (master.resizeEndActions.actions.size(), 1);
+}
+
+TEST (OpenGLMasterRenderer, ResizeEndReachesTheMasterOnceAfterTheLastResize)
+{
+    struct EndCountingMaster : zarq::OpenGLMasterRenderer
+    {
+        void resizeEnded() override { ++ends; }
+        int ends = 0;
+    };
+
+    juce::Component window;
+    window.setSize (120, 80);
+    EndCountingMaster master;
+    master.context.masterComponent = &window;
+
+    master.masterRendererResized();
+    master.masterRendererResized();
+    testsupport::runMessageLoopUntil ([&] { return master.ends > 0; }, 2000);
+    testsupport::runMessageLoopFor (100);
+
+    EXPECT_EQ (master.ends, 1);
 }
 
 TEST (OpenGLSubRenderer, JoiningAMasterRegistersOnlyTheTopNodeAndReachesPlainChildren)
@@ -251,7 +273,7 @@ TEST_F (OpenGLRendererTree, ANewContextReachesEveryTargetAndItsChildren)
 
 TEST_F (OpenGLRendererTree, ZoomChangesClearTheSurfaceUntilTheResizeEnds)
 {
-    editor->setScaleFactor (1.25f);
+    editor->applyZoom (1.25f);
     EXPECT_TRUE (editor->context.resizing.load());
 
     // While resizing only the black clear happens: no target draws.
