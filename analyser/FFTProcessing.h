@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <vector>
@@ -71,6 +72,14 @@ public:
     /** The smoothed spectrum, numBins linear levels; read under getSpectrumLock().
         Bin j stands for j * getSampleRate() / fftSize Hz. */
     const float* getSpectrum() const noexcept { return averages.getReadPointer (0); }
+
+    /** Replaces the path's contents by the spectrum's filled outline for an area of
+        the given size (its position is ignored): 10 octaves from minimumFrequency
+        across the width, the cube root of the level up the height (level 1 at the
+        top). Each bin's point sinks by at most fallLimiterMaxDelta pixels per build
+        and rises at once; bins closer than 3 pixels merge. Painting thread; holds
+        the spectrum lock for the whole build. */
+    void createPath (juce::Path& path, float minimumFrequency, juce::Rectangle<int> area);
 
     /** The rate of the last prepare(), 0 before it. */
     double getSampleRate() const noexcept { return sampleRate.load(); }

@@ -34,6 +34,14 @@ public:
         silence. */
     void requestReset() noexcept;
 
+    /** Painting thread: fills this analyser's outline for the area in the colour;
+        an area lower than minimumPaintHeight draws nothing (and leaves the fall
+        limiters alone). */
+    void paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour);
+
+    static constexpr int minimumPaintHeight = 40;
+    static constexpr float outlineMinimumFrequency = 20.0f;
+
     void timerCallback() override;
     void resized() override;
 

@@ -19,7 +19,7 @@ import pathlib
 import re
 import sys
 
-ENGINE = ("analyser/SpectrumAnalyzer", "analyser/FFTProcessing", "analyser/FrequencyLabels")
+ENGINE = ("analyser/SpectrumAnalyzer.", "analyser/FFTProcessing", "analyser/FrequencyLabels")
 
 ALLOWED = {
     "core": set(),

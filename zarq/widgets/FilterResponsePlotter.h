@@ -1,29 +1,101 @@
 #pragma once
 
+#include "zarq/core/GlobalThreadedActionInstance.h"
 #include "zarq/dsp/FilterWithDrawableResponse.h"
 #include "zarq/dsp/PlottableFilter.h"
+#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/gui/rendering/OpenGLLineDrawer.h"
 
+#include <array>
+#include <atomic>
+#include <functional>
 #include <vector>
 
 namespace zarq
 {
 
-/** Holds the filters whose combined magnitude response is to be drawn (the
-    drawing itself is not built yet). */
-class FilterResponsePlotter : public FilterPlotterBase
+/**
+    Draws the product of the magnitude responses of its plotted filters as one curve,
+    on a logarithmic frequency axis (frequencyRange) and a decibel axis (gainRange).
+
+    The curve is computed on the shared worker thread "GlobalManagedThread" and drawn on
+    the OpenGL thread by the plotter's only child, a line drawer; the plotter's own cached
+    image is never drawn, and without OpenGL nothing is shown. The message thread only
+    marks the curve dirty: a 50 ms poll of the filters' changed flags, a resize, a new
+    context or any redraw request.
+
+    Set frequencyRange and gainRange and add every filter before the plotter is first
+    made visible; the worker reads them without a lock. The filters must outlive it.
+*/
+class FilterResponsePlotter : public juce::Timer,
+                              public CachedImageComponent<juce::Component>,
+                              public GlobalThreadedActionInstance<FilterResponsePlotter, juce::Thread::Priority::normal, true>,
+                              public FilterPlotterBase
 {
 public:
-    FilterResponsePlotter() = default;
-    ~FilterResponsePlotter() override = default;
+    using WorkerInstance = GlobalThreadedActionInstance<FilterResponsePlotter, juce::Thread::Priority::normal, true>;
+    using Manager = GlobalThreadedActionInstanceManager<FilterResponsePlotter, juce::Thread::Priority::normal, true>;
 
-    /**
-        Appends a filter to the plotted list (no duplicate check, no ownership: the filter
-        must outlive the plotter). Add every filter before the plotter is first shown.
-    */
+    /** Message thread. Joins the shared worker last of all. */
+    FilterResponsePlotter();
+
+    /** Leaves the shared worker first: a pass in progress finishes before this goes on. */
+    ~FilterResponsePlotter() override;
+
+    /** The shared worker that computes the curves of every plotter. */
+    Manager& getWorker() { return *WorkerInstance::manager; }
+    bool isServedByWorker() const { return WorkerInstance::isRegisteredWithManager(); }
+
+    /** Appends a filter to the plotted list (no duplicate or null check, not owned). */
     void addFilter (FilterWithDrawableResponse* filter) override;
 
-    /** The plotted filters, in the order added. */
+    /** The 50 ms poll of the filters' changed flags (message thread). */
+    void timerCallback() override;
+
+    void cachedResized() override;
+    void cachedNewOpenGLContextCreated() override;
+    void paintSignaled() override;
+
+    /** One response pass; the shared worker calls it with its list lock held. Does
+        nothing unless the plotter is visible and dirty. */
+    void handleGlobalThreadedAction();
+
+    /** Maps a linear magnitude to a vertical position: 0 at the bottom of the range,
+        1 at its top; magnitudes outside the range give -0.5 or 1.5, so that the curve
+        leaves the plot instead of running along its edge. */
+    static float decibelPosition (float magnitude, juce::NormalisableRange<float>& range);
+
+    /** The y of a magnitude in a plot of the given height. */
+    float yForMagnitude (double magnitude, float height);
+
+    static constexpr int initialPoints = 300;
+    static constexpr int pollIntervalMs = 50;
+
+    std::function<float (float, juce::NormalisableRange<float>&)> gainToPosition;
+    juce::NormalisableRange<float> frequencyRange;
+    juce::NormalisableRange<float> gainRange { -18.0f, 18.0f, 0.0f, 1.0f };
+    std::vector<double> magnitudes;
+    std::vector<double> scratch;
+    std::vector<double> frequencyPoints;
+    juce::Colour curveColour { juce::Colours::white };
+    OpenGLLineDrawer lineDrawer;
+    float pixelsPerPoint = 2.0f;
+    std::atomic<bool> dirty { false };
     std::vector<FilterWithDrawableResponse*> filters;
+
+private:
+    /** Worker: sizes the point arrays for q points and works out their frequencies on
+        the first pass, and again when the count or the frequency range changes. Returns
+        true when any point's frequency moved. */
+    bool updatePointFrequencies (float q);
+
+    void clearDrawnCurve();
+
+    // Worker only: what the point frequencies were last computed from.
+    bool frequenciesComputed = false;
+    std::array<float, 3> rangeProbe {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterResponsePlotter)
 };
 
 } // namespace zarq
