@@ -1,0 +1,189 @@
+#include "zarq/widgets/FilmStripPainter.h"
+
+#include <cmath>
+
+namespace zarq::FilmStrip
+{
+Painter::Painter (const juce::String& nameToUse)
+{
+    setName (nameToUse);
+}
+
+Painter::~Painter()
+{
+    leaveRendererTree();
+}
+
+int Painter::frameForProportion (int frames, float proportionOfRange)
+{
+    frames = juce::jmax (1, frames);
+
+    // NaN (an empty range) counts as the start.
+    const auto p = proportionOfRange > 0.0f ? juce::jmin (1.0f, proportionOfRange) : 0.0f;
+    return juce::jlimit (0, frames - 1, (int) std::ceil ((double) (frames - 1) * (double) p));
+}
+
+void Painter::setStrip (const juce::Image& strip, int frames)
+{
+    jassert (frames >= 1);
+
+    const juce::ScopedLock sl (imageLock);
+    glImage = strip;
+    image = strip;
+    numFrames = juce::jmax (1, frames);
+    imageChanged = true;
+}
+
+void Painter::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::ScopedLock sl (imageLock);
+
+    if (! image.isValid())
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRect (area, 1);
+        return;
+    }
+
+    const auto frames = juce::jmax (1, numFrames.load());
+    const auto frameHeight = image.getHeight() / frames;
+
+    if (frameHeight <= 0 || area.isEmpty())
+        return;
+
+    const auto frame = juce::jlimit (0, frames - 1, frameIndex.load());
+
+    g.drawImage (image,
+                 0, 0, area.getWidth(), area.getHeight(),
+                 0, frame * frameHeight, image.getWidth(), frameHeight);
+}
+
+bool Painter::stripFitsTexture (const juce::Image& strip)
+{
+    if (maxTextureSize.load() <= 0)
+    {
+        GLint largest = 0;
+        juce::gl::glGetIntegerv (juce::gl::GL_MAX_TEXTURE_SIZE, &largest);
+        maxTextureSize = (int) largest;
+    }
+
+    const auto limit = maxTextureSize.load();
+    return limit <= 0 || (strip.getWidth() <= limit && strip.getHeight() <= limit);
+}
+
+void Painter::renderOpenGL()
+{
+    if (master == nullptr || context == nullptr)
+        return;
+
+    bool drawStrip = ! useCachedImagePath.load();
+
+    if (drawStrip)
+    {
+        const juce::ScopedLock sl (imageLock);
+        drawStrip = ! glImage.isValid() || stripFitsTexture (glImage);
+    }
+
+    if (drawStrip != drewStripLastFrame)
+    {
+        // Both paths share the texture slot: whichever takes over fills it again.
+        drewStripLastFrame = drawStrip;
+        textureReady = false;
+        openGLDirty = true;
+
+        const juce::ScopedLock sl (imageLock);
+
+        if (glImage.isValid())
+            imageChanged = true;
+    }
+
+    if (! drawStrip)
+    {
+        CachedImageComponent::renderOpenGL();
+        return;
+    }
+
+    if (texture == nullptr)
+        texture = std::make_unique<juce::OpenGLTexture>();
+
+    {
+        const juce::ScopedLock sl (imageLock);
+
+        if (glImage.isValid() && imageChanged.exchange (false))
+        {
+            texture->loadImage (glImage);
+
+            {
+                const juce::ScopedLock stripBoundsLock (textureImageBoundsLock);
+                textureImageBounds = glImage.getBounds();
+            }
+
+            textureReady = true;
+        }
+    }
+
+    if (textureReady.load())
+        drawStripTexture();
+}
+
+void Painter::drawStripTexture()
+{
+    using namespace juce::gl;
+
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    // A painter without a size has nothing to show (and no scale).
+    if (width <= 0 || height <= 0)
+        return;
+
+    juce::Rectangle<int> strip;
+
+    {
+        const juce::ScopedLock sl (textureImageBoundsLock);
+        strip = textureImageBounds;
+    }
+
+    const auto frames = juce::jmax (1, numFrames.load());
+    const auto frameHeight = strip.getHeight() / frames;
+    const auto frame = juce::jlimit (0, frames - 1, frameIndex.load());
+
+    if (strip.isEmpty() || frameHeight <= 0)
+        return;
+
+    const auto scale = (float) strip.getWidth() / (float) width;
+    const juce::Rectangle<int> target (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
+
+    if (target.isEmpty())
+        return;
+
+    const auto viewport = getClipperBounds();
+    glViewport (viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
+
+    context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
+    texture->bind();
+    context->openGLContext.copyTexture (target,
+                                        { 0, -frame * frameHeight, texture->getWidth(), texture->getHeight() },
+                                        target.getWidth(),
+                                        target.getHeight(),
+                                        false);
+    texture->unbind();
+}
+
+void Painter::cachedNewOpenGLContextCreated()
+{
+    maxTextureSize = 0;
+    textureReady = false;
+
+    const juce::ScopedLock sl (imageLock);
+
+    if (glImage.isValid())
+        imageChanged = true;
+}
+
+void Painter::cachedOpenGLContextClosing()
+{
+    // The base releases the texture; the strip stays for the next context.
+    textureReady = false;
+}
+} // namespace zarq::FilmStrip
