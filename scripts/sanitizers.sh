@@ -20,10 +20,10 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
         -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON)
 
 # The tests that run the audio thread against parameter, "PluginState" and
-# whole-state changes made on other threads, and the editor's bindings against
-# the same changes.
-concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest'
-concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.'
+# whole-state changes made on other threads, and the editor's bindings and
+# message-thread hand-off helpers against the same changes.
+concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest'
+concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.'
 
 # Only the unit tests are built: the host tests, which need the plug-in
 # formats, and the fuzzing stage are left out.
