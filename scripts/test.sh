@@ -9,6 +9,7 @@ build_dir=${BUILD_DIR:-$root/build-release}
 # Tests and benchmarks on explicitly: the same folder may have been configured
 # without them by scripts/run.sh.
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
+BUILD_DIR="$build_dir" "$root/scripts/check-artwork.sh"
 
 # GUI tests need an X server: use the one we have, or a private Xvfb.
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}")
