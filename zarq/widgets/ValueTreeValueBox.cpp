@@ -1,0 +1,139 @@
+#include "zarq/widgets/ValueTreeValueBox.h"
+
+#include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/widgets/APVTSValueBox.h"
+
+namespace zarq
+{
+ValueTreeValueBox::~ValueTreeValueBox()
+{
+    dragSlider.reset();
+    attachment.reset();
+}
+
+void ValueTreeValueBox::bind (juce::ValueTree& tree,
+                              const juce::Identifier& property,
+                              juce::NormalisableRange<double> range,
+                              ValueTreeAttachment::ValueToText valueToText,
+                              ValueTreeAttachment::TextToValue textToValue)
+{
+    attachment = std::make_unique<ValueTreeLabelAttachment> (*this, tree, property, range,
+                                                             std::move (valueToText), std::move (textToValue));
+    setPropertyName (property.toString());
+    setEditable (true, false, false);
+    setJustificationType (juce::Justification::centred);
+    onTextChange = [this] { textChanged(); };
+
+    // The attachment has shown the value snapped to the range; show it as
+    // stored. Constructors may wait for the lock.
+    const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+    showStoredValue();
+}
+
+void ValueTreeValueBox::setPropertyName (const juce::String& name)
+{
+    const auto fullName = "VTValuebox " + name;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        setName (fullName);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([target = self, fullName]
+    {
+        if (auto* box = target.getComponent())
+            box->setName (fullName);
+    });
+}
+
+void ValueTreeValueBox::setIsDraggableParamBox (bool draggable)
+{
+    isDraggable = draggable;
+
+    if (! draggable || attachment == nullptr)
+    {
+        setEditable (true, false, false);
+        dragSlider.reset();
+        setMouseCursor (juce::MouseCursor());
+        return;
+    }
+
+    dragSlider.reset();
+
+    auto& binding = attachment->attachment;
+    dragSlider = std::make_unique<ValueTreeComponent<SliderUpdater::RateLimitedSlider>> (binding.tree,
+                                                                                       binding.property,
+                                                                                       binding.getNormalisableRange(),
+                                                                                       binding.valueToText,
+                                                                                       binding.textToValue);
+    dragSlider->setPropertyName (binding.property.toString());
+    ValueBoxDetail::makeDragKnob (*dragSlider);
+
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    setEditable (false, true, false);
+}
+
+void ValueTreeValueBox::mouseDown (const juce::MouseEvent& event)
+{
+    if (isDraggable && dragSlider != nullptr)
+        dragSlider->mouseDown (event);
+}
+
+void ValueTreeValueBox::mouseDrag (const juce::MouseEvent& event)
+{
+    if (isDraggable && dragSlider != nullptr)
+        dragSlider->mouseDrag (event);
+}
+
+void ValueTreeValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (isDraggable && dragSlider != nullptr)
+        dragSlider->mouseWheelMove (event, wheel);
+    else
+        ValueBoxDetail::passWheelToEnabledAncestor (*this, event, wheel);
+}
+
+void ValueTreeValueBox::textChanged()
+{
+    if (attachment == nullptr)
+    {
+        repaint();
+        return;
+    }
+
+    auto& binding = attachment->attachment;
+
+    if (binding.controlUpdating)
+    {
+        // An update from the binding (message thread, inside its tick): the
+        // tick must not wait for a writer on another thread, so when the
+        // tree is busy the delivered text stays and the next tick retries.
+        const SharedValueTreeLock::ScopedTryLock sl (SharedValueTreeLock::get());
+
+        if (sl.isLocked())
+            showStoredValue();
+        else
+            binding.fromSource.store (true);
+    }
+    else
+    {
+        binding.setValueFromAttached (binding.getValueFromText (getText()));
+
+        // A value the property already has is not written and so never
+        // comes back: have the tick show the stored value's text anyway.
+        binding.fromSource.store (true);
+    }
+
+    repaint();
+}
+
+void ValueTreeValueBox::showStoredValue()
+{
+    auto& binding = attachment->attachment;
+    const auto stored = binding.tree[binding.property];
+
+    if (! stored.isVoid())
+        setText (binding.valueToText ((double) stored), juce::dontSendNotification);
+}
+} // namespace zarq

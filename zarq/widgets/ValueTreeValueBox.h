@@ -1,0 +1,79 @@
+#pragma once
+
+#include "zarq/gui/bindings/ValueTreeComponent.h"
+#include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
+#include "zarq/gui/bindings/SliderUpdater.h"
+#include "zarq/widgets/LabelCached.h"
+
+#include <memory>
+#include <utility>
+
+namespace zarq
+{
+/** A small text box showing a numeric value-tree property through a
+    value-to-text function. The user types a new value (single click opens
+    the editor), or, once the box is made draggable, drags it vertically or
+    turns the wheel over it (double click then opens the editor).
+
+    The text shows the property as stored, also outside the range; typed
+    values are limited and snapped to the range (when it is wider than 1)
+    and written at the value-tree bindings' 24 Hz tick, without undo. After
+    every confirmed edit the box shows the stored value's text again.
+    Property changes on other threads (under SharedValueTreeLock) reach the
+    box at the next tick. Message thread only, except setPropertyName. */
+struct ValueTreeValueBox : public LabelCached
+{
+    /** Either function may be nullptr: values are then written with four
+        decimal places and texts read as their leading number. The box shows
+        the property's value at once. */
+    template <typename ValueToTextFunction, typename TextToValueFunction>
+    ValueTreeValueBox (juce::ValueTree& tree,
+                       const juce::Identifier& property,
+                       juce::NormalisableRange<double> range,
+                       ValueToTextFunction valueToText,
+                       TextToValueFunction textToValue)
+        : LabelCached ("VTValuebox " + property.toString())
+    {
+        bind (tree, property, std::move (range),
+              ValueTreeAttachment::ValueToText (std::move (valueToText)),
+              ValueTreeAttachment::TextToValue (std::move (textToValue)));
+    }
+
+    ~ValueTreeValueBox() override;
+
+    /** Renames the box "VTValuebox " + name: at once on the message thread,
+        otherwise posted to it (and dropped when the box is gone by then).
+        The bound property does not change. */
+    void setPropertyName (const juce::String& name);
+
+    /** Switches between typing only (false) and dragging plus typing on a
+        double click (true). */
+    void setIsDraggableParamBox (bool draggable);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+    std::unique_ptr<ValueTreeLabelAttachment> attachment;
+    bool isDraggable = false;
+
+    /** The hidden knob the mouse drives while the box is draggable; never
+        added to a parent. */
+    std::unique_ptr<ValueTreeComponent<SliderUpdater::RateLimitedSlider>> dragSlider;
+
+private:
+    void bind (juce::ValueTree& tree,
+               const juce::Identifier& property,
+               juce::NormalisableRange<double> range,
+               ValueTreeAttachment::ValueToText valueToText,
+               ValueTreeAttachment::TextToValue textToValue);
+
+    void textChanged();
+    void showStoredValue();
+
+    // Made on the message thread, for renamings posted from other threads.
+    juce::Component::SafePointer<juce::Component> self { this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeValueBox)
+};
+} // namespace zarq
