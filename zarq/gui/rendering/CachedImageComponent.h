@@ -308,10 +308,7 @@ public:
         }
 
         if (this->master != nullptr && this->context != nullptr)
-        {
-            const juce::ScopedLock sl (this->context->targetsLock);
-            Vectors::moveToEnd (this->context->targets, static_cast<OpenGLSubRenderer*> (this));
-        }
+            this->context->moveRenderingTargetToEnd (this);
     }
 
     //==============================================================================

@@ -16,22 +16,7 @@ OpenGLMasterRenderer::OpenGLMasterRenderer() = default;
 
 OpenGLMasterRenderer::~OpenGLMasterRenderer()
 {
-    for (;;)
-    {
-        OpenGLSubRenderer* last = nullptr;
-
-        {
-            const juce::ScopedLock sl (context.targetsLock);
-
-            if (context.targets.empty())
-                break;
-
-            last = context.targets.back();
-        }
-
-        context.removeRenderingTarget (last);
-    }
-
+    context.removeAllRenderingTargets();
     context.detach();
     context.masterComponent = nullptr;
     context.editor = nullptr;
@@ -55,12 +40,7 @@ void OpenGLMasterRenderer::masterRendererResized()
         clipBounds = area;
     }
 
-    {
-        const juce::ScopedLock sl (context.targetsLock);
-
-        for (auto* target : context.targets)
-            target->calculateContextClipBounds();
-    }
+    context.forEachRenderingTarget ([] (OpenGLSubRenderer& target) { target.calculateContextClipBounds(); });
 
     resizeEndActions.reset();
     resizeEndActions.addAction (resizeEndDelaySeconds, [this] { resizeEnded(); }, resizeEndMaxIntervalMs);

@@ -19,6 +19,8 @@ OpenGLSubRenderer::~OpenGLSubRenderer()
 
 void OpenGLSubRenderer::newOpenGLContextCreated()
 {
+    resourcesReleased = false;
+
     if (texture != nullptr)
         texture->release();
 
@@ -51,21 +53,19 @@ juce::Component* OpenGLSubRenderer::getRendererComponent()
 
 void OpenGLSubRenderer::setMasterRenderer (OpenGLMasterRenderer* newMaster, bool registerAsTarget)
 {
+    // Counted before the master is set: a release queued before this join
+    // that has not yet run is dropped.
+    if (newMaster != nullptr)
+        ++joinCount;
+
     master = newMaster;
     context = newMaster != nullptr ? &newMaster->context : nullptr;
 
+    if (context != nullptr)
+        context->rejoinRenderer (this);
+
     if (registerAsTarget && context != nullptr)
-    {
-        const juce::ScopedLock sl (context->targetsLock);
-
-        if (std::find (context->targets.begin(), context->targets.end(), this) == context->targets.end())
-            context->targets.push_back (this);
-
-        if (auto* component = getRendererComponent())
-            context->targetsByComponent[component] = this;
-
-        targetOf = context;
-    }
+        context->addRenderingTarget (this);
 
     {
         const juce::SpinLock::ScopedLockType sl (childrenLock);
@@ -102,6 +102,32 @@ void OpenGLSubRenderer::addChildOpenGLSubRenderer (OpenGLSubRenderer* child)
 
     if (std::find (children.begin(), children.end(), child) == children.end())
         children.push_back (child);
+}
+
+bool OpenGLSubRenderer::removeChildOpenGLSubRenderer (OpenGLSubRenderer* child)
+{
+    if (child == nullptr)
+        return false;
+
+    {
+        // Waits for a frame that is drawing the children.
+        const juce::SpinLock::ScopedLockType sl (childrenLock);
+        const auto found = std::find (children.begin(), children.end(), child);
+
+        if (found == children.end())
+            return false;
+
+        children.erase (found);
+        child->parentClipper = nullptr;
+        child->parent = nullptr;
+    }
+
+    if (auto* windowContext = child->targetOf)
+        windowContext->removeRenderingTarget (child);
+    else if (auto* windowContext = child->context)
+        windowContext->releaseRenderer (child);
+
+    return true;
 }
 
 void OpenGLSubRenderer::renderOpenGLChildren()

@@ -55,6 +55,15 @@ public:
     /** Makes child one of this node's children (drawn after this node). */
     void addChildOpenGLSubRenderer (OpenGLSubRenderer* child);
 
+    /** Takes child out of this node's children and, when it is a rendering
+        target, out of its window context's targets: once this returns no
+        frame draws it. What it holds in the context is then released and its
+        master cleared (see WindowOpenGLContext::releaseRenderer). It may join
+        a tree again later with addChildOpenGLSubRenderer or as a target,
+        then setMasterRenderer. Returns false when child is not a child of
+        this node. Message thread. */
+    bool removeChildOpenGLSubRenderer (OpenGLSubRenderer* child);
+
     /** Draws the children in order. Skips them for a frame when the child list
         is busy. OpenGL thread. */
     void renderOpenGLChildren();
@@ -78,6 +87,14 @@ public:
         apart from `context`, which clearMasterRenderer() empties, so that a
         node always leaves the target list it is in. */
     WindowOpenGLContext* targetOf = nullptr;
+
+    /** Counts the joins to a master; a release queued before the latest join
+        is dropped. */
+    std::atomic<int> joinCount { 0 };
+
+    /** Set when a release freed this node's context resources; a later join
+        to a live context tells it of the context again. */
+    std::atomic<bool> resourcesReleased { false };
 
 protected:
     /** Takes this node out of the tree for good: no later frame draws it and

@@ -1,6 +1,7 @@
 #include "zarq/gui/rendering/WindowOpenGLContext.h"
 
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
+#include "zarq/gui/rendering/Vectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,12 +267,26 @@ void WindowOpenGLContext::openGLContextClosing()
     viewportValid = false;
 }
 
-void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
+void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target)
 {
     if (target == nullptr)
         return;
 
-    juce::WeakReference<OpenGLSubRenderer> weakTarget (target);
+    const juce::ScopedLock sl (targetsLock);
+
+    if (std::find (targets.begin(), targets.end(), target) == targets.end())
+        targets.push_back (target);
+
+    if (auto* component = target->getRendererComponent())
+        targetsByComponent[component] = target;
+
+    target->targetOf = this;
+}
+
+void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
+{
+    if (target == nullptr)
+        return;
 
     {
         // Waits for a frame that is walking the targets; no later frame sees it.
@@ -285,19 +300,87 @@ void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
             target->targetOf = nullptr;
     }
 
-    const auto closeTarget = [weakTarget]
-    {
-        if (auto* stillThere = weakTarget.get())
-            stillThere->openGLContextClosing();
+    releaseRenderer (target);
+}
 
-        if (auto* stillThere = weakTarget.get())
-            stillThere->clearMasterRenderer();
+void WindowOpenGLContext::removeAllRenderingTargets()
+{
+    for (;;)
+    {
+        OpenGLSubRenderer* last = nullptr;
+
+        {
+            const juce::ScopedLock sl (targetsLock);
+
+            if (targets.empty())
+                return;
+
+            last = targets.back();
+        }
+
+        removeRenderingTarget (last);
+    }
+}
+
+void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target)
+{
+    const juce::ScopedLock sl (targetsLock);
+    Vectors::moveToEnd (targets, target);
+}
+
+std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const
+{
+    const juce::ScopedLock sl (targetsLock);
+    return targets;
+}
+
+void WindowOpenGLContext::forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const
+{
+    const juce::ScopedLock sl (targetsLock);
+
+    for (auto* target : targets)
+        fn (*target);
+}
+
+void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer)
+{
+    if (renderer == nullptr)
+        return;
+
+    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
+    const auto joinsSoFar = renderer->joinCount.load();
+
+    const auto close = [weakRenderer, joinsSoFar]
+    {
+        // A renderer that joined again meanwhile keeps what it holds.
+        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->joinCount.load() == joinsSoFar)
+        {
+            stillThere->openGLContextClosing();
+            stillThere->resourcesReleased = true;
+        }
     };
 
     if (openGLContext.getRawContext() != nullptr)
-        executeOnGLThread ([closeTarget] (juce::OpenGLContext&) { closeTarget(); });
+        executeOnGLThread ([close] (juce::OpenGLContext&) { close(); });
     else
-        closeTarget();
+        close();
+
+    // No frame draws it any more: its master goes here, on the message thread.
+    renderer->clearMasterRenderer();
+}
+
+void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer)
+{
+    if (renderer == nullptr || openGLContext.getRawContext() == nullptr)
+        return;
+
+    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
+
+    executeOnGLThread ([weakRenderer] (juce::OpenGLContext&)
+    {
+        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->resourcesReleased.exchange (false))
+            stillThere->newOpenGLContextCreated();
+    });
 }
 
 juce::Rectangle<int> WindowOpenGLContext::getComponentClippingBoundsRelativeToGLRenderingTarget (juce::Component* component,

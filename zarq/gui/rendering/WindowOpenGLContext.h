@@ -55,10 +55,38 @@ public:
     /** Queues work for the start of the next frame. Any thread. */
     void executeOnGLThread (Task&& task);
 
+    /** Registers a rendering target, drawn after those already registered
+        (no effect when it is one already). Message thread. */
+    void addRenderingTarget (OpenGLSubRenderer* target);
+
     /** Unregisters a rendering target: once this returns no frame draws it.
-        While a native context exists its closing call is queued to the render
-        thread. */
+        Its resources are then released as by releaseRenderer(). */
     void removeRenderingTarget (OpenGLSubRenderer* target);
+
+    /** Unregisters every rendering target, last first. */
+    void removeAllRenderingTargets();
+
+    /** Draws the target after all others from the next frame on. */
+    void moveRenderingTargetToEnd (OpenGLSubRenderer* target);
+
+    /** A copy of the rendering targets in drawing order. */
+    std::vector<OpenGLSubRenderer*> getRenderingTargets() const;
+
+    /** Calls fn for each rendering target in drawing order; no frame draws
+        meanwhile, and fn must not add or remove targets. */
+    void forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const;
+
+    /** For a renderer no frame draws any more (taken out of the targets or of
+        its parent's children): clears its master, and makes its closing
+        call, which frees what it holds in the context, on the render thread
+        while a native context exists (skipped when the renderer has joined a
+        master again before it runs), at once otherwise. Message thread. */
+    void releaseRenderer (OpenGLSubRenderer* renderer);
+
+    /** For a renderer that joins this context's tree while a native context
+        exists: when releaseRenderer() freed its resources, it is told of the
+        context again on the render thread before its next frame. */
+    void rejoinRenderer (OpenGLSubRenderer* renderer);
 
     /** Maps area, given in the coordinates of component's parent, to target
         pixels of the surface: origin bottom-left, scaled by the render scale. */
@@ -77,11 +105,6 @@ public:
     bool viewportValid = false;
     int savedViewport[4] {};
     TimerAction displayWatch;
-    std::vector<OpenGLSubRenderer*> targets;
-    std::map<juce::Component*, OpenGLSubRenderer*> targetsByComponent;
-    juce::CriticalSection targetsLock;
-    std::vector<Task> tasks;
-    juce::CriticalSection tasksLock;
     std::atomic<bool> resizing { false };
     std::atomic<bool> attached { false };
 
@@ -104,6 +127,16 @@ private:
     void clearToBlack();
     void tellTargetsOfNewContext();
     bool tellTargetsOfNewContextWithMessageThreadHeld();
+
+    // The registered targets in drawing order, and the same by component.
+    // Frames walk them under the lock; message-thread changes take it too.
+    std::vector<OpenGLSubRenderer*> targets;
+    std::map<juce::Component*, OpenGLSubRenderer*> targetsByComponent;
+    mutable juce::CriticalSection targetsLock;
+
+    // Work queued for the start of the next frame.
+    std::vector<Task> tasks;
+    juce::CriticalSection tasksLock;
 
     // Set when a context has been created and the targets have not yet been
     // told; render thread only.

@@ -40,8 +40,7 @@ void clearFlags (Swatch& swatch)
 
 std::vector<zarq::OpenGLSubRenderer*> targetsOf (zarq::OpenGLMasterRenderer& master)
 {
-    const juce::ScopedLock sl (master.context.targetsLock);
-    return master.context.targets;
+    return master.context.getRenderingTargets();
 }
 
 TEST (CachedImageComponent, StartsDirtyVisibleToOpenGLAndOnTheSoftwarePath)

@@ -136,10 +136,7 @@ TEST (OpenGLSubRenderer, JoiningAMasterRegistersOnlyTheTopNodeAndReachesPlainChi
         EXPECT_EQ (node->masterSets, 1);
     }
 
-    {
-        const juce::ScopedLock sl (master.context.targetsLock);
-        EXPECT_EQ (master.context.targets, (std::vector<zarq::OpenGLSubRenderer*> { &top }));
-    }
+    EXPECT_EQ (master.context.getRenderingTargets(), (std::vector<zarq::OpenGLSubRenderer*> { &top }));
 
     top.clearMasterRenderer();
     EXPECT_EQ (grandChild.master, nullptr);
@@ -168,9 +165,45 @@ TEST (WindowOpenGLContext, RemovingATargetWhileDetachedClosesAndUnregistersItAtO
 
     master.context.removeRenderingTarget (&target);
 
-    EXPECT_TRUE (master.context.targets.empty());
+    EXPECT_TRUE (master.context.getRenderingTargets().empty());
     EXPECT_EQ (target.closings.load(), 1);
     EXPECT_EQ (target.master, nullptr);
+}
+
+TEST (OpenGLSubRenderer, RemovingAChildTakesItOutOfTheTreeAndItsTargetListAndLetsItJoinAgain)
+{
+    zarq::OpenGLMasterRenderer master;
+    CountingRenderer top, nested, alsoTarget, stranger;
+    top.addChildOpenGLSubRenderer (&nested);
+    top.addChildOpenGLSubRenderer (&alsoTarget);
+    top.setMasterRenderer (&master, true);
+    alsoTarget.setMasterRenderer (&master, true);
+
+    EXPECT_FALSE (top.removeChildOpenGLSubRenderer (&stranger));
+    EXPECT_FALSE (top.removeChildOpenGLSubRenderer (nullptr));
+
+    // Without a native context both are released at once.
+    EXPECT_TRUE (top.removeChildOpenGLSubRenderer (&nested));
+    EXPECT_TRUE (top.removeChildOpenGLSubRenderer (&alsoTarget));
+
+    EXPECT_EQ (top.children, std::vector<zarq::OpenGLSubRenderer*> {});
+    EXPECT_EQ (master.context.getRenderingTargets(), (std::vector<zarq::OpenGLSubRenderer*> { &top }));
+
+    for (auto* removed : { &nested, &alsoTarget })
+    {
+        EXPECT_EQ (removed->parent, nullptr);
+        EXPECT_EQ (removed->parentClipper, nullptr);
+        EXPECT_EQ (removed->master, nullptr);
+        EXPECT_EQ (removed->targetOf, nullptr);
+        EXPECT_EQ (removed->closings.load(), 1);
+    }
+
+    // Joining again works as the first time did.
+    top.addChildOpenGLSubRenderer (&nested);
+    nested.setMasterRenderer (&master, false);
+    EXPECT_EQ (top.children, (std::vector<zarq::OpenGLSubRenderer*> { &nested }));
+    EXPECT_EQ (nested.master, &master);
+    EXPECT_EQ (nested.parent, &top);
 }
 
 //==============================================================================
@@ -234,6 +267,62 @@ TEST_F (OpenGLRendererTree, ARemovedTargetIsNotDrawnAgainAndIsClosedOnTheRenderT
     EXPECT_EQ (target.master, nullptr);
 }
 
+TEST_F (OpenGLRendererTree, ARemovedChildStopsBeingDrawnAndOnJoiningAgainIsToldOfTheContext)
+{
+    CountingRenderer parent, child;
+    parent.addChildOpenGLSubRenderer (&child);
+    parent.setMasterRenderer (editor.get(), true);
+    ASSERT_TRUE (probe->waitForFrames (2));
+    ASSERT_GT (child.frames.load(), 0);
+
+    ASSERT_TRUE (parent.removeChildOpenGLSubRenderer (&child));
+    const auto framesAtRemoval = child.frames.load();
+
+    // Released on the render thread, then never drawn while it is out.
+    ASSERT_TRUE (probe->waitForFrames (3));
+    EXPECT_EQ (child.frames.load(), framesAtRemoval);
+    EXPECT_EQ (child.closings.load(), 1);
+    EXPECT_EQ (child.master, nullptr);
+
+    // Back in the tree it is told of the context again and drawn.
+    parent.addChildOpenGLSubRenderer (&child);
+    child.setMasterRenderer (editor.get(), false);
+    ASSERT_TRUE (probe->waitForFrames (3));
+    EXPECT_EQ (child.creations.load(), 1);
+    EXPECT_NE (child.texture, nullptr);
+    EXPECT_GT (child.frames.load(), framesAtRemoval);
+}
+
+TEST_F (OpenGLRendererTree, AChildRemovedAndBackBeforeTheReleaseRunsStaysJoinedAndDrawn)
+{
+    CountingRenderer parent, child;
+    parent.addChildOpenGLSubRenderer (&child);
+    parent.setMasterRenderer (editor.get(), true);
+    ASSERT_TRUE (probe->waitForFrames (2));
+
+    // Out and in again on the message thread, before the render thread runs
+    // the queued release: the release must not undo the new join.
+    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
+    {
+        juce::MessageManager::callAsync ([&]
+        {
+            parent.removeChildOpenGLSubRenderer (&child);
+            parent.addChildOpenGLSubRenderer (&child);
+            child.setMasterRenderer (editor.get(), false);
+        });
+    }));
+
+    // Usually the release is dropped; if a frame ran it in between, the
+    // join tells the child of the context again. Either way it ends joined
+    // and drawn with its resources.
+    ASSERT_TRUE (probe->waitForFrames (3));
+    EXPECT_EQ (child.closings.load(), child.creations.load());
+    EXPECT_EQ (child.master, editor.get());
+    const auto frames = child.frames.load();
+    ASSERT_TRUE (probe->waitForFrames (2));
+    EXPECT_GT (child.frames.load(), frames);
+}
+
 TEST_F (OpenGLRendererTree, QueuedTasksRunInOrderAtTheStartOfTheNextFrame)
 {
     std::vector<int> order;
@@ -274,16 +363,34 @@ TEST_F (OpenGLRendererTree, ANewContextReachesEveryTargetAndItsChildren)
 TEST_F (OpenGLRendererTree, ZoomChangesClearTheSurfaceUntilTheResizeEnds)
 {
     editor->applyZoom (1.25f);
-    EXPECT_TRUE (editor->context.resizing.load());
+    ASSERT_TRUE (editor->context.resizing.load());
+
+    // What the render thread sees at the start of two frames in a row (queued
+    // work runs first in a frame); each round restarts the resize-end delay,
+    // so the resize lasts through both on a slow machine too.
+    struct AtFrameStart
+    {
+        bool resizing = false;
+        int probeFrames = 0;
+    };
+
+    auto seeNextFrameStart = [this]
+    {
+        editor->masterRendererResized();
+        AtFrameStart seen;
+        EXPECT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
+        {
+            seen = { editor->context.resizing.load(), probe->frames.load() };
+        }));
+        return seen;
+    };
+
+    const auto first = seeNextFrameStart();
+    const auto second = seeNextFrameStart();
 
     // While resizing only the black clear happens: no target draws.
-    const auto framesBefore = probe->frames.load();
-    testsupport::runMessageLoopFor (150);
-
-    if (editor->context.resizing.load())
-    {
-        EXPECT_EQ (probe->frames.load(), framesBefore);
-    }
+    ASSERT_TRUE (first.resizing && second.resizing) << "the resize ended before two frames were drawn";
+    EXPECT_EQ (second.probeFrames, first.probeFrames);
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! editor->context.resizing.load(); }, 5000));
     EXPECT_TRUE (probe->waitForFrames (1));
