@@ -16,6 +16,10 @@ juce::ValueTree makePluginState()
     state.setProperty (inputSpectrumIdt, false, nullptr);
     state.setProperty (viewFilterIdt, 1, nullptr);
     state.setProperty (soloBandIdt, -1, nullptr);
+    // The toolbar's current preset, present from the start: a host that
+    // restores its project before opening the editor keeps the saved values.
+    state.setProperty (zarq::currentPresetNameIdt, "No Preset", nullptr);
+    state.setProperty (zarq::currentPresetFileLocationIdt, juce::String(), nullptr);
     return state;
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "processor/KovuIdentifiers.h"
 #include "processor/SaveDataHelpers.h"
+#include "zarq/core/SafeXml.h"
 #include "zarq/core/SharedValueTreeLock.h"
 
 #include <cmath>
@@ -13,111 +14,6 @@ const juce::String stateRootTag (stateRootIdt.toString());
 
 // The product version as the build states it (the project's version in CMake).
 const juce::String productVersion (JucePlugin_VersionString);
-
-// Documents nest four levels deep; anything far deeper is not ours, and the
-// framework's recursive parser must never see it.
-constexpr int maximumNestingDepth = 64;
-
-/** Whether the framework's XML parser can be trusted with a text: nesting
-    no deeper than our documents ever are (the parser recurses per element),
-    and no processing instruction ("<?...?>") once the first element has
-    begun, inside or between tags (the parser loops forever on some of them).
-    Works on the bytes: every character it looks for is ASCII. */
-bool isSafeToParse (const char* text, size_t length)
-{
-    int depth = 0;
-    bool insideDocument = false;
-    size_t i = 0;
-
-    while (i < length)
-    {
-        if (text[i++] != '<' || i >= length)
-            continue;
-
-        const auto first = text[i];
-
-        if (first == '?')
-        {
-            if (insideDocument)
-                return false;
-        }
-        else if (first == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-        }
-        else if (first != '!')
-        {
-            insideDocument = true;
-
-            // Walk to the end of the tag, skipping quoted attribute values.
-            char quote = 0, previous = 0;
-
-            while (i < length && (quote != 0 || text[i] != '>'))
-            {
-                if (text[i] == '<' && i + 1 < length && text[i + 1] == '?')
-                    return false;
-
-                if (quote != 0 && text[i] == quote)
-                    quote = 0;
-                else if (quote == 0 && (text[i] == '"' || text[i] == '\''))
-                    quote = text[i];
-
-                previous = text[i++];
-            }
-
-            if (previous != '/' && ++depth > maximumNestingDepth)
-                return false;
-        }
-    }
-
-    return true;
-}
-
-/** Parses UTF-8 bytes as an XML document. Bytes that are not valid UTF-8, and
-    documents nested deeper than ours ever are, are refused before the
-    framework's parser (which walks characters by their lead bytes and
-    recurses per element) sees them. */
-std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
-{
-    if (length <= 0
-        || ! juce::CharPointer_UTF8::isValidString (bytes, length)
-        || ! isSafeToParse (bytes, (size_t) length))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (bytes, length));
-}
-
-/** The framework's binary XML wrapper first, then plain UTF-8 text up to the
-    first zero byte. Both texts are checked for nesting before the framework's
-    recursive parser sees them. */
-std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return nullptr;
-
-    // A private copy: the host's buffer is only read once.
-    const juce::MemoryBlock copy (data, (size_t) sizeInBytes);
-    const auto* bytes = static_cast<const char*> (copy.getData());
-    const auto size = (int) copy.getSize();
-
-    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-
-    if (size > 8 && juce::ByteOrder::littleEndianInt (bytes) == binaryXmlMagic)
-    {
-        const auto stored = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-        if (stored > 0)
-            if (auto xml = parseText (bytes + 8, juce::jmin (size - 8, stored)))
-                return xml;
-    }
-
-    int length = 0;
-
-    while (length < size && bytes[length] != 0)
-        ++length;
-
-    return parseText (bytes, length);
-}
 
 bool isFiniteNumber (const juce::var& value, double& number)
 {
@@ -221,7 +117,7 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto root = parseState (data, sizeInBytes);
+    auto root = zarq::SafeXml::parseDocument (data, sizeInBytes);
 
     if (root == nullptr)
         return;

@@ -129,17 +129,25 @@ TEST (StateBlob, RestoresOnlyWhatTheLiveStateAlreadyHas)
 
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -3.0f);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 4);
-    EXPECT_FALSE (processor.pluginState.hasProperty (zarq::currentPresetNameIdt));
+    // The current preset's name is part of a fresh state, so a restore keeps it.
+    EXPECT_EQ (processor.pluginState[zarq::currentPresetNameIdt].toString(), "Snare");
     EXPECT_FALSE (processor.pluginState.hasProperty ("extra"));
     EXPECT_FALSE (processor.pluginState.getChildWithName ("Unknown").isValid());
     EXPECT_EQ (processor.pluginState.getChildWithName (subFiltersTreeIdt).getNumChildren(), 16);
     EXPECT_DOUBLE_EQ ((double) band (processor, 0)[frequencyIdt], 77.0);
     EXPECT_FALSE (band (processor, 0).hasProperty ("unknown"));
+}
 
-    // Once the toolbar has added the preset name, a saved one is restored.
-    processor.pluginState.setProperty (zarq::currentPresetNameIdt, "", nullptr);
-    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState CurrentPresetName="Snare"/></kovuState>)");
-    EXPECT_EQ (processor.pluginState[zarq::currentPresetNameIdt].toString(), "Snare");
+TEST (StateBlob, AFreshStateNamesNoPresetAndNoFile)
+{
+    KovuAudioProcessor processor;
+    EXPECT_EQ (processor.pluginState[zarq::currentPresetNameIdt].toString(), "No Preset");
+    ASSERT_TRUE (processor.pluginState.hasProperty (zarq::currentPresetFileLocationIdt));
+    EXPECT_TRUE (processor.pluginState[zarq::currentPresetFileLocationIdt].toString().isEmpty());
+
+    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState CurrentPresetName="Kick" CurrentPresetFileLocation="/p/Kick.kalvopatch"/></kovuState>)");
+    EXPECT_EQ (processor.pluginState[zarq::currentPresetNameIdt].toString(), "Kick");
+    EXPECT_EQ (processor.pluginState[zarq::currentPresetFileLocationIdt].toString(), "/p/Kick.kalvopatch");
 }
 
 TEST (StateBlob, UpgradesLegacyParameterTrees)

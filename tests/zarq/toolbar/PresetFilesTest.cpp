@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "ToolbarTestSupport.h"
+#include "zarq/core/SafeXml.h"
+#include "zarq/toolbar/PresetFiles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+
+using namespace toolbartest;
+namespace PF = zarq::PresetFiles;
+
+namespace
+{
+juce::String nested (int depth)
+{
+    juce::String text;
+
+    for (int i = 0; i < depth; ++i)
+        text << "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+
+    return text;
+}
+
+juce::MemoryBlock binaryXml (const juce::String& tag)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement (tag), block);
+    return block;
+}
+} // namespace
+
+TEST (PresetExtension, IsTheProductNameWithoutSpacesInLowerCaseFollowedByPatch)
+{
+    EXPECT_EQ (PF::makePresetExtension ("Kalvo"), "kalvopatch");
+    EXPECT_EQ (PF::makePresetExtension (" Big Kit "), "bigkitpatch");
+    EXPECT_EQ (PF::makeSearchPattern ("kalvopatch"), "*xml,*kalvopatch");
+}
+
+TEST (PresetFolder, DefaultsToTheUsersDocumentsAndAcceptsOnlyAbsoluteSettings)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName() + "/Orvik/Kalvo/";
+    EXPECT_EQ (PF::getDefaultPresetFolder ("Kalvo"), expected);
+
+    EXPECT_EQ (PF::validatedFolderSetting ("/home/me/presets"), "/home/me/presets");
+    EXPECT_EQ (PF::validatedFolderSetting ("~/presets"), "~/presets"); // the framework expands the home folder
+    EXPECT_TRUE (PF::validatedFolderSetting ("presets/drums").isEmpty());
+    EXPECT_TRUE (PF::validatedFolderSetting ("").isEmpty());
+    EXPECT_TRUE (PF::validatedFolderSetting ("%$#garbage").isEmpty());
+}
+
+TEST (PresetRootTags, AreAcceptedExactlyAsListed)
+{
+    struct Case
+    {
+        const char* tags;
+        juce::MemoryBlock document;
+        bool accepted;
+        const char* what;
+    };
+
+    static const char notUtf8[] = "<kovuState a=\"\xff\xfe\"/>";
+    const auto text = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
+
+    const Case cases[] = {
+        { "kovuState,KOVU", text ("<kovuState SaveDataVersionNumber=\"2.0.9\"/>"), true, "first tag" },
+        { "kovuState,KOVU", text ("<?xml version=\"1.0\"?>\n<KOVU/>"), true, "second tag, with declaration" },
+        { "kovuState,KOVU", text ("<KovuState/>"), false, "differs in case" },
+        { "kovuState,KOVU", text ("<kovustate/>"), false, "differs in case" },
+        { "kovuState, KOVU", text ("<KOVU/>"), false, "entries are not trimmed" },
+        { "", text ("<kovuState/>"), false, "empty setting" },
+        { "kovuState,KOVU", binaryXml ("KOVU"), true, "binary XML" },
+        { "kovuState,KOVU", binaryXml ("Other"), false, "binary XML, other root" },
+        { "kovuState,KOVU", text ("not xml at all"), false, "not XML" },
+        { "kovuState,KOVU", juce::MemoryBlock(), false, "empty" },
+        { "a,KOVU", text ("<KOVU>" + nested (200) + "</KOVU>"), false, "nested far deeper than a state" },
+        { "kovuState,KOVU", text ("<kovuState><?pi x?></kovuState>"), false, "processing instruction inside" },
+        { "kovuState,KOVU", juce::MemoryBlock (notUtf8, sizeof (notUtf8) - 1), false, "not UTF-8" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PF::isAcceptedDocument (c.tags, c.document.getData(), c.document.getSize()), c.accepted) << c.what;
+
+    const auto tags = PF::splitTags ("a,,b,");
+    EXPECT_EQ (tags, juce::StringArray ({ "a", "", "b", "" }));
+}
+
+// Whatever a path names, reading it ends at once, never takes more than the
+// cap and never changes anything.
+TEST (PresetFileReading, RefusesEverythingButSmallRegularFiles)
+{
+    ScratchFolder scratch;
+    const auto dir = scratch.folder;
+
+    const auto good = scratch.file ("good.kalvopatch", "<kovuState/>");
+    const auto empty = scratch.file ("empty.kalvopatch", "");
+    const auto huge = dir.getChildFile ("huge.kalvopatch");
+    {
+        juce::FileOutputStream out (huge);
+        out << "<kovuState>";
+        juce::MemoryBlock filler (PF::maximumPresetBytes, true);
+        out.write (filler.getData(), filler.getSize());
+    }
+    const auto device = dir.getChildFile ("zero.kalvopatch");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const auto fifo = dir.getChildFile ("pipe.kalvopatch");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto cycleA = dir.getChildFile ("a.kalvopatch");
+    const auto cycleB = dir.getChildFile ("b.kalvopatch");
+    ASSERT_TRUE (cycleB.createSymbolicLink (cycleA, true));
+    ASSERT_TRUE (cycleA.createSymbolicLink (cycleB, true));
+    const auto folder = dir.getChildFile ("folder.kalvopatch");
+    folder.createDirectory();
+    const auto unreadable = scratch.file ("locked.kalvopatch", "<kovuState/>");
+    chmod (unreadable.getFullPathName().toRawUTF8(), 0);
+
+    using R = zarq::SafeXml::ReadResult;
+    struct Case
+    {
+        juce::File file;
+        R expected;
+        bool skip;
+    };
+
+    const Case cases[] = {
+        { good, R::ok, false },
+        { empty, R::ok, false },
+        { huge, R::tooLarge, false },
+        { device, R::notRegular, false },
+        { fifo, R::notRegular, false },
+        { cycleA, R::notRegular, false },
+        { folder, R::notRegular, false },
+        { dir.getChildFile ("missing.kalvopatch"), R::missing, false },
+        { unreadable, R::unreadable, ! permissionsBindUs() },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.skip)
+            continue;
+
+        auto reading = std::async (std::launch::async, [&c]
+        {
+            juce::MemoryBlock block;
+            return zarq::SafeXml::readRegularFile (c.file, block, PF::maximumPresetBytes);
+        });
+
+        ASSERT_EQ (reading.wait_for (std::chrono::seconds (5)), std::future_status::ready) << c.file.getFileName();
+        EXPECT_EQ (reading.get(), c.expected) << c.file.getFileName();
+        EXPECT_EQ (zarq::checkSaveDataForValidTag ("kovuState", c.file), c.expected == R::ok && c.file == good)
+            << c.file.getFileName();
+    }
+
+    EXPECT_EQ (good.loadFileAsString(), "<kovuState/>");
+    EXPECT_EQ (huge.getSize(), (juce::int64) PF::maximumPresetBytes + 11);
+}
+
+TEST (PresetFileWriting, ReplacesWholeFilesOrLeavesThemAlone)
+{
+    ScratchFolder scratch;
+    const auto target = scratch.file ("kit.kalvopatch", "old preset");
+    const juce::MemoryBlock fresh ("new preset", 10);
+
+    // An empty block would empty the preset: refused.
+    EXPECT_FALSE (PF::writeFileSafely (target, {}, false));
+    EXPECT_EQ (target.loadFileAsString(), "old preset");
+
+    EXPECT_TRUE (PF::writeFileSafely (target, fresh, false));
+    EXPECT_EQ (target.loadFileAsString(), "new preset");
+
+    // The conversion's write never touches an existing file.
+    EXPECT_FALSE (PF::writeFileSafely (target, juce::MemoryBlock ("other", 5), true));
+    EXPECT_EQ (target.loadFileAsString(), "new preset");
+
+    // A dangling link counts as something at the target.
+    const auto link = scratch.folder.getChildFile ("link.kalvopatch");
+    ASSERT_TRUE (scratch.folder.getChildFile ("nowhere").createSymbolicLink (link, true));
+    EXPECT_FALSE (PF::writeFileSafely (link, fresh, true));
+
+    // A full disk: the old content stays.
+    {
+        ScopedFileSizeLimit full (4);
+        EXPECT_FALSE (PF::writeFileSafely (target, juce::MemoryBlock ("much longer preset", 18), false));
+    }
+    EXPECT_EQ (target.loadFileAsString(), "new preset");
+
+    // Targets that cannot be written: a folder, a path below a regular file.
+    EXPECT_FALSE (PF::writeFileSafely (scratch.folder, fresh, false));
+    EXPECT_FALSE (PF::writeFileSafely (target.getChildFile ("below.kalvopatch"), fresh, false));
+
+    // No temporary file is left behind by any of this.
+    EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.saving").size(), 0);
+}
+
+TEST (PresetLocation, IsTakenOnlyForAbsolutePathsToExistingPresets)
+{
+    ScratchFolder scratch;
+    const auto preset = scratch.file ("Kick.kalvopatch", "<kovuState/>");
+    const auto other = scratch.file ("notes.txt", "x");
+    scratch.folder.getChildFile ("Folder.kalvopatch").createDirectory();
+
+    EXPECT_TRUE (PF::isUsablePresetLocation (preset.getFullPathName(), "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation (other.getFullPathName(), "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation (scratch.folder.getChildFile ("Folder.kalvopatch").getFullPathName(), "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation (scratch.folder.getChildFile ("Gone.kalvopatch").getFullPathName(), "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation ("Kick.kalvopatch", "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation ("", "kalvopatch"));
+    EXPECT_FALSE (PF::isUsablePresetLocation ("/dev/null", "kalvopatch"));
+
+    EXPECT_EQ (PF::displayName (preset), "Kick");
+    EXPECT_EQ (PF::displayName (scratch.folder.getChildFile (".kalvopatch")), ".kalvopatch");
+}
+
+TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
+{
+    ScratchFolder scratch;
+    const auto root = scratch.folder;
+    scratch.file ("a.kalvopatch", "x");
+    scratch.file ("Kits/b.kalvopatch", "x");
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Kits/loop"), true));
+
+    // A chain of folders deeper than the cap, a preset at its bottom.
+    juce::File deep = root.getChildFile ("Deep");
+    for (int i = 0; i < PF::maximumFolderDepth + 4; ++i)
+        deep = deep.getChildFile ("d" + juce::String (i));
+    deep.createDirectory();
+    deep.getChildFile ("bottom.kalvopatch").replaceWithText ("x");
+
+    auto scanning = std::async (std::launch::async, [&]
+    {
+        const auto tree = PF::scanFolderTree (root, "*xml,*kalvopatch");
+        return PF::listPresetFiles (tree, "*xml,*kalvopatch");
+    });
+
+    ASSERT_EQ (scanning.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    const auto list = scanning.get();
+
+    juce::StringArray names;
+    for (const auto& f : list)
+        names.add (f.getFileName());
+
+    EXPECT_TRUE (names.contains ("a.kalvopatch"));
+    EXPECT_TRUE (names.contains ("b.kalvopatch"));
+    EXPECT_FALSE (names.contains ("bottom.kalvopatch"));
+    EXPECT_EQ (names.size(), 2);
+
+    // A huge folder is cut short rather than read whole.
+    const auto many = root.getChildFile ("Many");
+    many.createDirectory();
+    for (int i = 0; i < PF::maximumScanEntries + 10; ++i)
+        many.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
+
+    const auto bigTree = PF::scanFolderTree (many, "*kalvopatch");
+    EXPECT_LE (bigTree.files.size(), PF::maximumScanEntries);
+}

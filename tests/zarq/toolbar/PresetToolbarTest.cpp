@@ -1,0 +1,773 @@
+#include <gtest/gtest.h>
+
+#include "ToolbarTestSupport.h"
+#include "processor/KovuIdentifiers.h"
+#include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
+#include "support/ProcessorTesting.h"
+#include "support/SettingsFolders.h"
+#include "zarq/toolbar/PluginMainToolbar.h"
+
+#include <sys/stat.h>
+#include <thread>
+
+using namespace toolbartest;
+using testsupport::plainValue;
+using testsupport::runMessageLoopFor;
+using testsupport::runMessageLoopUntil;
+using testsupport::setPlainValue;
+
+namespace
+{
+/** A menu as text: items by name, sub-menus as "name{...}", disabled items
+    in brackets, ticked items with a trailing "*". */
+juce::String describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray parts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+            parts.add (item.text + "{" + describe (*item.subMenu) + "}");
+        else if (item.isSectionHeader)
+            parts.add ("#" + item.text);
+        else
+            parts.add ((item.isEnabled ? item.text : "[" + item.text + "]") + (item.isTicked ? "*" : ""));
+    }
+
+    return parts.joinIntoString (",");
+}
+
+/** Runs the action of the item with this text (searching sub-menus). */
+bool choose (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        if (it.getItem().text == text && it.getItem().action != nullptr)
+        {
+            it.getItem().action();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+juce::MemoryBlock textBlock (const juce::String& s) { return { s.toRawUTF8(), s.getNumBytesAsUTF8() }; }
+} // namespace
+
+class PresetToolbar : public ::testing::Test
+{
+protected:
+    PresetToolbar()
+    {
+        processor.settings.getUserSettings()->setValue ("DefPresetFP", presets.getFullPathName());
+        toolbar = makeToolbar();
+    }
+
+    ~PresetToolbar() override
+    {
+        toolbar.reset();
+
+        while (auto* alert = findAlert())
+            delete alert;
+    }
+
+    std::unique_ptr<zarq::PluginMainToolbar> makeToolbar()
+    {
+        auto t = std::make_unique<zarq::PluginMainToolbar> (processor.parameterState, processor.settings, "Kalvo");
+        t->stateLoader = [this] (const void* data, int size) { processor.setStateInformation (data, size); };
+        t->stateGetter = [this] (juce::MemoryBlock& block) { processor.getStateInformation (block); };
+        t->setPresetNameAndFileTree (processor.pluginState);
+        return t;
+    }
+
+    /** Presses a button of the alert with this title; false when there is none. */
+    bool answerAlert (const juce::String& title, const juce::String& button)
+    {
+        auto* alert = findAlert();
+
+        if (alert == nullptr || alert->getName() != title)
+            return false;
+
+        alert->triggerButtonClick (button);
+        return runMessageLoopUntil ([alert] { return findAlert() != alert; }, 2000);
+    }
+
+    juce::String storedName() const { return processor.pluginState[zarq::currentPresetNameIdt].toString(); }
+    juce::String storedLocation() const { return processor.pluginState[zarq::currentPresetFileLocationIdt].toString(); }
+
+    /** A preset file holding the processor's state with the input gain at `gain`. */
+    juce::File writePreset (const juce::String& name, float gain)
+    {
+        const auto before = plainValue (processor, ParameterIDs::inputGain);
+        setPlainValue (processor, ParameterIDs::inputGain, gain);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        setPlainValue (processor, ParameterIDs::inputGain, before);
+        const auto file = presets.getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (block.getData(), block.getSize());
+        return file;
+    }
+
+    testsupport::ScopedSettingsFolders settingsFolders;
+    KovuAudioProcessor processor;
+    ScratchFolder scratch;
+    const juce::File presets { scratch.folder.getChildFile ("Presets") };
+    std::unique_ptr<zarq::PluginMainToolbar> toolbar;
+};
+
+TEST_F (PresetToolbar, StartsWithTheProductsTextsAndNoPreset)
+{
+    EXPECT_EQ (toolbar->presetName.getName(), "presentName");
+    EXPECT_EQ (toolbar->presetName.getText(), "No Preset");
+    EXPECT_EQ (toolbar->presetExtension, "kalvopatch");
+    EXPECT_EQ (toolbar->currentPresetFile, juce::File());
+    EXPECT_EQ (toolbar->zoomButton.getTooltip(), "Zoom");
+    EXPECT_TRUE (toolbar->settingsButton.tooltipsOn);
+
+    juce::StringArray captions;
+    for (auto* label : toolbar->textLabels)
+        captions.add (label->getName() + "=" + label->getText());
+    EXPECT_EQ (captions.joinIntoString (","), "save=Save,saveAs=Save As,loadPreset=Load,settings=Settings");
+    EXPECT_EQ (toolbar->loadButton.label.getText(), "Load Preset");
+}
+
+TEST_F (PresetToolbar, BrowserMirrorsTheNestedPresetsFolder)
+{
+    // Only an empty sub-folder: nothing to browse.
+    presets.getChildFile ("Kits").createDirectory();
+    EXPECT_EQ (describe (toolbar->buildPresetMenu()), "[No Presets Found]");
+
+    writePreset ("Kits/a.kalvopatch", 0.0f);
+    writePreset ("Kits/Rock/deep.kalvopatch", 0.0f);
+    writePreset ("Kits/Rock/Live/deeper.kalvopatch", 0.0f);
+    writePreset ("top.kalvopatch", 0.0f);
+    writePreset ("old.xml", 0.0f);
+    scratch.file ("Presets/notes.txt", "not a preset");
+    presets.getChildFile ("Empty").createDirectory();
+
+    const auto menu = toolbar->buildPresetMenu();
+
+    // Sub-menus first, each level in the file system's order; compare sets.
+    juce::StringArray topSubMenus, topItems;
+    const juce::PopupMenu* kits = nullptr;
+    bool itemSeen = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+        {
+            EXPECT_FALSE (itemSeen) << "a sub-menu after an item";
+            topSubMenus.add (item.text);
+
+            if (item.text == "Kits")
+                kits = item.subMenu.get();
+        }
+        else
+        {
+            itemSeen = true;
+            EXPECT_TRUE (item.isEnabled);
+            topItems.add (item.text);
+        }
+    }
+
+    topSubMenus.sort (false);
+    topItems.sort (false);
+    EXPECT_EQ (topSubMenus.joinIntoString (","), "Empty,Kits");
+    EXPECT_EQ (topItems.joinIntoString (","), "old,top");
+
+    ASSERT_NE (kits, nullptr);
+    EXPECT_EQ (describe (*kits), "Rock{Live{deeper},deep},a");
+
+    // Choosing an item loads that preset.
+    setPlainValue (processor, ParameterIDs::inputGain, -20.0f);
+    writePreset ("Kits/Rock/deep.kalvopatch", -6.0f);
+    ASSERT_TRUE (choose (toolbar->buildPresetMenu(), "deep"));
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -6.0f, 0.01f);
+    EXPECT_EQ (toolbar->presetName.getText(), "deep");
+    EXPECT_EQ (toolbar->currentPresetFile, presets.getChildFile ("Kits/Rock/deep.kalvopatch"));
+}
+
+TEST_F (PresetToolbar, AcceptsOnlyTheRootTagsOfTheSetting)
+{
+    struct Case
+    {
+        const char* file;
+        juce::String document;
+        bool accepted;
+    };
+
+    const juce::String parameters = processor.parameterState.copyState().toXmlString();
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const Case cases[] = {
+        { "state.kalvopatch", state.toString(), true },
+        { "params.kalvopatch", parameters, true },
+        { "case.kalvopatch", state.toString().replace ("kovuState", "KovuState"), false },
+        { "text.kalvopatch", "just text", false },
+        { "deep.kalvopatch", "<kovuState>" + juce::String::repeatedString ("<a>", 500) + "</kovuState>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = presets.getChildFile (c.file);
+        presets.createDirectory();
+        file.replaceWithText (c.document);
+        const auto labelBefore = toolbar->presetName.getText();
+
+        toolbar->loadPresetFile (file);
+
+        if (c.accepted)
+        {
+            EXPECT_EQ (findAlert(), nullptr) << c.file;
+            EXPECT_EQ (toolbar->currentPresetFile, file) << c.file;
+            EXPECT_EQ (toolbar->presetName.getText(), file.getFileNameWithoutExtension());
+        }
+        else
+        {
+            EXPECT_TRUE (answerAlert ("Invalid Save Data", "Okay")) << c.file;
+            EXPECT_EQ (toolbar->presetName.getText(), labelBefore) << c.file;
+            EXPECT_NE (toolbar->currentPresetFile, file) << c.file;
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), c.document) << c.file;
+    }
+
+    // With a space in the list the second tag is no longer accepted.
+    processor.settings.getCommonSettings (true)->setValue ("SaveDataAppTag", "kovuState, KOVU");
+    toolbar->loadPresetFile (presets.getChildFile ("params.kalvopatch"));
+    EXPECT_TRUE (answerAlert ("Invalid Save Data", "Okay"));
+
+    // Extensions are compared case-sensitively: ignored without a word.
+    presets.getChildFile ("state.kalvopatch").copyFileTo (presets.getChildFile ("upper.KALVOPATCH"));
+    presets.getChildFile ("state.kalvopatch").copyFileTo (presets.getChildFile ("upper.XML"));
+    toolbar->loadPresetFile (presets.getChildFile ("upper.KALVOPATCH"));
+    toolbar->loadPresetFile (presets.getChildFile ("upper.XML"));
+    EXPECT_EQ (findAlert(), nullptr);
+}
+
+TEST_F (PresetToolbar, WithoutALoaderOnlyAParameterTreeChangesTheState)
+{
+    toolbar->stateLoader = nullptr;
+    setPlainValue (processor, ParameterIDs::inputGain, -20.0f);
+
+    const auto state = writePreset ("state.kalvopatch", -5.0f);
+    toolbar->loadPresetFile (state);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -20.0f, 0.01f);
+    EXPECT_EQ (toolbar->currentPresetFile, state);
+
+    setPlainValue (processor, ParameterIDs::inputGain, -5.0f);
+    const auto tree = processor.parameterState.copyState();
+    setPlainValue (processor, ParameterIDs::inputGain, -20.0f);
+    const auto params = presets.getChildFile ("params.kalvopatch");
+    params.replaceWithText (tree.toXmlString());
+
+    toolbar->loadPresetFile (params);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -5.0f, 0.01f);
+    EXPECT_EQ (toolbar->presetName.getText(), "params");
+}
+
+// Whatever the path names, a load leaves every file, the state and the
+// current preset as they were.
+TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
+{
+    const auto current = writePreset ("current.kalvopatch", -4.0f);
+    toolbar->loadPresetFile (current);
+    ASSERT_EQ (toolbar->currentPresetFile, current);
+
+    const auto huge = presets.getChildFile ("huge.kalvopatch");
+    {
+        juce::FileOutputStream out (huge);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        out.write (state.getData(), state.getSize());
+        juce::MemoryBlock filler (zarq::PresetFiles::maximumPresetBytes, true);
+        out.write (filler.getData(), filler.getSize());
+    }
+    const auto empty = scratch.file ("Presets/empty.kalvopatch", "");
+    const auto device = presets.getChildFile ("device.kalvopatch");
+    juce::File ("/dev/zero").createSymbolicLink (device, true);
+    const auto fifo = presets.getChildFile ("fifo.kalvopatch");
+    mkfifo (fifo.getFullPathName().toRawUTF8(), 0644);
+    const auto cycle = presets.getChildFile ("cycle.kalvopatch");
+    cycle.createSymbolicLink (cycle, true);
+    const auto folder = presets.getChildFile ("folder.kalvopatch");
+    folder.createDirectory();
+    const auto locked = writePreset ("locked.kalvopatch", -9.0f);
+    chmod (locked.getFullPathName().toRawUTF8(), 0);
+
+    struct Case
+    {
+        juce::File file;
+        bool alert;
+        bool skip;
+    };
+
+    const Case cases[] = {
+        { presets.getChildFile ("missing.kalvopatch"), false, false },
+        { folder, false, false },
+        { empty, true, false },
+        { huge, true, false },
+        { device, true, false },
+        { fifo, true, false },
+        { cycle, false, false }, // a link cycle names nothing that exists
+        { locked, true, ! permissionsBindUs() },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.skip)
+            continue;
+
+        const auto sizeBefore = c.file.getSize();
+        toolbar->loadPresetFile (c.file);
+
+        if (c.alert)
+            EXPECT_TRUE (answerAlert ("Invalid Save Data", "Okay")) << c.file.getFileName();
+        else
+            EXPECT_EQ (findAlert(), nullptr) << c.file.getFileName();
+
+        EXPECT_EQ (toolbar->presetName.getText(), "current") << c.file.getFileName();
+        EXPECT_EQ (toolbar->currentPresetFile, current) << c.file.getFileName();
+        EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -4.0f, 0.01f) << c.file.getFileName();
+        EXPECT_EQ (c.file.getSize(), sizeBefore) << c.file.getFileName();
+    }
+
+    EXPECT_TRUE (huge.existsAsFile() && empty.existsAsFile() && folder.isDirectory() && locked.existsAsFile());
+}
+
+TEST_F (PresetToolbar, SaveAsWritesTheStateUnderAPresetName)
+{
+    presets.createDirectory();
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
+
+    // Typed without the extension: saved with it, so it is listed and loadable.
+    ASSERT_TRUE (toolbar->saveAsChosenFile (presets.getChildFile ("Snare")));
+    const auto snare = presets.getChildFile ("Snare.kalvopatch");
+    ASSERT_TRUE (snare.existsAsFile());
+    EXPECT_EQ (toolbar->presetName.getText(), "Snare");
+    EXPECT_EQ (toolbar->currentPresetFile, snare);
+    EXPECT_EQ (storedLocation(), snare.getFullPathName());
+
+    // The document is the processor's state, carrying its own name and path.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_EQ (bytesOf (snare), state);
+    EXPECT_TRUE (snare.loadFileAsString().contains ("CurrentPresetName=\"Snare\""));
+
+    toolbar->getPresetFiles();
+    EXPECT_TRUE (toolbar->presetFiles.contains (snare));
+
+    // Onto an existing file: replaced without a question.
+    setPlainValue (processor, ParameterIDs::inputGain, -1.0f);
+    ASSERT_TRUE (toolbar->saveAsChosenFile (snare));
+    EXPECT_EQ (findAlert(), nullptr);
+    setPlainValue (processor, ParameterIDs::inputGain, -30.0f);
+    toolbar->loadPresetFile (snare);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -1.0f, 0.01f);
+
+    // A cancelled dialog does nothing.
+    EXPECT_FALSE (toolbar->saveAsChosenFile (juce::File()));
+    EXPECT_EQ (findAlert(), nullptr);
+}
+
+TEST_F (PresetToolbar, FailedSavesKeepTheFileNameAndLocation)
+{
+    const auto kept = writePreset ("Kept.kalvopatch", -2.0f);
+    toolbar->loadPresetFile (kept);
+    const auto keptBytes = bytesOf (kept);
+    const auto blocker = scratch.file ("Presets/blocker", "a regular file, not a folder");
+    const auto readOnly = presets.getChildFile ("ReadOnly");
+    readOnly.createDirectory();
+    chmod (readOnly.getFullPathName().toRawUTF8(), 0555);
+    const auto folderTarget = presets.getChildFile ("Folder.kalvopatch");
+    folderTarget.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> save;
+        bool skip;
+    };
+
+    const Case cases[] = {
+        { "folder that is a file", [&] { return toolbar->saveAsChosenFile (blocker.getChildFile ("x.kalvopatch")); }, false },
+        { "read-only folder", [&] { return toolbar->saveAsChosenFile (readOnly.getChildFile ("x.kalvopatch")); }, ! permissionsBindUs() },
+        { "target is a folder", [&] { return toolbar->saveAsChosenFile (folderTarget); }, false },
+        { "full disk", [&]
+          {
+              ScopedFileSizeLimit full (16);
+              return toolbar->savePresetTo (kept);
+          }, false },
+        { "empty state", [&]
+          {
+              toolbar->stateGetter = [] (juce::MemoryBlock& block) { block.reset(); };
+              const auto saved = toolbar->savePresetTo (kept);
+              toolbar->stateGetter = [this] (juce::MemoryBlock& block) { processor.getStateInformation (block); };
+              return saved;
+          }, false },
+        { "no getter", [&]
+          {
+              auto getter = std::move (toolbar->stateGetter);
+              toolbar->stateGetter = nullptr;
+              const auto saved = toolbar->savePresetTo (kept);
+              toolbar->stateGetter = std::move (getter);
+              return saved;
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.skip)
+            continue;
+
+        EXPECT_FALSE (c.save()) << c.what;
+        EXPECT_TRUE (answerAlert ("Preset Not Saved", "Okay")) << c.what;
+        EXPECT_EQ (toolbar->presetName.getText(), "Kept") << c.what;
+        EXPECT_EQ (storedName(), "Kept") << c.what;
+        EXPECT_EQ (storedLocation(), kept.getFullPathName()) << c.what;
+        EXPECT_EQ (toolbar->currentPresetFile, kept) << c.what;
+        EXPECT_EQ (bytesOf (kept), keptBytes) << c.what;
+    }
+
+    chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
+}
+
+// After a load, name and location are those of the file loaded, not those
+// stored in it; Save then writes that file.
+TEST_F (PresetToolbar, SaveRenameOnDiskLoadAndSaveAgain)
+{
+    presets.createDirectory();
+    setPlainValue (processor, ParameterIDs::inputGain, -3.0f);
+    ASSERT_TRUE (toolbar->saveAsChosenFile (presets.getChildFile ("A.kalvopatch")));
+
+    const auto b = presets.getChildFile ("B.kalvopatch");
+    ASSERT_TRUE (presets.getChildFile ("A.kalvopatch").moveFileTo (b));
+    setPlainValue (processor, ParameterIDs::inputGain, -12.0f);
+
+    toolbar->loadPresetFile (b);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -3.0f, 0.01f);
+    runMessageLoopFor (50);
+    EXPECT_EQ (toolbar->presetName.getText(), "B");
+    EXPECT_EQ (storedName(), "B");
+    EXPECT_EQ (storedLocation(), b.getFullPathName());
+    EXPECT_EQ (toolbar->currentPresetFile, b);
+
+    setPlainValue (processor, ParameterIDs::inputGain, -8.0f);
+    toolbar->savePreset();
+    EXPECT_EQ (findAlert(), nullptr);
+    EXPECT_FALSE (presets.getChildFile ("A.kalvopatch").exists());
+    EXPECT_TRUE (b.loadFileAsString().contains ("CurrentPresetName=\"B\""));
+
+    setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
+    toolbar->loadPresetFile (b);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -8.0f, 0.01f);
+}
+
+TEST_F (PresetToolbar, SaveWithoutACurrentFileOpensSaveAs)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a native dialog would open";
+
+    const auto findDialog = []
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (manager->getModalComponent (i)->getName() == "Save Preset As")
+                return manager->getModalComponent (i);
+
+        return static_cast<juce::Component*> (nullptr);
+    };
+
+    toolbar->savePreset();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return findDialog() != nullptr; }, 3000));
+
+    // Closing the editor closes the dialog; its completion never runs.
+    toolbar.reset();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return findDialog() == nullptr; }, 3000));
+}
+
+TEST_F (PresetToolbar, LegacyPresetsAreConvertedWithoutLosingEitherFile)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto otherPreset = textBlock ("<kovuState SaveDataVersionNumber=\"2.0.9\"/>");
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock legacy;
+        bool targetExists;
+        const char* answer;
+        bool fullDisk;
+        const char* followUp; // the second alert, if any
+        bool converted;
+    };
+
+    const Case cases[] = {
+        { "converted", state, false, "Okay", false, nullptr, true },
+        { "cancelled", state, false, "Cancel", false, nullptr, false },
+        { "target exists", state, true, "Okay", false, "Preset Not Converted", false },
+        { "not a preset", textBlock ("<html><body/></html>"), false, "Okay", false, "Invalid Save Data", false },
+        { "disk full", state, false, "Okay", true, "Preset Not Converted", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        presets.deleteRecursively();
+        presets.createDirectory();
+        const auto legacy = presets.getChildFile ("drums.xml");
+        const auto target = presets.getChildFile ("drums.kalvopatch");
+        legacy.replaceWithData (c.legacy.getData(), c.legacy.getSize());
+
+        if (c.targetExists)
+            target.replaceWithData (otherPreset.getData(), otherPreset.getSize());
+
+        toolbar->presetName.setText ("before", juce::dontSendNotification);
+        toolbar->loadPresetFile (legacy);
+
+        {
+            std::unique_ptr<ScopedFileSizeLimit> full;
+
+            if (c.fullDisk)
+                full = std::make_unique<ScopedFileSizeLimit> (16);
+
+            ASSERT_TRUE (answerAlert ("Old File Format", c.answer)) << c.what;
+        }
+
+        if (c.followUp != nullptr)
+            EXPECT_TRUE (answerAlert (c.followUp, "Okay")) << c.what;
+        else
+            EXPECT_EQ (findAlert(), nullptr) << c.what;
+
+        if (c.converted)
+        {
+            EXPECT_FALSE (legacy.exists()) << c.what;
+            EXPECT_EQ (bytesOf (target), c.legacy) << c.what;
+            EXPECT_EQ (toolbar->presetName.getText(), "drums") << c.what;
+            EXPECT_EQ (toolbar->currentPresetFile, target) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (bytesOf (legacy), c.legacy) << c.what;
+            EXPECT_EQ (toolbar->presetName.getText(), "before") << c.what;
+
+            if (c.targetExists)
+                EXPECT_EQ (bytesOf (target), otherPreset) << c.what;
+            else
+                EXPECT_FALSE (target.exists()) << c.what;
+        }
+
+        EXPECT_EQ (presets.findChildFiles (juce::File::findFiles, false, "*.saving").size(), 0) << c.what;
+    }
+}
+
+TEST_F (PresetToolbar, AnAlertAnsweredAfterTheToolbarWentDoesNothing)
+{
+    const auto legacy = writePreset ("drums.xml", -3.0f);
+    toolbar->loadPresetFile (legacy);
+    ASSERT_NE (findAlert(), nullptr);
+
+    toolbar.reset();
+    runMessageLoopFor (50);
+    EXPECT_EQ (findAlert(), nullptr);
+    EXPECT_TRUE (legacy.existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("drums.kalvopatch").exists());
+}
+
+TEST_F (PresetToolbar, PresetsFolderSettingFallsBackToTheDefault)
+{
+    auto* user = processor.settings.getUserSettings();
+    const auto defaultFolder = zarq::PresetFiles::getDefaultPresetFolder ("Kalvo");
+
+    user->removeValue ("DefPresetFP");
+    toolbar->getPresetFiles();
+    EXPECT_EQ (toolbar->presetFolder, defaultFolder);
+    EXPECT_EQ (user->getValue ("DefPresetFP"), defaultFolder);
+    EXPECT_FALSE (juce::File (defaultFolder).exists()); // never created
+
+    for (const auto* stored : { "relative/presets", "C:garbage" })
+    {
+        user->setValue ("DefPresetFP", stored);
+        toolbar->getPresetFiles();
+        EXPECT_EQ (toolbar->presetFolder, defaultFolder) << stored;
+    }
+
+    // A folder with ";" in its name is one folder.
+    const auto odd = scratch.folder.getChildFile ("a;b");
+    odd.getChildFile ("x.kalvopatch").create();
+    user->setValue ("DefPresetFP", odd.getFullPathName());
+    toolbar->getPresetFiles();
+    EXPECT_EQ (toolbar->presetFiles.size(), 1);
+}
+
+TEST_F (PresetToolbar, SettingsMenuListsItsItemsAndRunsThem)
+{
+    juce::StringArray opened;
+    toolbar->settingsButton.openURL = [&] (const juce::URL& url) { opened.add (url.toString (false)); };
+
+    EXPECT_EQ (describe (toolbar->settingsButton.buildSettingsMenu()),
+               "#GENERAL,orvik.audio,Discord,Support Docs,#USER PREFERENCES,Set Presets Folder Path");
+
+    juce::Array<bool> calls;
+    toolbar->settingsButton.onTooltips = [&] (bool on) { calls.add (on); };
+    EXPECT_EQ (describe (toolbar->settingsButton.buildSettingsMenu()),
+               "#GENERAL,orvik.audio,Discord,Support Docs,#USER PREFERENCES,Set Presets Folder Path,Tooltips*");
+
+    for (const auto* item : { "orvik.audio", "Discord", "Support Docs" })
+        ASSERT_TRUE (choose (toolbar->settingsButton.buildSettingsMenu(), item));
+    EXPECT_EQ (opened.joinIntoString (" "), "https://orvik.audio https://orvik.audio/community https://orvik.audio/docs");
+
+    ASSERT_TRUE (choose (toolbar->settingsButton.buildSettingsMenu(), "Tooltips"));
+    EXPECT_TRUE (describe (toolbar->settingsButton.buildSettingsMenu()).endsWith ("Tooltips"));
+    ASSERT_TRUE (choose (toolbar->settingsButton.buildSettingsMenu(), "Tooltips"));
+    EXPECT_TRUE (describe (toolbar->settingsButton.buildSettingsMenu()).endsWith ("Tooltips*"));
+    EXPECT_EQ (calls, juce::Array<bool> ({ false, true }));
+
+    toolbar->settingsButton.customMenu = [] (juce::PopupMenu& m) { m.addItem (1, "Only this"); };
+    EXPECT_EQ (describe (toolbar->settingsButton.buildSettingsMenu()), "Only this");
+}
+
+TEST_F (PresetToolbar, ChosenPresetsFolderIsStoredForEveryInstance)
+{
+    const auto chosen = scratch.folder.getChildFile ("Chosen");
+    chosen.createDirectory();
+
+    toolbar->settingsButton.presetsFolderChosen (juce::File()); // cancelled
+    EXPECT_EQ (toolbar->presetFolder, presets.getFullPathName());
+
+    toolbar->settingsButton.presetsFolderChosen (chosen);
+    EXPECT_EQ (toolbar->presetFolder, chosen.getFullPathName());
+
+    // Another instance (its own settings object) sees the folder at once.
+    KovuAudioProcessor other;
+    other.settings.getUserSettings(); // opened before the change was read
+    zarq::PluginMainToolbar otherToolbar (other.parameterState, other.settings, "Kalvo");
+    EXPECT_EQ (otherToolbar.presetFolder, chosen.getFullPathName());
+}
+
+TEST_F (PresetToolbar, ZoomMenuTicksOnlyTheCurrentZoom)
+{
+    std::atomic<float> scale { 0.75f };
+    toolbar->zoomOffset = -25;
+
+    EXPECT_EQ (describe (toolbar->buildZoomMenu()),
+               "50%,55%,60%,65%,70%,75%,80%,85%,90%,95%,100%,110%,120%,130%,140%,150%,160%,170%,180%")
+        << "nothing ticked without a current scale";
+
+    toolbar->currentScale = &scale;
+
+    for (const auto p : zarq::PluginMainToolbar::getZoomPercentages())
+    {
+        scale = ((float) p - 25.0f) * 0.01f;
+        const auto menu = toolbar->buildZoomMenu();
+        juce::StringArray ticked;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            EXPECT_TRUE (it.getItem().isEnabled);
+
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+        }
+
+        EXPECT_EQ (ticked, juce::StringArray (juce::String (p) + "%"));
+    }
+
+    for (const auto odd : { 0.77f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        scale = odd;
+        EXPECT_FALSE (describe (toolbar->buildZoomMenu()).contains ("*")) << odd;
+    }
+}
+
+TEST_F (PresetToolbar, ZoomChoiceIsStoredAndAppliedToAFrameworkEditor)
+{
+    struct PlainEditor : juce::AudioProcessorEditor
+    {
+        explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+        void setScaleFactor (float f) override { scales.add (f); }
+        juce::Array<float> scales;
+    } plain (processor);
+
+    toolbar->zoomOffset = -25;
+    ASSERT_TRUE (choose (toolbar->buildZoomMenu(), "180%")); // no editor: only stored
+    toolbar->editor = &plain;
+    ASSERT_TRUE (choose (toolbar->buildZoomMenu(), "50%"));
+
+    ASSERT_EQ (plain.scales.size(), 1);
+    EXPECT_FLOAT_EQ (plain.scales[0], 0.25f);
+
+    // Saved at once: another instance's settings object reads it.
+    KovuAudioProcessor other;
+    auto* otherSettings = other.settings.getUserSettings();
+    otherSettings->reload();
+    EXPECT_DOUBLE_EQ (otherSettings->getDoubleValue ("SCALE"), 50.0);
+}
+
+TEST_F (PresetToolbar, HostRestoreWithoutAnEditorKeepsNameAndLocation)
+{
+    const auto kick = writePreset ("Kick.kalvopatch", -2.0f);
+    const auto notAPreset = scratch.file ("notes.txt", "private");
+
+    struct Case
+    {
+        juce::String storedName, storedLocation;
+        juce::File expectedFile;
+    };
+
+    const Case cases[] = {
+        { "Kick", kick.getFullPathName(), kick },
+        { "Moved", presets.getChildFile ("Gone.kalvopatch").getFullPathName(), {} },
+        { "Foreign", notAPreset.getFullPathName(), {} },
+        { "Relative", "Presets/Kick.kalvopatch", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        toolbar.reset();
+
+        // The host restores its project first...
+        juce::XmlElement root ("kovuState");
+        root.setAttribute ("SaveDataVersionNumber", "2.0.9");
+        auto* state = root.createNewChildElement ("PluginState");
+        state->setAttribute ("CurrentPresetName", c.storedName);
+        state->setAttribute ("CurrentPresetFileLocation", c.storedLocation);
+        const auto text = root.toString();
+        processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+
+        // ...and opens the editor afterwards.
+        toolbar = makeToolbar();
+        EXPECT_EQ (toolbar->presetName.getText(), c.storedName);
+        EXPECT_EQ (toolbar->currentPresetFile, c.expectedFile) << c.storedLocation;
+    }
+    EXPECT_EQ (notAPreset.loadFileAsString(), "private");
+}
+
+TEST_F (PresetToolbar, RestoreOnAHostThreadReachesTheLabelOnTheMessageThread)
+{
+    const auto kick = writePreset ("Kick.kalvopatch", -2.0f);
+    const juce::String text = "<kovuState SaveDataVersionNumber=\"2.0.9\"><PluginState CurrentPresetName=\"Kick\" CurrentPresetFileLocation=\""
+                              + kick.getFullPathName() + "\"/></kovuState>";
+
+    std::thread host ([&] { processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()); });
+    host.join();
+
+    // Nothing reached the label on the host's thread.
+    EXPECT_EQ (toolbar->presetName.getText(), "No Preset");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return toolbar->presetName.getText() == "Kick"; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return toolbar->currentPresetFile == kick; }, 2000));
+
+    // An empty name leaves the label as it is.
+    processor.pluginState.setProperty (zarq::currentPresetNameIdt, "", nullptr);
+    runMessageLoopFor (50);
+    EXPECT_EQ (toolbar->presetName.getText(), "Kick");
+}

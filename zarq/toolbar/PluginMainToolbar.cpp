@@ -1,0 +1,262 @@
+#include "zarq/toolbar/PluginMainToolbar.h"
+
+#include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/gui/editor/Editor.h"
+#include "zarq/gui/editor/EditorManager.h"
+#include "zarq/toolbar/ToolbarIdentifiers.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace zarq
+{
+const juce::String PluginMainToolbar::saveFailedTitle ("Preset Not Saved");
+
+PluginMainToolbar::PluginMainToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
+                                      juce::ApplicationProperties& propertiesToUse,
+                                      const juce::String& name)
+    : TopToolbar (parameterStateToUse, propertiesToUse, name, true)
+{
+    textLabels.add (new LabelCached ("save", "Save"));
+    textLabels.add (new LabelCached ("saveAs", "Save As"));
+    textLabels.add (new LabelCached ("loadPreset", "Load"));
+    textLabels.add (new LabelCached ("settings", "Settings"));
+
+    setUpButtons();
+
+    zoomButton.setTooltip ("Zoom");
+    zoomButton.setClickingTogglesState (false);
+
+    for (auto* button : { &zoomButton, &presetMenuButton, &saveImageButton, &saveAsImageButton, &loadImageButton, &settingsImageButton })
+    {
+        addAndMakeVisible (button);
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
+    for (auto* label : textLabels)
+    {
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (label);
+    }
+
+    presetName.toFront (false);
+
+    for (auto* button : { static_cast<juce::Component*> (&settingsButton), static_cast<juce::Component*> (&saveButton),
+                          static_cast<juce::Component*> (&saveAsButton), static_cast<juce::Component*> (&loadButton) })
+        button->setInterceptsMouseClicks (false, false);
+}
+
+PluginMainToolbar::~PluginMainToolbar()
+{
+    // A dialog still open is closed; its completion is guarded anyway.
+    fileChooser.reset();
+    settingsButton.fileChooser.reset();
+}
+
+void PluginMainToolbar::setUpButtons()
+{
+    presetMenuButton.onClick = [this] { showPresetDropdown(); };
+    settingsImageButton.onClick = [this] { settingsButton.showSettingsMenu(); };
+    saveAsImageButton.onClick = [this] { showSaveAsDialog(); };
+    saveImageButton.onClick = [this] { savePreset(); };
+    loadImageButton.onClick = [this] { showLoadDialog(); };
+    zoomButton.onClick = [this] { showZoomMenu(); };
+}
+
+void PluginMainToolbar::resized()
+{
+    TopToolbar::resized();
+
+    const auto w = (float) getWidth();
+    const auto h = getHeight();
+    const auto e = labelFactor * (w / 5.0f);
+
+    presetName.setBounds (0, 0, (int) e, h);
+    presetMenuButton.setBounds (presetName.getBounds());
+
+    const auto m = (int) ((w - e) * 0.25f);
+    auto x = presetName.getRight();
+    int index = 0;
+
+    for (auto* button : { &saveImageButton, &saveAsImageButton, &loadImageButton, &settingsImageButton })
+    {
+        button->setBounds (x, 0, m, h);
+        textLabels[index++]->setBounds (button->getBounds());
+        x = button->getRight();
+    }
+}
+
+juce::Array<int> PluginMainToolbar::getZoomPercentages()
+{
+    juce::Array<int> percentages;
+
+    for (int p = 50; p <= 100; p += 5)
+        percentages.add (p);
+
+    for (int p = 110; p <= 180; p += 10)
+        percentages.add (p);
+
+    return percentages;
+}
+
+bool PluginMainToolbar::zoomValuesMatch (float a, float b)
+{
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= FLT_MIN || difference <= FLT_EPSILON * juce::jmax (std::abs (a), std::abs (b));
+}
+
+juce::PopupMenu PluginMainToolbar::buildZoomMenu()
+{
+    juce::PopupMenu menu;
+    const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
+
+    for (const auto p : getZoomPercentages())
+    {
+        const auto ticked = currentScale != nullptr
+                            && zoomValuesMatch (currentScale->load() * 100.0f, (float) (p + zoomOffset));
+
+        menu.addItem (juce::String (p) + "%", true, ticked, [safeThis, p]
+                      {
+                          if (safeThis != nullptr)
+                              safeThis->applyZoom (p);
+                      });
+    }
+
+    return menu;
+}
+
+void PluginMainToolbar::showZoomMenu()
+{
+    buildZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton));
+    zoomButton.setState (juce::Button::buttonNormal);
+}
+
+void PluginMainToolbar::applyZoom (int percentage)
+{
+    if (auto* userSettings = properties.getUserSettings())
+    {
+        userSettings->setValue (ToolbarKeys::scaleIdt.toString(), (double) percentage);
+        // Saved at once, so that editors of other instances open at it.
+        userSettings->saveIfNeeded();
+    }
+
+    const auto factor = ((float) percentage + (float) zoomOffset) * 0.01f;
+
+    if (auto* zarqEditor = dynamic_cast<Editor*> (editor))
+    {
+        auto& manager = *zarqEditor->editorManager;
+        const juce::SpinLock::ScopedLockType lock (manager.lock);
+
+        for (auto* openEditor : manager.instances)
+            openEditor->applyZoom (factor);
+    }
+    else if (editor != nullptr)
+    {
+        editor->setScaleFactor (factor);
+    }
+}
+
+void PluginMainToolbar::showLoadDialog()
+{
+    getPresetFiles();
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Preset", juce::File (presetFolder),
+                                                       "*.xml,*." + presetExtension, true, false);
+
+    const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->loadChosenFile (chooser.getResult());
+                              });
+}
+
+void PluginMainToolbar::loadChosenFile (const juce::File& file)
+{
+    loadPresetFile (file);
+}
+
+void PluginMainToolbar::showSaveAsDialog()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Preset As", juce::File (presetFolder), "*." + presetExtension, true);
+
+    const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->saveAsChosenFile (chooser.getResult());
+                              });
+}
+
+bool PluginMainToolbar::saveAsChosenFile (const juce::File& chosen)
+{
+    if (chosen.getFileName().isEmpty())
+        return false;
+
+    // A preset without the extension would never be listed or loaded.
+    const auto target = chosen.getFileExtension() == "." + presetExtension
+                            ? chosen
+                            : juce::File (chosen.getFullPathName() + "." + presetExtension);
+
+    return savePresetTo (target);
+}
+
+void PluginMainToolbar::savePreset()
+{
+    if (PresetFiles::isUsablePresetLocation (currentPresetFile.getFullPathName(), presetExtension))
+        savePresetTo (currentPresetFile);
+    else
+        saveAsImageButton.triggerClick();
+}
+
+bool PluginMainToolbar::savePresetTo (const juce::File& file)
+{
+    const auto previousLabel = presetName.getText();
+    const auto previousFile = currentPresetFile;
+    const auto hadTree = presetTree.isValid();
+    juce::var previousName, previousLocation;
+
+    if (hadTree)
+    {
+        // A host restore may be writing the tree on its own thread.
+        const SharedValueTreeLock::ScopedLock lock (SharedValueTreeLock::get());
+        previousName = presetTree[ToolbarKeys::presetNameIdt];
+        previousLocation = presetTree[ToolbarKeys::presetLocationIdt];
+    }
+
+    // The document carries the name and path it is saved under.
+    setPresetNameAndFile (PresetFiles::displayName (file), file);
+
+    juce::MemoryBlock block;
+
+    if (stateGetter != nullptr)
+        stateGetter (block);
+
+    if (block.isEmpty() || ! PresetFiles::writeFileSafely (file, block, false))
+    {
+        if (hadTree)
+        {
+            writePropertyLocked (presetTree, ToolbarKeys::presetNameIdt, previousName);
+            writePropertyLocked (presetTree, ToolbarKeys::presetLocationIdt, previousLocation);
+        }
+
+        presetName.setText (previousLabel, juce::sendNotificationSync);
+        currentPresetFile = previousFile;
+
+        showAlert (saveFailedTitle,
+                   block.isEmpty() ? juce::String ("There was no preset data to save. No file was changed.")
+                                   : "The preset could not be written to \"" + file.getFullPathName() + "\". No file was changed.");
+        return false;
+    }
+
+    currentPresetFile = file;
+    return true;
+}
+} // namespace zarq

@@ -1,0 +1,362 @@
+#include "zarq/toolbar/PresetFiles.h"
+
+#include "zarq/core/SafeXml.h"
+
+#include <set>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <climits>
+ #include <cstdlib>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace zarq
+{
+namespace PresetFiles
+{
+namespace
+{
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty()
+           && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+           && S_ISREG (info.st_mode);
+#endif
+}
+
+/** The path a folder resolves to, links and all, so that a folder reached
+    twice (through a link cycle, say) is recognised. */
+juce::String canonicalPath (const juce::File& folder)
+{
+#if JUCE_WINDOWS
+    return folder.getFullPathName().toLowerCase();
+#else
+    char resolved[PATH_MAX];
+
+    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::String::fromUTF8 (resolved);
+
+    return folder.getFullPathName();
+#endif
+}
+
+struct Scan
+{
+    juce::StringArray wildcards;
+    int entriesLeft = maximumScanEntries;
+    std::set<juce::String> visited;
+
+    bool matches (const juce::String& name) const
+    {
+        const auto ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+
+        for (const auto& wildcard : wildcards)
+            if (name.matchesWildcard (wildcard, ignoreCase))
+                return true;
+
+        return false;
+    }
+
+    void scanInto (FolderNode& node, int depth)
+    {
+        if (! visited.insert (canonicalPath (node.folder)).second)
+            return;
+
+        juce::Array<juce::File> folders;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (node.folder, false, "*",
+                                                                 juce::File::findFilesAndDirectories,
+                                                                 juce::File::FollowSymlinks::noCycles))
+        {
+            if (--entriesLeft < 0)
+                break;
+
+            const auto file = entry.getFile();
+
+            if (entry.isDirectory())
+                folders.add (file);
+            else if (matches (file.getFileName()))
+                node.files.add (file);
+        }
+
+        for (const auto& folder : folders)
+        {
+            if (depth >= maximumFolderDepth || entriesLeft < 0)
+                break;
+
+            if (visited.count (canonicalPath (folder)) != 0)
+                continue;
+
+            FolderNode child;
+            child.folder = folder;
+            scanInto (child, depth + 1);
+            node.subFolders.push_back (std::move (child));
+        }
+    }
+};
+
+void collectBelow (const FolderNode& node, const Scan& scan, juce::Array<juce::File>& list)
+{
+    for (const auto& sub : node.subFolders)
+    {
+        if (scan.matches (sub.folder.getFileName()))
+            list.add (sub.folder);
+
+        collectBelow (sub, scan, list);
+    }
+
+    list.addArray (node.files);
+}
+} // namespace
+
+juce::String makePresetExtension (const juce::String& productName)
+{
+    return productName.trim().removeCharacters (" ").toLowerCase() + "patch";
+}
+
+juce::String makeSearchPattern (const juce::String& presetExtension)
+{
+    return "*xml,*" + presetExtension;
+}
+
+juce::String getDefaultPresetFolder (const juce::String& productName)
+{
+#if JUCE_MAC
+    return "/Users/Shared/Orvik/" + productName + "/";
+#elif JUCE_WINDOWS
+    // The all-users documents folder of the shell.
+    const auto base = juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName();
+    return base + "\\Orvik\\" + productName + "\\";
+#else
+    const auto base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    return base + "/Orvik/" + productName + "/";
+#endif
+}
+
+juce::String validatedFolderSetting (const juce::String& storedValue)
+{
+    return juce::File::isAbsolutePath (storedValue) ? storedValue : juce::String();
+}
+
+juce::StringArray splitTags (const juce::String& tags)
+{
+    juce::StringArray entries;
+    auto rest = tags;
+
+    while (rest.contains (","))
+    {
+        entries.add (rest.upToFirstOccurrenceOf (",", false, false));
+        rest = rest.fromFirstOccurrenceOf (",", false, false);
+    }
+
+    entries.add (rest);
+    return entries;
+}
+
+bool isAcceptedDocument (const juce::String& tags, const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > maximumPresetBytes)
+        return false;
+
+    const auto xml = SafeXml::parseDocument (data, (int) size);
+
+    return xml != nullptr && splitTags (tags).contains (xml->getTagName(), false);
+}
+
+FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern)
+{
+    FolderNode root;
+    root.folder = folder;
+
+    if (! folder.isDirectory())
+        return root;
+
+    Scan scan;
+    scan.wildcards.addTokens (pattern, ";,", "\"'");
+    scan.wildcards.trim();
+    scan.wildcards.removeEmptyStrings();
+    scan.scanInto (root, 0);
+    return root;
+}
+
+juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::String& pattern)
+{
+    Scan scan;
+    scan.wildcards.addTokens (pattern, ";,", "\"'");
+    scan.wildcards.trim();
+    scan.wildcards.removeEmptyStrings();
+
+    juce::Array<juce::File> list (tree.files);
+
+    for (const auto& sub : tree.subFolders)
+        collectBelow (sub, scan, list);
+
+    return list;
+}
+
+#if JUCE_WINDOWS
+bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist)
+{
+    if (data.isEmpty() || target.getFileName().isEmpty() || ! target.getParentDirectory().isDirectory()
+        || target.isDirectory() || (mustNotExist && target.exists()))
+        return false;
+
+    const auto temporary = target.getSiblingFile ("." + target.getFileName()).getNonexistentSibling (false).withFileExtension ("saving");
+
+    {
+        juce::FileOutputStream out (temporary, 32768);
+
+        if (! out.openedOk() || ! out.write (data.getData(), data.getSize()))
+        {
+            temporary.deleteFile();
+            return false;
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+        {
+            temporary.deleteFile();
+            return false;
+        }
+    }
+
+    juce::MemoryBlock written;
+
+    if (SafeXml::readRegularFile (temporary, written, data.getSize()) != SafeXml::ReadResult::ok || written != data
+        || (mustNotExist && target.exists()) || ! temporary.moveFileTo (target))
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    return true;
+}
+#else
+bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist)
+{
+    const auto parent = target.getParentDirectory();
+
+    if (data.isEmpty() || target.getFileName().isEmpty() || ! parent.isDirectory() || target.isDirectory())
+        return false;
+
+    struct stat existing {};
+
+    if (mustNotExist && ::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0)
+        return false;
+
+    // A hidden sibling, created exclusively, so that nothing else is opened.
+    juce::File temporary;
+    int fd = -1;
+
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        temporary = parent.getChildFile ("." + target.getFileName() + "."
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".saving");
+        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+
+    if (fd < 0)
+        return false;
+
+    const auto removeTemporary = [&temporary] { ::unlink (temporary.getFullPathName().toRawUTF8()); };
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    size_t written = 0;
+    bool ok = true;
+
+    while (ok && written < data.getSize())
+    {
+        const auto result = ::write (fd, bytes + written, data.getSize() - written);
+
+        if (result < 0 && errno == EINTR)
+            continue;
+
+        if (result <= 0)
+            ok = false;
+        else
+            written += (size_t) result;
+    }
+
+    ok = (::fsync (fd) == 0) && ok;
+    ok = (::close (fd) == 0) && ok;
+
+    juce::MemoryBlock readBack;
+
+    if (! ok
+        || SafeXml::readRegularFile (temporary, readBack, data.getSize()) != SafeXml::ReadResult::ok
+        || readBack != data)
+    {
+        removeTemporary();
+        return false;
+    }
+
+    const auto temporaryPath = temporary.getFullPathName().toStdString();
+    const auto targetPath = target.getFullPathName().toStdString();
+
+    if (mustNotExist)
+    {
+        // A hard link fails when anything exists at the target, atomically.
+        if (::link (temporaryPath.c_str(), targetPath.c_str()) == 0)
+        {
+            removeTemporary();
+            return true;
+        }
+
+        const auto linkError = errno;
+
+        if (linkError == EEXIST
+            || ! (linkError == EPERM || linkError == ENOTSUP || linkError == EOPNOTSUPP || linkError == EMLINK)
+            || ::lstat (targetPath.c_str(), &existing) == 0)
+        {
+            removeTemporary();
+            return false;
+        }
+    }
+
+    if (::rename (temporaryPath.c_str(), targetPath.c_str()) != 0)
+    {
+        removeTemporary();
+        return false;
+    }
+
+    return true;
+}
+#endif
+
+juce::String displayName (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    return name.isNotEmpty() ? name : file.getFileName();
+}
+
+bool isUsablePresetLocation (const juce::String& path, const juce::String& presetExtension)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    return file.getFileExtension() == "." + presetExtension && isRegularFile (file);
+}
+} // namespace PresetFiles
+
+bool checkSaveDataForValidTag (const juce::String& tags, juce::File file)
+{
+    juce::MemoryBlock bytes;
+
+    if (SafeXml::readRegularFile (file, bytes, PresetFiles::maximumPresetBytes) != SafeXml::ReadResult::ok)
+        return false;
+
+    return PresetFiles::isAcceptedDocument (tags, bytes.getData(), bytes.getSize());
+}
+} // namespace zarq

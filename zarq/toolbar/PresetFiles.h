@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace zarq
+{
+/** Preset files on disk: names, the presets folder, bounded folder scans,
+    the root-tag check and writes that never leave a half-written preset. */
+namespace PresetFiles
+{
+/** Preset documents are tens of kilobytes; larger files are not read. */
+constexpr size_t maximumPresetBytes = 4 * 1024 * 1024;
+
+/** Folder scans go no deeper than this below the presets folder... */
+constexpr int maximumFolderDepth = 8;
+
+/** ...and look at no more than this many folder entries in all, so that a
+    presets folder pointed at a huge tree cannot stall the editor. */
+constexpr int maximumScanEntries = 5000;
+
+/** The preset extension without the dot: the product name trimmed, without
+    spaces, in lower case, followed by "patch" ("Kalvo" gives "kalvopatch"). */
+juce::String makePresetExtension (const juce::String& productName);
+
+/** The wildcard pattern of the preset list and browser: "*xml,*<extension>". */
+juce::String makeSearchPattern (const juce::String& presetExtension);
+
+/** The platform's default presets folder, with a trailing separator:
+    macOS /Users/Shared/Orvik/<product>/, Windows <all users' documents>\Orvik\<product>\,
+    elsewhere <user's documents>/Orvik/<product>/. Never created here. */
+juce::String getDefaultPresetFolder (const juce::String& productName);
+
+/** The presets folder a stored "DefPresetFP" value names: an absolute path is
+    taken as one folder; anything else (empty, relative) gives an empty string. */
+juce::String validatedFolderSetting (const juce::String& storedValue);
+
+/** Splits a "SaveDataAppTag" value at each comma; entries are not trimmed and
+    empty entries stay. */
+juce::StringArray splitTags (const juce::String& tags);
+
+/** Whether the bytes parse (binary XML first, then UTF-8 text, through the
+    hardened parser) into an element whose tag is one of the tags, compared
+    case-sensitively. */
+bool isAcceptedDocument (const juce::String& tags, const void* data, size_t size);
+
+/** A bounded view of a presets folder: sub-folders (in the file system's
+    order) with their own sub-folders and their matching files. Folders are
+    never entered twice, so link cycles end. */
+struct FolderNode
+{
+    juce::File folder;
+    std::vector<FolderNode> subFolders;
+    juce::Array<juce::File> files;
+};
+
+/** Scans a folder within the depth and entry caps. */
+FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern);
+
+/** The preset list of a scanned folder: its matching files, then for each
+    sub-folder every matching file and folder below it, at any depth (within
+    the scan's caps). */
+juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::String& pattern);
+
+/** Writes the whole of `data` to a hidden sibling of the target, reads it back
+    to verify it, and only then moves it into place. An empty block is
+    refused. With mustNotExist the move fails when anything exists at the
+    target (checked atomically where the file system allows). On any failure
+    the target is untouched and the sibling removed; returns false. */
+bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist);
+
+/** The file name shown for a preset: the name without its extension, or the
+    whole file name when that is empty (a file named only ".kalvopatch"). */
+juce::String displayName (const juce::File& file);
+
+/** Whether a stored location may be taken as the current preset: an absolute
+    path to an existing regular file with the preset extension (case-sensitive). */
+bool isUsablePresetLocation (const juce::String& path, const juce::String& presetExtension);
+} // namespace PresetFiles
+
+/** Whether a file is a preset of this product: a regular file of at most
+    PresetFiles::maximumPresetBytes whose root tag is one of the comma-separated
+    tags (see PresetFiles::isAcceptedDocument). */
+bool checkSaveDataForValidTag (const juce::String& tags, juce::File file);
+} // namespace zarq
