@@ -6,7 +6,7 @@
 # The generator draws every picture afresh and compares it pixel for pixel
 # with the committed file. On a difference, today's drawings are written to a
 # scratch folder for review; regenerate the committed ones with
-#   <generator> write resources/images docs/artwork/contact-sheet.png
+#   <generator> write resources/images docs/artwork
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
@@ -26,7 +26,7 @@ fi
 
 if ! "$generator" check "$root/resources/images"; then
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-artwork.XXXXXX")
-    "$generator" write "$scratch/images" "$scratch/contact-sheet.png" > /dev/null
+    "$generator" write "$scratch/images" "$scratch" > /dev/null
     echo "check-artwork: today's drawings are in $scratch for comparison" >&2
     exit 1
 fi

@@ -9,6 +9,8 @@ Fonts loadFonts (const juce::File& fontFolder)
     juce::MemoryBlock data;
     if (fontFolder.getChildFile ("RobotoCondensed-Bold.ttf").loadFileAsData (data))
         fonts.condensedBold = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    if (fontFolder.getChildFile ("OpenSans-Regular.ttf").loadFileAsData (data))
+        fonts.regular = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
     return fonts;
 }
 

@@ -32,6 +32,7 @@ struct Picture
 struct Fonts
 {
     juce::Typeface::Ptr condensedBold;
+    juce::Typeface::Ptr regular; // only for captions on the sheet and the previews
 };
 
 /** Loads the fonts from `fontFolder` (the repository's resources/fonts). */
@@ -56,4 +57,8 @@ juce::Image halfSize (const juce::Image& image);
 juce::Image contactSheet (const std::vector<Picture>& pictures,
                           const std::vector<juce::Image>& images,
                           const Fonts& fonts);
+/** A window layout with every picture in place and sample captions, as the
+    editor will show it (overview: the overview layout, else the normal one). */
+juce::Image preview (bool overview, const std::vector<Picture>& pictures,
+                     const std::vector<juce::Image>& images, const Fonts& fonts);
 } // namespace artwork

@@ -75,7 +75,9 @@ void drawClipLight (juce::Graphics& g, int frame, float w, float h)
     if (frame == 2)
     {
         // Glow around the bezel while clipping.
-        g.setGradientFill (radial (colours::red.withAlpha (0.75f), colours::red.withAlpha (0.0f), c, 50.0f * s));
+        juce::ColourGradient glow (colours::red.withAlpha (0.9f), c.x, c.y, colours::red.withAlpha (0.0f), c.x + 50.0f * s, c.y, true);
+        glow.addColour (0.75, colours::red.withAlpha (0.55f));
+        g.setGradientFill (glow);
         g.fillEllipse (circle (c, 50.0f * s));
     }
     else
@@ -281,10 +283,11 @@ void drawValueField (juce::Graphics& g, float w, float h)
 /** Fader cap: grip ribs above and below an orange centre line. */
 void drawFaderCap (juce::Graphics& g, float w, float h)
 {
-    const auto body = juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (1.0f, 1.0f);
+    // One pixel clear on every side, two below for the shadow.
+    const auto body = juce::Rectangle<float> (1.0f, 1.0f, w - 2.0f, h - 3.0f);
     const auto radius = 3.0f;
     g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.fillRoundedRectangle (body.translated (0.0f, 1.0f).expanded (0.5f), radius);
+    g.fillRoundedRectangle (body.translated (0.0f, 1.0f), radius);
 
     juce::ColourGradient grad (juce::Colour (0xff6a6e73), body.getX(), body.getY(),
                                juce::Colour (0xff2c2e31), body.getX(), body.getBottom(), false);

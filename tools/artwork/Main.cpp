@@ -1,7 +1,10 @@
 // kalvo_artwork: draws the editor's pictures.
 //
-//   kalvo_artwork write <image folder> [<contact sheet file>]
-//       writes every picture as PNG into the folder, and the contact sheet
+//   kalvo_artwork write <image folder> [<review folder>]
+//       writes every picture as PNG into the image folder; into the review
+//       folder the contact sheet (contact-sheet.png: every picture at 1:1 and
+//       at 50 %) and both window layouts with every picture in place
+//       (preview-normal.png, preview-overview.png)
 //   kalvo_artwork check <image folder>
 //       draws every picture again and compares it, pixel for pixel, with the
 //       PNG of the same name in the folder; exits with 1 on any difference
@@ -47,7 +50,7 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
 }
 
 int write (const std::vector<artwork::Picture>& pictures, const artwork::Fonts& fonts,
-           const juce::File& folder, const juce::File& sheetFile)
+           const juce::File& folder, const juce::File& reviewFolder)
 {
     std::vector<juce::Image> images;
     for (auto& picture : pictures)
@@ -56,8 +59,15 @@ int write (const std::vector<artwork::Picture>& pictures, const artwork::Fonts& 
         if (! writeFile (folder.getChildFile (picture.fileName), encodePNG (images.back())))
             return 1;
     }
-    if (sheetFile != juce::File() && ! writeFile (sheetFile, encodePNG (artwork::contactSheet (pictures, images, fonts))))
-        return 1;
+    if (reviewFolder != juce::File())
+    {
+        if (! writeFile (reviewFolder.getChildFile ("contact-sheet.png"), encodePNG (artwork::contactSheet (pictures, images, fonts))))
+            return 1;
+        for (bool overview : { false, true })
+            if (! writeFile (reviewFolder.getChildFile (overview ? "preview-overview.png" : "preview-normal.png"),
+                             encodePNG (artwork::preview (overview, pictures, images, fonts))))
+                return 1;
+    }
     std::cout << "wrote " << pictures.size() << " pictures to " << folder.getFullPathName() << "\n";
     return 0;
 }
@@ -121,7 +131,7 @@ int check (const std::vector<artwork::Picture>& pictures, const juce::File& fold
 
 int usage()
 {
-    std::cerr << "usage: kalvo_artwork [--fonts <folder>] write <image folder> [<contact sheet file>]\n"
+    std::cerr << "usage: kalvo_artwork [--fonts <folder>] write <image folder> [<review folder>]\n"
                  "       kalvo_artwork [--fonts <folder>] check <image folder>\n";
     return 2;
 }
