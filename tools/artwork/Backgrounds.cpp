@@ -53,31 +53,30 @@ void drawStrip (juce::Graphics& g, Rect strip, int capHeight)
                                               5.0f, fader.getHeight() - (float) capHeight + 6.0f);
     well (g, slot, 2.5f, juce::Colour (0xff050506));
 
-    // Scale marks beside the slot, ten equal steps.
-    for (int i = 0; i <= 10; ++i)
-    {
-        const auto y = std::round (slot.getY() + 3.0f + (slot.getHeight() - 6.0f) * (float) i / 10.0f);
-        const auto half = (i % 5 == 0) ? 4.0f : 2.5f;
-        g.setColour (juce::Colours::white.withAlpha (i % 5 == 0 ? 0.30f : 0.18f));
-        g.fillRect (juce::Rectangle<float> (slot.getX() - 1.5f - half, y, half, 1.0f));
-        g.fillRect (juce::Rectangle<float> (slot.getRight() + 1.5f, y, half, 1.0f));
-    }
-
     well (g, box, 4.0f, juce::Colour (0xff0c0d0e));
 }
 
-void drawPanel (juce::Graphics& g, const PanelPlacement& placement, bool overview)
+/** The plate of a band panel; the lower plates of the normal layout share one bottom edge. */
+juce::Rectangle<float> panelPlate (const WindowLayout& l, Rect bounds)
 {
+    if (l.overview)
+        return bounds.toFloat().reduced (2.5f, 2.0f);
+    return bounds.toFloat().expanded (6.0f, 8.0f).withBottom ((float) l.overviewSwitch.getBottom() + 5.0f);
+}
+
+void drawPanel (juce::Graphics& g, const PanelPlacement& placement, const WindowLayout& l)
+{
+    const bool overview = l.overview;
     const auto bounds = placement.bounds;
     const PanelLayout p (bounds.getWidth(), overview, placement.resonant);
     auto at = [bounds] (Rect r) { return r.translated (bounds.getX(), bounds.getY()).toFloat(); };
 
-    const auto area = overview ? bounds.toFloat().reduced (2.5f, 2.0f) : bounds.toFloat().expanded (6.0f, 8.0f);
+    const auto area = panelPlate (l, bounds);
     const auto radius = overview ? 5.0f : 9.0f;
     plate (g, area, radius, juce::Colour (0xff2b2d2f), juce::Colour (0xff222324), overview ? 0.3f : 0.5f);
 
     // Title band across the top with an accent line under it.
-    const auto titleBottom = (float) at (p.title).getBottom() + (overview ? 3.0f : 3.0f);
+    const auto titleBottom = (float) at (p.title).getBottom() + 3.0f;
     {
         juce::Graphics::ScopedSaveState save (g);
         juce::Path clip;
@@ -148,8 +147,10 @@ void drawBackground (juce::Graphics& g, const WindowLayout& l)
 
     // Knob column.
     {
-        const auto top = (float) juce::jmin (l.knobCaptions.front().getY(), l.panels.front().bounds.getY()) - (l.overview ? 0.0f : 10.0f);
-        const auto bottom = (float) l.overviewSwitch.getBottom() + (l.overview ? 10.0f : 5.0f);
+        // Level with the panel plates beside it.
+        const auto panels = panelPlate (l, l.panels.front().bounds).getUnion (panelPlate (l, l.panels.back().bounds));
+        const auto top = panels.getY();
+        const auto bottom = panels.getBottom();
         const auto left = (float) l.knobCaptions.front().getX() - (l.overview ? 4.0f : 0.0f);
         const auto right = l.overview ? (float) l.panels.front().bounds.getX() - 5.0f
                                       : (float) l.knobCaptions.front().getRight() + 2.0f;
@@ -162,7 +163,7 @@ void drawBackground (juce::Graphics& g, const WindowLayout& l)
     }
 
     for (auto& panel : l.panels)
-        drawPanel (g, panel, l.overview);
+        drawPanel (g, panel, l);
 }
 } // namespace
 

@@ -35,10 +35,7 @@ void drawKnob (juce::Graphics& g, int frame, float w, float h)
     g.setColour (colours::accent);
     g.strokePath (value, juce::PathStrokeType (4.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    // Shadow of the body.
-    g.setGradientFill (radial (juce::Colours::black.withAlpha (0.6f), juce::Colours::black.withAlpha (0.0f),
-                               c.translated (0.0f, 3.0f * s), 40.0f * s));
-    g.fillEllipse (circle (c.translated (0.0f, 3.0f * s), 40.0f * s));
+    roundShadow (g, c, 40.0f * s, 3.0f * s, 0.6f);
 
     // Body: a machined skirt, lit from above.
     const auto body = circle (c, 35.0f * s);
@@ -46,10 +43,16 @@ void drawKnob (juce::Graphics& g, int frame, float w, float h)
     g.fillEllipse (body);
     g.setColour (colours::outline);
     g.drawEllipse (body, 1.2f * s);
+    g.setGradientFill (vertical (juce::Colours::white.withAlpha (0.28f), juce::Colours::white.withAlpha (0.0f),
+                                 body.withHeight (body.getHeight() * 0.5f)));
+    g.drawEllipse (body.reduced (1.5f * s), 1.0f * s);
 
-    // Cap: slightly concave, darker at the top.
+    // Cap: slightly concave, darker at the top, with a soft sheen.
     const auto cap = circle (c, 28.5f * s);
     g.setGradientFill (vertical (juce::Colour (0xff232527), juce::Colour (0xff3b3e42), cap));
+    g.fillEllipse (cap);
+    g.setGradientFill (radial (juce::Colours::white.withAlpha (0.07f), juce::Colours::white.withAlpha (0.0f),
+                               c.translated (-8.0f * s, -10.0f * s), 26.0f * s));
     g.fillEllipse (cap);
     g.setGradientFill (vertical (juce::Colours::black.withAlpha (0.5f), juce::Colours::white.withAlpha (0.12f), cap));
     g.drawEllipse (cap.reduced (0.5f * s), 1.0f * s);
@@ -82,16 +85,10 @@ void drawClipLight (juce::Graphics& g, int frame, float w, float h)
     }
     else
     {
-        g.setGradientFill (radial (juce::Colours::black.withAlpha (0.55f), juce::Colours::black.withAlpha (0.0f),
-                                   c.translated (0.0f, 3.0f * s), 46.0f * s));
-        g.fillEllipse (circle (c.translated (0.0f, 3.0f * s), 46.0f * s));
+        roundShadow (g, c, 46.0f * s, 3.0f * s, 0.55f);
     }
 
-    const auto bezel = circle (c, 40.0f * s);
-    g.setGradientFill (vertical (colours::metalTop, colours::metalBottom, bezel));
-    g.fillEllipse (bezel);
-    g.setColour (colours::outline);
-    g.drawEllipse (bezel, 1.5f * s);
+    metalBezel (g, c, 40.0f * s, 1.5f * s);
 
     g.setColour (juce::Colour (0xff050505));
     g.fillEllipse (circle (c, 32.0f * s));
@@ -137,15 +134,8 @@ void drawPad (juce::Graphics& g, float w, float h, bool lit)
     const auto s = juce::jmin (w, h) / 75.0f;
     const juce::Point<float> c { w * 0.5f, h * 0.5f };
 
-    g.setGradientFill (radial (juce::Colours::black.withAlpha (0.6f), juce::Colours::black.withAlpha (0.0f),
-                               c.translated (0.0f, 2.5f * s), 37.0f * s));
-    g.fillEllipse (circle (c.translated (0.0f, 2.5f * s), 37.0f * s));
-
-    const auto bezel = circle (c, 33.5f * s);
-    g.setGradientFill (vertical (colours::metalTop, colours::metalBottom, bezel));
-    g.fillEllipse (bezel);
-    g.setColour (colours::outline);
-    g.drawEllipse (bezel, 1.2f * s);
+    roundShadow (g, c, 37.0f * s, 2.5f * s, 0.6f);
+    metalBezel (g, c, 33.5f * s, 1.2f * s);
 
     const auto face = circle (c, 27.0f * s);
     g.setColour (juce::Colour (0xff060606));
@@ -155,7 +145,6 @@ void drawPad (juce::Graphics& g, float w, float h, bool lit)
     {
         g.setGradientFill (vertical (juce::Colour (0xfff59a3c), juce::Colour (0xffb84f06), face));
         g.fillEllipse (face);
-        g.setGradientFill (radial (juce::Colours::white.withAlpha (0.0f), juce::Colours::white.withAlpha (0.0f), c, 27.0f * s));
         juce::ColourGradient bloom (colours::accentBright.withAlpha (0.0f), c.x, c.y,
                                     colours::accentBright.withAlpha (0.7f), c.x + 27.0f * s, c.y, true);
         bloom.addColour (0.75, colours::accentBright.withAlpha (0.0f));

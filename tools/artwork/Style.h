@@ -58,6 +58,24 @@ inline void softShadow (juce::Graphics& g, juce::Rectangle<float> r, float radiu
     }
 }
 
+/** The soft round shadow a round part casts on the plate under it. */
+inline void roundShadow (juce::Graphics& g, juce::Point<float> c, float radius, float drop, float opacity)
+{
+    const auto centre = c.translated (0.0f, drop);
+    g.setGradientFill (radial (juce::Colours::black.withAlpha (opacity), juce::Colours::black.withAlpha (0.0f), centre, radius));
+    g.fillEllipse (circle (centre, radius));
+}
+
+/** A round metal bezel lit from above, with a dark outline. */
+inline void metalBezel (juce::Graphics& g, juce::Point<float> c, float radius, float outlineWidth)
+{
+    const auto bezel = circle (c, radius);
+    g.setGradientFill (vertical (colours::metalTop, colours::metalBottom, bezel));
+    g.fillEllipse (bezel);
+    g.setColour (colours::outline);
+    g.drawEllipse (bezel, outlineWidth);
+}
+
 /** A raised plate: soft shadow, vertical gradient, light top edge, dark outline. */
 inline void plate (juce::Graphics& g, juce::Rectangle<float> r, float radius,
                    juce::Colour top, juce::Colour bottom, float shadow = 0.5f)
