@@ -70,7 +70,9 @@ public:
         passThrough.setVisible (visible);
         placeholder.setVisible (visible);
 
-        if (visible && placeholder.openGLInUse.load())
+        // A subclass may take the placeholder out of the renderer tree before
+        // any context exists; the component itself still learns of it.
+        if (visible && (placeholder.openGLInUse.load() || this->openGLInUse.load()))
             hideForFramework();
     }
 
