@@ -60,7 +60,7 @@ void APVTSAttachment::parameterGestureChanged (int, bool)
 
 void APVTSAttachment::handleGlobalTimedAction()
 {
-    if (controlUpdating || updatingControl)
+    if (controlUpdating)
         return;
 
     if (fromControl.exchange (false))

@@ -31,7 +31,6 @@ public:
         : parameter (&parameterToUse),
           undoManager (undoManagerToUse)
     {
-        updatingControl = false;
         setter = std::forward<Setter> (setterToUse);
         pendingValue.store (parameter->getValue());
         parameter->addListener (this);
@@ -55,10 +54,6 @@ public:
     void handleGlobalTimedAction();
 
     juce::RangedAudioParameter& getParameter() const noexcept { return *parameter; }
-
-    /** Raised while the setter updates the control, so that the control's own
-        change notifications are not sent back. Message thread only. */
-    bool updatingControl = false;
 
 private:
     juce::RangedAudioParameter* parameter;

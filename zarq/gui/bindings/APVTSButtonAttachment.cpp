@@ -19,7 +19,7 @@ APVTSButtonAttachment::~APVTSButtonAttachment()
 
 void APVTSButtonAttachment::buttonClicked (juce::Button*)
 {
-    if (attachment.updatingControl)
+    if (attachment.controlUpdating)
         return;
 
     attachment.pendingValue.store (attachment.getParameter().convertTo0to1 (button.getToggleState() ? 1.0f : 0.0f));
@@ -29,7 +29,7 @@ void APVTSButtonAttachment::buttonClicked (juce::Button*)
 void APVTSButtonAttachment::setButtonValue (float valueInParameterUnits)
 {
     // The click this sends synchronously is ignored by buttonClicked.
-    const juce::ScopedValueSetter<bool> updating (attachment.updatingControl, true);
+    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
     button.setToggleState (valueInParameterUnits >= 0.5f, juce::sendNotificationSync);
 }
 } // namespace zarq

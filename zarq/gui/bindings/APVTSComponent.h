@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/gui/bindings/APVTSButtonAttachment.h"
+#include "zarq/gui/bindings/APVTSComponentTraits.h"
 #include "zarq/gui/bindings/APVTSHelp.h"
 #include "zarq/gui/bindings/APVTSSliderAttachment.h"
 #include "zarq/gui/bindings/SliderUpdater.h"
@@ -12,35 +13,6 @@ namespace zarq
 {
 namespace APVTSComponentDetail
 {
-template <typename T, typename = void>
-struct HasFilmStripPainter : std::false_type
-{
-};
-
-/** Film-strip knobs carry their painter as a child component named after
-    the bound parameter. */
-template <typename T>
-struct HasFilmStripPainter<T, std::void_t<decltype (std::declval<T&>().painter)>>
-    : std::is_base_of<juce::Component, std::remove_reference_t<decltype (std::declval<T&>().painter)>>
-{
-};
-
-template <typename T, typename = void>
-struct IsPopUpHolder : std::false_type
-{
-};
-
-/** Controls that offer a hover pop-up text keep it equal to the bound
-    parameter's text. Binding such a control needs the pop-up display's full
-    definition (its current holder and updateText) where it is instantiated. */
-template <typename T>
-struct IsPopUpHolder<T, std::void_t<decltype (std::declval<T&>().popUpText),
-                                    decltype (std::declval<T&>().popUpEnabled),
-                                    decltype (std::declval<T&>().popUpDisplay)>>
-    : std::true_type
-{
-};
-
 template <typename T>
 using AttachmentFor = std::conditional_t<std::is_base_of_v<juce::Button, T>,
                                          APVTSButtonAttachment,
@@ -52,8 +24,10 @@ using AttachmentFor = std::conditional_t<std::is_base_of_v<juce::Button, T>,
     an attachment (no undo manager) and can be rebound with setParameter.
 
     Buttons bind their toggle state; sliders (rate-limited sliders and the
-    controls built on them) bind their value. A copy is a fresh control bound
-    to the same parameter, so bound controls can live in a std::vector. The
+    controls built on them) bind their value. What else the binding does for
+    a control type is chosen by APVTSComponentTraits<T> (film-strip painter
+    name, pop-up text). A copy, or a move, is a fresh control bound to the
+    same parameter, so bound controls can live in a std::vector. The
     parameter state must outlive the component. Message thread only. */
 template <typename T>
 class APVTSComponent : public T
@@ -86,7 +60,17 @@ public:
     {
     }
 
+    /** Components cannot be moved: this builds a fresh control bound like
+        other, which keeps its own binding until it is destroyed. */
+    APVTSComponent (APVTSComponent&& other)
+        : APVTSComponent (other.parameterState, other.parameterID, other.defaultStyle)
+    {
+    }
+
     APVTSComponent& operator= (const APVTSComponent&) = delete;
+    APVTSComponent& operator= (APVTSComponent&&) = delete;
+
+    using Traits = APVTSComponentTraits<T>;
 
     ~APVTSComponent() override
     {
@@ -135,7 +119,7 @@ private:
 
     void bindSlider()
     {
-        if constexpr (APVTSComponentDetail::HasFilmStripPainter<T>::value)
+        if constexpr (Traits::namesFilmStripPainter)
             this->painter.setName (parameterID + " Film Strip");
 
         this->valueChangedFns.clear();
@@ -146,7 +130,7 @@ private:
         if (parameter != nullptr)
             attachment = std::make_unique<APVTSSliderAttachment> (*parameter, *this, nullptr);
 
-        if constexpr (APVTSComponentDetail::IsPopUpHolder<T>::value)
+        if constexpr (Traits::showsParameterInPopUp)
         {
             showParameterTextInPopUp();
 

@@ -14,7 +14,7 @@ APVTSLabelAttachment::APVTSLabelAttachment (juce::RangedAudioParameter& paramete
 
 void APVTSLabelAttachment::setValue (float valueInParameterUnits)
 {
-    const juce::ScopedValueSetter<bool> updating (attachment.updatingControl, true);
+    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
 
     label.setText (parameter.getText (parameter.convertTo0to1 (valueInParameterUnits), 999), juce::dontSendNotification);
 

@@ -9,7 +9,7 @@ namespace zarq
 
     The label's owner sets the label's onTextChange before the first tick
     (the setter calls it after every update) and carries user edits back:
-    unless attachment.updatingControl is raised, it stores the normalised,
+    unless attachment.controlUpdating is raised, it stores the normalised,
     snapped value of the text in attachment.pendingValue and raises
     attachment.fromControl. */
 class APVTSLabelAttachment

@@ -62,7 +62,7 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
 
     slider.valueChangedFns.push_back ([this]
     {
-        if (attachment.updatingControl || juce::ModifierKeys::currentModifiers.isRightButtonDown())
+        if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
             return;
 
         attachment.setValueFromAttached ((float) slider.getValue());
@@ -71,7 +71,7 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
 
 void APVTSSliderAttachment::setSliderValue (float valueInParameterUnits)
 {
-    const juce::ScopedValueSetter<bool> updating (attachment.updatingControl, true);
+    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
 
     slider.setValue ((double) valueInParameterUnits, juce::dontSendNotification);
 

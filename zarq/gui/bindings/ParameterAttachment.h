@@ -36,7 +36,9 @@ public:
     virtual juce::String getTextFromValue (double value) = 0;
     virtual juce::String getParameterName() = 0;
 
-    /** Raised by a value-tree binding while its setter updates the control. */
+    /** Raised while the binding's setter updates the control, so that the
+        control's own change notifications are not sent back (and the timed
+        action waits). Message thread only. */
     bool controlUpdating = false;
 
     /** Puts a value, in the bound source's units, onto the control. */

@@ -13,7 +13,11 @@ namespace zarq
     attachment (changes cross at the 24 Hz tick). Buttons bind their toggle
     state, rate-limited sliders their value. It is named after the property
     with the prefix "VTButton" or "VTSlider". Message thread only, except
-    setPropertyName. */
+    setPropertyName.
+
+    It can be built bound (tree, property, range), or unbound: default
+    constructed, or given only the tree and range (setTree does the same
+    later), and bound afterwards by setPropertyName. */
 template <typename T>
 class ValueTreeComponent : public T
 {
@@ -25,6 +29,23 @@ public:
 
     using Attachment = std::conditional_t<isButton, ValueTreeButtonAttachment, ValueTreeSliderAttachment>;
 
+    /** Binds nothing (no tree yet). */
+    ValueTreeComponent()
+        : ValueTreeComponent (std::bool_constant<std::is_default_constructible_v<T>> {})
+    {
+    }
+
+    /** Keeps the tree, range and text functions; binds nothing until
+        setPropertyName names the property. */
+    ValueTreeComponent (juce::ValueTree tree,
+                        juce::NormalisableRange<double> range,
+                        ValueTreeAttachment::ValueToText valueToText = nullptr,
+                        ValueTreeAttachment::TextToValue textToValue = nullptr)
+        : ValueTreeComponent()
+    {
+        setTree (std::move (tree), std::move (range), std::move (valueToText), std::move (textToValue));
+    }
+
     /** Builds the control and binds it; the attachment shows the property's
         current value at once. Buttons ignore the range (0 to 1 in steps of
         1 is used). */
@@ -33,10 +54,9 @@ public:
                         juce::NormalisableRange<double> range = juce::NormalisableRange<double> (0.0, 1.0),
                         ValueTreeAttachment::ValueToText valueToText = nullptr,
                         ValueTreeAttachment::TextToValue textToValue = nullptr)
-        : ValueTreeComponent (std::bool_constant<std::is_default_constructible_v<T>> {},
-                              std::move (tree), property, std::move (range),
-                              std::move (valueToText), std::move (textToValue))
+        : ValueTreeComponent (std::move (tree), std::move (range), std::move (valueToText), std::move (textToValue))
     {
+        bind (property);
     }
 
     ~ValueTreeComponent() override
@@ -44,49 +64,67 @@ public:
         attachment.reset();
     }
 
-    /** Names the component prefix + " " + name: at once on the message
-        thread, otherwise through a call posted to it (dropped if the
-        component is gone by then). */
+    /** Sets the tree, range and text functions used by the next binding;
+        the current binding, if any, is kept until setPropertyName. */
+    void setTree (juce::ValueTree tree,
+                  juce::NormalisableRange<double> range = juce::NormalisableRange<double> (0.0, 1.0),
+                  ValueTreeAttachment::ValueToText valueToText = nullptr,
+                  ValueTreeAttachment::TextToValue textToValue = nullptr)
+    {
+        boundTree = std::move (tree);
+        boundRange = std::move (range);
+        boundValueToText = std::move (valueToText);
+        boundTextToValue = std::move (textToValue);
+    }
+
+    /** Binds the control to property `name` of the tree (a control already
+        bound to it stays bound) and names it prefix + " " + name: at once on
+        the message thread, otherwise through a call posted to it (dropped if
+        the component is gone by then). Without a tree it only names. */
     void setPropertyName (const juce::String& name)
     {
-        const auto fullName = juce::String (isButton ? "VTButton" : "VTSlider") + " " + name;
-
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
-            this->setName (fullName);
+            bind (name);
             return;
         }
 
-        juce::MessageManager::callAsync ([target = self, fullName]
+        juce::MessageManager::callAsync ([target = self, name]
         {
-            if (auto* component = target.getComponent())
-                component->setName (fullName);
+            if (auto* component = dynamic_cast<ValueTreeComponent*> (target.getComponent()))
+                component->bind (name);
         });
+    }
+
+    /** The bound property, or an empty identifier. */
+    juce::Identifier getPropertyName() const
+    {
+        return attachment != nullptr ? attachment->attachment.property : juce::Identifier();
     }
 
     std::unique_ptr<Attachment> attachment;
 
 private:
-    template <typename... Rest>
-    ValueTreeComponent (std::true_type, Rest&&... rest)
+    ValueTreeComponent (std::true_type)
     {
-        bind (std::forward<Rest> (rest)...);
     }
 
     // Controls without a default constructor take a name; theirs is empty.
-    template <typename... Rest>
-    ValueTreeComponent (std::false_type, Rest&&... rest)
+    ValueTreeComponent (std::false_type)
         : T (juce::String())
     {
-        bind (std::forward<Rest> (rest)...);
     }
 
-    void bind (juce::ValueTree tree,
-               const juce::Identifier& property,
-               juce::NormalisableRange<double> range,
-               ValueTreeAttachment::ValueToText valueToText,
-               ValueTreeAttachment::TextToValue textToValue)
+    void bind (const juce::Identifier& property)
     {
+        this->setName (juce::String (isButton ? "VTButton" : "VTSlider") + " " + property.toString());
+
+        if (! boundTree.isValid() || property.isNull())
+            return;
+
+        if (attachment != nullptr && attachment->attachment.property == property && attachment->attachment.tree == boundTree)
+            return;
+
         attachment.reset();
 
         if constexpr (! isButton)
@@ -95,9 +133,13 @@ private:
             this->initValueChangedFns();
         }
 
-        attachment = std::make_unique<Attachment> (*this, tree, property, range, std::move (valueToText), std::move (textToValue));
-        setPropertyName (property.toString());
+        attachment = std::make_unique<Attachment> (*this, boundTree, property, boundRange, boundValueToText, boundTextToValue);
     }
+
+    juce::ValueTree boundTree;
+    juce::NormalisableRange<double> boundRange { 0.0, 1.0 };
+    ValueTreeAttachment::ValueToText boundValueToText;
+    ValueTreeAttachment::TextToValue boundTextToValue;
 
     // Made here, on the message thread: a safe pointer must not be created
     // on another thread while this component may be destroyed.

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 namespace zarq
 {
@@ -17,30 +18,22 @@ namespace zarq
 
     The property may be set on another thread (under SharedValueTreeLock):
     the new value is then handed to the message thread before it touches the
-    slider. */
+    slider. Its writes never wait for the lock (writePropertyLocked). */
 template <typename T>
 class ValueTreeSlider : public T,
                         public juce::ValueTree::Listener
 {
 public:
-    ValueTreeSlider (juce::ValueTree tree, const juce::Identifier& propertyToUse)
-        : property (propertyToUse)
+    /** Gives the slider the range, then binds it as below. */
+    ValueTreeSlider (juce::ValueTree tree, const juce::Identifier& propertyToUse, juce::NormalisableRange<double> range)
+        : ValueTreeSlider (Binding {}, std::move (tree), propertyToUse, [this, &range] { this->setNormalisableRange (range); })
     {
-        this->setName ("VT Slider " + property.toString());
+    }
 
-        treeValue.apply = [this] { this->setValue (treeValue.value.load(), juce::sendNotificationAsync); };
-
-        double initial = 0.0;
-
-        {
-            const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
-            cachedValue.referTo (tree, property, nullptr);
-            initial = cachedValue.get();
-            cachedValue.getValueTree().addListener (this);
-        }
-
-        this->setValue (initial, juce::sendNotificationAsync);
-        this->onValueChange = [this] { writeToTree(); };
+    /** Binds the slider with the range it has. */
+    ValueTreeSlider (juce::ValueTree tree, const juce::Identifier& propertyToUse)
+        : ValueTreeSlider (Binding {}, std::move (tree), propertyToUse, [] {})
+    {
     }
 
     ~ValueTreeSlider() override
@@ -77,6 +70,33 @@ public:
     juce::CachedValue<double> cachedValue;
 
 private:
+    struct Binding
+    {
+    };
+
+    template <typename SetRange>
+    ValueTreeSlider (Binding, juce::ValueTree tree, const juce::Identifier& propertyToUse, SetRange&& setRange)
+        : property (propertyToUse)
+    {
+        setRange();
+
+        this->setName ("VT Slider " + property.toString());
+
+        treeValue.apply = [this] { this->setValue (treeValue.value.load(), juce::sendNotificationAsync); };
+
+        double initial = 0.0;
+
+        {
+            const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+            cachedValue.referTo (tree, property, nullptr);
+            initial = cachedValue.get();
+            cachedValue.getValueTree().addListener (this);
+        }
+
+        this->setValue (initial, juce::sendNotificationAsync);
+        this->onValueChange = [this] { writeToTree(); };
+    }
+
     /** A tree value that arrived on another thread, applied on the message
         thread. */
     struct PendingTreeValue : juce::AsyncUpdater
@@ -93,9 +113,15 @@ private:
 
     void writeToTree()
     {
-        const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+        // Only real changes: the tree compares types too (an int property
+        // rewritten as the same double would count as a change).
+        const auto value = this->getValue();
+
+        if (std::equal_to<double>() (cachedValue.get(), value) && ! cachedValue.isUsingDefault())
+            return;
+
         const juce::ScopedValueSetter<bool> updating (controlUpdating, true);
-        cachedValue = this->getValue();
+        writePropertyLocked (cachedValue.getValueTree(), property, value);
     }
 
     PendingTreeValue treeValue;

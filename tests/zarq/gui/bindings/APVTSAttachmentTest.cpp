@@ -279,7 +279,7 @@ TEST (APVTSLabelAttachment, ShowsTheParameterTextAndRunsTheTextChangeHook)
 
     label.onTextChange = [&] {
         ++hookCalls;
-        updatingDuringHook = bindingPointer != nullptr && bindingPointer->attachment.updatingControl;
+        updatingDuringHook = bindingPointer != nullptr && bindingPointer->attachment.controlUpdating;
     };
 
     zarq::APVTSLabelAttachment binding (host.parameter ("gain"), label, nullptr);
@@ -288,5 +288,5 @@ TEST (APVTSLabelAttachment, ShowsTheParameterTextAndRunsTheTextChangeHook)
     testsupport::waitUntil ([&] { return hookCalls > 0; });
     EXPECT_EQ (label.getText(), host.parameter ("gain").getText (host.parameter ("gain").getValue(), 999));
     EXPECT_TRUE (updatingDuringHook) << "the owner must be able to tell its own update from a user edit";
-    EXPECT_FALSE (binding.attachment.updatingControl);
+    EXPECT_FALSE (binding.attachment.controlUpdating);
 }

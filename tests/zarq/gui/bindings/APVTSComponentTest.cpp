@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
@@ -48,6 +50,27 @@ struct Knob : RateLimitedSlider,
     juce::Component painter { "Film Strip Painter" };
     int frameUpdates = 0;
 };
+
+/** Shaped like a cached control: a component member named painter and a
+    pop-up record, but no opt-in. */
+struct PlainCachedLike : RateLimitedSlider,
+                         PopUpRecord
+{
+    juce::Component painter { "Cached Image Painter" };
+};
+} // namespace
+
+// The knob stand-in asks for both behaviours explicitly, as the film-strip
+// knob does through its tag and its pop-up holder base.
+template <>
+struct zarq::APVTSComponentTraits<Knob>
+{
+    static constexpr bool namesFilmStripPainter = true;
+    static constexpr bool showsParameterInPopUp = true;
+};
+
+namespace
+{
 
 void automate (KovuAudioProcessor& processor, const juce::String& id, float value)
 {
@@ -172,6 +195,37 @@ TEST (APVTSComponent, GrowingVectorOfButtonsKeepsEveryButtonBound)
     buttons[1].triggerClick();
     testsupport::waitUntil ([&] { return valueOf (processor, "octaveFilterEnable1") == 0.0f; });
     EXPECT_EQ (valueOf (processor, "octaveFilterEnable2"), 1.0f);
+}
+
+TEST (APVTSComponent, ControlsThatDoNotOptInKeepTheirPainterNameAndPopUpText)
+{
+    KovuAudioProcessor processor;
+    zarq::APVTSComponent<PlainCachedLike> slider (&processor.parameterState, "octaveFilterGain5", false);
+
+    slider.popUpEnabled = true;
+    slider.setValue (4.0, juce::sendNotificationSync);
+
+    EXPECT_EQ (slider.painter.getName(), "Cached Image Painter");
+    EXPECT_TRUE (slider.popUpText.isEmpty());
+    EXPECT_EQ (slider.valueChangedFns.size(), 1u) << "only the binding hook";
+}
+
+TEST (APVTSComponent, AMovedComponentIsAFreshControlBoundToTheSameParameter)
+{
+    static_assert (std::is_move_constructible_v<zarq::APVTSComponent<RateLimitedSlider>>);
+
+    KovuAudioProcessor processor;
+    zarq::APVTSComponent<RateLimitedSlider> original (&processor.parameterState, "octaveFilterGain4", false);
+    const auto moved = std::make_unique<zarq::APVTSComponent<RateLimitedSlider>> (std::move (original));
+
+    EXPECT_EQ (moved->getName(), "octaveFilterGain4");
+    EXPECT_EQ (moved->valueChangedFns.size(), 1u);
+
+    automate (processor, "octaveFilterGain4", -3.0f);
+    testsupport::waitUntil ([&] { return std::abs (moved->getValue() + 3.0) < 1.0e-4; });
+
+    moved->setValue (6.0, juce::sendNotificationSync);
+    testsupport::waitUntil ([&] { return std::abs (valueOf (processor, "octaveFilterGain4") - 6.0f) < 1.0e-4f; });
 }
 
 TEST (APVTSComponent, UnknownIdentifierLeavesTheControlUnbound)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -71,23 +72,75 @@ TEST (ValueTreeComponent, ButtonIsNamedAndFollowsItsProperty)
     testsupport::waitUntil ([&] { return button.getToggleState() && named.getToggleState(); });
 }
 
-TEST (ValueTreeComponent, NameSetOffTheMessageThreadArrivesThroughTheMessageLoop)
+TEST (ValueTreeComponent, DefaultBuiltBindsNothingUntilGivenATreeAndAPropertyName)
 {
     auto tree = makePluginState();
-    zarq::ValueTreeComponent<RateLimitedSlider> slider (tree, viewFilterIdt, { 1.0, 8.0, 1.0 });
+    zarq::ValueTreeComponent<SliderWithOwnFunction> slider;
+
+    EXPECT_EQ (slider.attachment, nullptr);
+    EXPECT_TRUE (slider.getName().isEmpty());
+
+    // A name without a tree only names.
+    slider.setPropertyName ("viewFilter");
+    EXPECT_EQ (slider.getName(), "VTSlider viewFilter");
+    EXPECT_EQ (slider.attachment, nullptr);
+
+    slider.setTree (tree, { 1.0, 8.0, 1.0 });
+    slider.setPropertyName ("viewFilter");
+    ASSERT_NE (slider.attachment, nullptr);
+    EXPECT_EQ (slider.getPropertyName(), viewFilterIdt);
+    EXPECT_EQ (slider.getValue(), 3.0);
+    EXPECT_EQ (slider.valueChangedFns.size(), 2u);
+
+    // The same name again keeps the binding.
+    const auto* binding = slider.attachment.get();
+    slider.setPropertyName ("viewFilter");
+    EXPECT_EQ (slider.attachment.get(), binding);
+
+    slider.setValue (5.0, juce::sendNotificationAsync);
+    testsupport::waitUntil ([&] { return (int) tree[viewFilterIdt] == 5; });
+}
+
+TEST (ValueTreeComponent, BuiltWithATreeAndRangeBindsWhenNamedAndRebindsToAnotherProperty)
+{
+    auto tree = makePluginState();
+    tree.setProperty ("transposition", 7, nullptr);
+    zarq::ValueTreeComponent<RateLimitedSlider> slider (tree, juce::NormalisableRange<double> (-12.0, 12.0, 1.0));
+    EXPECT_EQ (slider.attachment, nullptr);
+
+    slider.setPropertyName ("viewFilter");
+    EXPECT_EQ (slider.getValue(), 3.0);
+
+    slider.setPropertyName ("transposition");
+    EXPECT_EQ (slider.getName(), "VTSlider transposition");
+    EXPECT_EQ (slider.getValue(), 7.0);
+    EXPECT_EQ (slider.valueChangedFns.size(), 1u) << "the old binding's hook is gone";
+
+    slider.setValue (-4.0, juce::sendNotificationAsync);
+    testsupport::waitUntil ([&] { return (int) tree["transposition"] == -4; });
+    testsupport::runSomeTicksAt (24);
+    EXPECT_EQ ((int) tree[viewFilterIdt], 3);
+}
+
+TEST (ValueTreeComponent, PropertyNameSetOffTheMessageThreadBindsThroughTheMessageLoop)
+{
+    auto tree = makePluginState();
+    zarq::ValueTreeComponent<RateLimitedSlider> slider (tree, juce::NormalisableRange<double> (1.0, 8.0, 1.0));
     auto doomed = std::make_unique<zarq::ValueTreeComponent<RateLimitedSlider>> (tree, viewFilterIdt);
 
     std::thread worker ([&] {
-        slider.setPropertyName ("renamed");
+        slider.setPropertyName ("viewFilter");
         doomed->setPropertyName ("never seen");
     });
     worker.join();
 
-    EXPECT_EQ (slider.getName(), "VTSlider viewFilter");
+    EXPECT_EQ (slider.attachment, nullptr);
 
-    // The posted renaming of a component destroyed meanwhile is dropped.
+    // The posted call of a component destroyed meanwhile is dropped.
     doomed.reset();
-    testsupport::waitUntil ([&] { return slider.getName() == "VTSlider renamed"; });
+    testsupport::waitUntil ([&] { return slider.getName() == "VTSlider viewFilter"; });
+    ASSERT_NE (slider.attachment, nullptr);
+    EXPECT_EQ (slider.getValue(), 3.0);
 }
 
 TEST (ValueTreeSlider, ShowsThePropertyWithoutWritingItBack)
@@ -108,6 +161,44 @@ TEST (ValueTreeSlider, ShowsThePropertyWithoutWritingItBack)
     slider.setValue (5.0, juce::sendNotificationSync);
     EXPECT_EQ ((int) tree[viewFilterIdt], 5);
     EXPECT_EQ (watcher.changes, 1);
+}
+
+TEST (ValueTreeSlider, TakesItsRangeBeforeTheProperty)
+{
+    auto tree = makePluginState();
+    tree.setProperty (viewFilterIdt, 30, nullptr);
+
+    // Outside the framework slider's default range of 0 to 10.
+    zarq::ValueTreeSlider<RateLimitedSlider> slider (tree, viewFilterIdt, { 1.0, 50.0, 1.0 });
+
+    EXPECT_EQ (slider.getMinimum(), 1.0);
+    EXPECT_EQ (slider.getMaximum(), 50.0);
+    EXPECT_EQ (slider.getInterval(), 1.0);
+    EXPECT_EQ (slider.getValue(), 30.0);
+}
+
+TEST (ValueTreeSlider, AChangeWhileAnotherThreadHoldsTheTreeLockIsWrittenLaterWithoutWaiting)
+{
+    auto tree = makePluginState();
+    zarq::ValueTreeSlider<RateLimitedSlider> slider (tree, viewFilterIdt, { 1.0, 8.0, 1.0 });
+
+    juce::WaitableEvent holding, release;
+    std::atomic<bool> releasedInTime { false };
+    std::thread host ([&] {
+        const zarq::SharedValueTreeLock::ScopedLock sl (zarq::SharedValueTreeLock::get());
+        holding.signal();
+        releasedInTime = release.wait (2000);
+    });
+    holding.wait();
+
+    slider.setValue (6.0, juce::sendNotificationSync);
+    release.signal();
+    host.join();
+    EXPECT_TRUE (releasedInTime.load()) << "the slider waited for the lock";
+
+    testsupport::waitUntil ([&] { return (int) tree[viewFilterIdt] == 6; });
+    testsupport::runSomeTicksAt (24);
+    EXPECT_EQ (slider.getValue(), 6.0);
 }
 
 TEST (ValueTreeSlider, FollowsTheSameNamedPropertyOnlyInTreesOfItsType)
