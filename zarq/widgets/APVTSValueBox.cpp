@@ -16,11 +16,40 @@ void passWheelToEnabledAncestor (juce::Component& box, const juce::MouseEvent& e
     }
 }
 
-void makeDragKnob (juce::Slider& slider)
+void allowTypingOnly (juce::Label& box)
 {
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setVelocityBasedMode (true);
-    slider.setEnabled (true);
+    box.setEditable (true, false, false);
+    box.setMouseCursor (juce::MouseCursor());
+}
+
+void allowDragging (juce::Label& box, juce::Slider& dragKnob)
+{
+    dragKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    dragKnob.setVelocityBasedMode (true);
+    dragKnob.setEnabled (true);
+
+    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    box.setEditable (false, true, false);
+}
+
+void forwardDown (juce::Slider* dragKnob, const juce::MouseEvent& event)
+{
+    if (dragKnob != nullptr)
+        dragKnob->mouseDown (event);
+}
+
+void forwardDrag (juce::Slider* dragKnob, const juce::MouseEvent& event)
+{
+    if (dragKnob != nullptr)
+        dragKnob->mouseDrag (event);
+}
+
+void forwardWheel (juce::Component& box, juce::Slider* dragKnob, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (dragKnob != nullptr)
+        dragKnob->mouseWheelMove (event, wheel);
+    else
+        passWheelToEnabledAncestor (box, event, wheel);
 }
 } // namespace ValueBoxDetail
 
@@ -75,43 +104,34 @@ void APVTSValueBox::setIsDraggableParamBox (bool draggable)
 
     if (! draggable || attachment == nullptr)
     {
-        setEditable (true, false, false);
         dragSlider.reset();
-        setMouseCursor (juce::MouseCursor());
+        ValueBoxDetail::allowTypingOnly (*this);
         return;
     }
 
     dragSlider.reset();
     dragSlider = std::make_unique<APVTSComponent<SliderUpdater::RateLimitedSlider>> (parameterState, parameterID, false);
-    ValueBoxDetail::makeDragKnob (*dragSlider);
-
-    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    setEditable (false, true, false);
+    ValueBoxDetail::allowDragging (*this, *dragSlider);
 }
 
 void APVTSValueBox::mouseDown (const juce::MouseEvent& event)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseDown (event);
+    ValueBoxDetail::forwardDown (isDraggable ? dragSlider.get() : nullptr, event);
 }
 
 void APVTSValueBox::mouseDrag (const juce::MouseEvent& event)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseDrag (event);
+    ValueBoxDetail::forwardDrag (isDraggable ? dragSlider.get() : nullptr, event);
 }
 
 void APVTSValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseWheelMove (event, wheel);
-    else
-        ValueBoxDetail::passWheelToEnabledAncestor (*this, event, wheel);
+    ValueBoxDetail::forwardWheel (*this, isDraggable ? dragSlider.get() : nullptr, event, wheel);
 }
 
 void APVTSValueBox::textEdited()
 {
-    if (attachment != nullptr && ! attachment->attachment.updatingControl)
+    if (attachment != nullptr && ! attachment->attachment.controlUpdating)
     {
         auto& parameter = attachment->parameter;
         auto& binding = attachment->attachment;

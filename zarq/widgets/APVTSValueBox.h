@@ -60,7 +60,18 @@ namespace ValueBoxDetail
     first), made relative to it; drops it when there is none. */
 void passWheelToEnabledAncestor (juce::Component& box, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel);
 
-/** The drag mode every draggable value box gives its hidden knob. */
-void makeDragKnob (juce::Slider& slider);
+/** Typing on a single click, the arrow cursor: a box that is not draggable. */
+void allowTypingOnly (juce::Label& box);
+
+/** Dragging through the hidden knob (vertical, velocity-based), typing on a
+    double click, the up-down cursor. */
+void allowDragging (juce::Label& box, juce::Slider& dragKnob);
+
+/** The mouse handlers of a value box: with a drag knob (while draggable) the
+    event goes to it; without, presses and drags are dropped and the wheel
+    goes to the nearest enabled ancestor. */
+void forwardDown (juce::Slider* dragKnob, const juce::MouseEvent& event);
+void forwardDrag (juce::Slider* dragKnob, const juce::MouseEvent& event);
+void forwardWheel (juce::Component& box, juce::Slider* dragKnob, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel);
 } // namespace ValueBoxDetail
 } // namespace zarq

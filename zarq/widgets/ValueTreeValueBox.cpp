@@ -53,9 +53,8 @@ void ValueTreeValueBox::setIsDraggableParamBox (bool draggable)
 
     if (! draggable || attachment == nullptr)
     {
-        setEditable (true, false, false);
         dragSlider.reset();
-        setMouseCursor (juce::MouseCursor());
+        ValueBoxDetail::allowTypingOnly (*this);
         return;
     }
 
@@ -68,30 +67,22 @@ void ValueTreeValueBox::setIsDraggableParamBox (bool draggable)
                                                                                        binding.valueToText,
                                                                                        binding.textToValue);
     dragSlider->setPropertyName (binding.property.toString());
-    ValueBoxDetail::makeDragKnob (*dragSlider);
-
-    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    setEditable (false, true, false);
+    ValueBoxDetail::allowDragging (*this, *dragSlider);
 }
 
 void ValueTreeValueBox::mouseDown (const juce::MouseEvent& event)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseDown (event);
+    ValueBoxDetail::forwardDown (isDraggable ? dragSlider.get() : nullptr, event);
 }
 
 void ValueTreeValueBox::mouseDrag (const juce::MouseEvent& event)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseDrag (event);
+    ValueBoxDetail::forwardDrag (isDraggable ? dragSlider.get() : nullptr, event);
 }
 
 void ValueTreeValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (isDraggable && dragSlider != nullptr)
-        dragSlider->mouseWheelMove (event, wheel);
-    else
-        ValueBoxDetail::passWheelToEnabledAncestor (*this, event, wheel);
+    ValueBoxDetail::forwardWheel (*this, isDraggable ? dragSlider.get() : nullptr, event, wheel);
 }
 
 void ValueTreeValueBox::textChanged()
