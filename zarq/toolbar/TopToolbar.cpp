@@ -414,16 +414,22 @@ void TopToolbar::loadPresetFile (juce::File file)
                });
 }
 
+bool TopToolbar::readAcceptedPreset (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (SafeXml::readRegularFile (file, bytes, PresetFiles::maximumPresetBytes) == SafeXml::ReadResult::ok
+        && PresetFiles::isAcceptedDocument (readAcceptedTags(), bytes.getData(), bytes.getSize()))
+        return true;
+
+    showAlert (invalidSaveDataTitle, invalidSaveDataMessage);
+    return false;
+}
+
 bool TopToolbar::loadCurrentPreset (const juce::File& file)
 {
     juce::MemoryBlock bytes;
 
-    if (SafeXml::readRegularFile (file, bytes, PresetFiles::maximumPresetBytes) != SafeXml::ReadResult::ok
-        || ! PresetFiles::isAcceptedDocument (readAcceptedTags(), bytes.getData(), bytes.getSize()))
-    {
-        showAlert (invalidSaveDataTitle, invalidSaveDataMessage);
+    if (! readAcceptedPreset (file, bytes))
         return false;
-    }
 
     applyPresetBytes (file, bytes);
     return true;
@@ -463,12 +469,8 @@ bool TopToolbar::convertLegacyPreset (const juce::File& legacyFile)
     juce::MemoryBlock bytes;
 
     // An unrelated XML file is never renamed.
-    if (SafeXml::readRegularFile (legacyFile, bytes, PresetFiles::maximumPresetBytes) != SafeXml::ReadResult::ok
-        || ! PresetFiles::isAcceptedDocument (readAcceptedTags(), bytes.getData(), bytes.getSize()))
-    {
-        showAlert (invalidSaveDataTitle, invalidSaveDataMessage);
+    if (! readAcceptedPreset (legacyFile, bytes))
         return false;
-    }
 
     const auto target = legacyFile.withFileExtension (presetExtension);
 

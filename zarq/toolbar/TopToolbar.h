@@ -195,6 +195,10 @@ protected:
         Data" alert) when it cannot be read or is not accepted. */
     bool loadCurrentPreset (const juce::File& file);
 
+    /** Reads a file that must be an accepted preset document; shows "Invalid
+        Save Data" and returns false otherwise. */
+    bool readAcceptedPreset (const juce::File& file, juce::MemoryBlock& bytes);
+
     /** Shows an alert at this toolbar with "Okay" (result 0), or with "Okay"
         (1) and "Cancel" (0) when withCancel is set. The completion never runs
         once the toolbar is gone; open alerts close with the toolbar. */

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "BinaryData.h"
+#include "editor/KalvoToolbar.h"
+#include "processor/PluginProcessor.h"
+#include "support/MessageLoop.h"
+#include "support/OpenGLProbe.h"
+#include "support/ScreenCapture.h"
+#include "support/SettingsFolders.h"
+#include "zarq/gui/editor/Editor.h"
+
+namespace
+{
+juce::Image picture (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+/** The toolbar's pictures as the product's editor gives them. */
+void giveToolbarItsImages (KalvoToolbar& toolbar)
+{
+    const auto set = [] (zarq::ImageButtonCached& button, const juce::Image& normal, const juce::Image& over)
+    {
+        button.setImages (false, true, false,
+                          normal, 1.0f, juce::Colours::transparentBlack,
+                          over, 1.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x4c),
+                          over, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    };
+
+    const auto round = picture (BinaryData::Topbar_Round_png, BinaryData::Topbar_Round_pngSize);
+    const auto roundOver = picture (BinaryData::Topbar_Round_Hover_png, BinaryData::Topbar_Round_Hover_pngSize);
+    const auto wide = picture (BinaryData::Topbar_Button_Wide_png, BinaryData::Topbar_Button_Wide_pngSize);
+    const auto wideOver = picture (BinaryData::Topbar_Button_Wide_Hover_png, BinaryData::Topbar_Button_Wide_Hover_pngSize);
+    const auto plate = picture (BinaryData::Topbar_Button_png, BinaryData::Topbar_Button_pngSize);
+    const auto plateOver = picture (BinaryData::Topbar_Button_Hover_png, BinaryData::Topbar_Button_Hover_pngSize);
+
+    set (toolbar.zoomButton, round, roundOver);
+    set (toolbar.presetMenuButton, wide, wideOver);
+
+    for (auto* button : { &toolbar.saveImageButton, &toolbar.saveAsImageButton, &toolbar.loadImageButton, &toolbar.settingsImageButton })
+        set (*button, plate, plateOver);
+
+    toolbar.presetName.setJustificationType (juce::Justification::centred);
+
+    for (auto* label : toolbar.textLabels)
+        label->setJustificationType (juce::Justification::centred);
+}
+
+class KalvoToolbarFixture : public ::testing::Test
+{
+protected:
+    testsupport::ScopedSettingsFolders settingsFolders;
+    KovuAudioProcessor processor;
+    KalvoToolbar toolbar { processor.parameterState, processor.settings, "Kalvo" };
+};
+} // namespace
+
+TEST_F (KalvoToolbarFixture, PlacesItsButtonsToThePixel)
+{
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> zoom, preset, save, saveAs, load, settings;
+    };
+
+    const Case cases[] = {
+        { 840, 70, { 30, 12, 45, 45 }, { 90, 5, 150, 55 }, { 251, 5, 130, 55 }, { 392, 5, 130, 55 }, { 533, 5, 130, 55 }, { 674, 5, 130, 55 } },
+        { 1400, 100, { 30, 27, 45, 45 }, { 150, 9, 250, 78 }, { 418, 9, 216, 78 }, { 652, 9, 216, 78 }, { 886, 9, 216, 78 }, { 1120, 9, 216, 78 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        toolbar.setSize (c.w, c.h);
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+
+        EXPECT_EQ (toolbar.zoomButton.getBounds(), c.zoom);
+        EXPECT_EQ (toolbar.presetMenuButton.getBounds(), c.preset);
+        EXPECT_EQ (toolbar.presetName.getBounds(), c.preset);
+
+        const juce::Rectangle<int> rows[] = { c.save, c.saveAs, c.load, c.settings };
+        const juce::Component* images[] = { &toolbar.saveImageButton, &toolbar.saveAsImageButton, &toolbar.loadImageButton, &toolbar.settingsImageButton };
+        const juce::Component* texts[] = { &toolbar.saveButton, &toolbar.saveAsButton, &toolbar.loadButton, &toolbar.settingsButton };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (images[i]->getBounds(), rows[i]) << i;
+            EXPECT_EQ (texts[i]->getBounds(), rows[i]) << i;
+            EXPECT_EQ (toolbar.textLabels[i]->getBounds(), rows[i]) << i;
+            EXPECT_FLOAT_EQ (toolbar.textLabels[i]->getFont().getHeight(), 14.0f) << i;
+        }
+    }
+}
+
+TEST_F (KalvoToolbarFixture, ClicksOnCaptionsAndThePresetNameReachTheImageButtons)
+{
+    toolbar.setSize (840, 70);
+    toolbar.setVisible (true);
+
+    EXPECT_EQ (toolbar.getComponentAt (toolbar.presetName.getBounds().getCentre()), &toolbar.presetMenuButton);
+    EXPECT_EQ (toolbar.getComponentAt (toolbar.zoomButton.getBounds().getCentre()), &toolbar.zoomButton);
+
+    const juce::Component* images[] = { &toolbar.saveImageButton, &toolbar.saveAsImageButton, &toolbar.loadImageButton, &toolbar.settingsImageButton };
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (toolbar.getComponentAt (toolbar.textLabels[i]->getBounds().getCentre()), images[i]) << i;
+}
+
+TEST_F (KalvoToolbarFixture, ZoomChoiceRescalesEveryOpenEditorOfTheProcess)
+{
+    if (! testsupport::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    KovuAudioProcessor secondProcessor;
+    std::unique_ptr<juce::AudioProcessorEditor> first (processor.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> second (secondProcessor.createEditorIfNeeded());
+    auto& firstEditor = dynamic_cast<zarq::Editor&> (*first);
+    auto& secondEditor = dynamic_cast<zarq::Editor&> (*second);
+
+    // Both have applied the stored zoom (100 %, factor 0.75) before the choice.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return firstEditor.scaleFactor == 0.75f && secondEditor.scaleFactor == 0.75f; }, 5000));
+
+    toolbar.zoomOffset = -25;
+    toolbar.editor = first.get();
+    toolbar.currentScale = &firstEditor.context.scaleFactor;
+
+    const auto menu = toolbar.buildZoomMenu();
+    bool chosen = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        EXPECT_EQ (it.getItem().isTicked, it.getItem().text == "100%") << it.getItem().text;
+
+        if (it.getItem().text == "180%")
+        {
+            it.getItem().action();
+            chosen = true;
+        }
+    }
+
+    ASSERT_TRUE (chosen);
+    EXPECT_FLOAT_EQ (firstEditor.scaleFactor, 1.55f);
+    EXPECT_FLOAT_EQ (secondEditor.scaleFactor, 1.55f);
+    EXPECT_DOUBLE_EQ (processor.settings.getUserSettings()->getDoubleValue ("SCALE"), 180.0);
+
+    // An editor opened afterwards starts at the new zoom.
+    first.reset();
+    first.reset (processor.createEditorIfNeeded());
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return dynamic_cast<zarq::Editor&> (*first).scaleFactor == 1.55f; }, 5000));
+}
+
+// Draws the toolbar at zoom 1 on the product's dark strip and keeps the
+// picture for a look: /tmp/kalvo-toolbar-zoom1.png.
+TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
+{
+    if (! testsupport::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Window : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff181a1b)); }
+    } window;
+
+    window.setSize (840, 70);
+    window.addAndMakeVisible (toolbar);
+    toolbar.setBounds (window.getLocalBounds());
+    giveToolbarItsImages (toolbar);
+    toolbar.presetName.setText ("Snare Kit", juce::dontSendNotification);
+    testsupport::showOnDesktop (window, { 40, 40 });
+
+    // Cached buttons draw on the shared painter tick.
+    testsupport::runMessageLoopFor (300);
+    const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    juce::File ("/tmp/kalvo-toolbar-zoom1.png").deleteFile();
+    {
+        juce::FileOutputStream out (juce::File ("/tmp/kalvo-toolbar-zoom1.png"));
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+    }
+
+    const auto background = juce::Colour (0xff181a1b);
+
+    // Every button shows its picture: some pixel inside differs from the strip.
+    for (auto* button : { &toolbar.zoomButton, &toolbar.presetMenuButton, &toolbar.saveImageButton,
+                          &toolbar.saveAsImageButton, &toolbar.loadImageButton, &toolbar.settingsImageButton })
+    {
+        const auto centre = button->getBounds().getCentre();
+        const auto quarter = button->getBounds().reduced (button->getWidth() / 4, button->getHeight() / 4).getTopLeft();
+        EXPECT_TRUE (shot.getPixelAt (centre.x, centre.y) != background || shot.getPixelAt (quarter.x, quarter.y) != background)
+            << button->getBounds().toString();
+    }
+
+    // Outside the buttons the strip is untouched.
+    EXPECT_EQ (shot.getPixelAt (5, 5), background);
+    EXPECT_EQ (shot.getPixelAt (835, 65), background);
+}
