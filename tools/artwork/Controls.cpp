@@ -103,18 +103,18 @@ void drawClipLight (juce::Graphics& g, int frame, float w, float h)
             break;
         case 1: // held: amber, steady
         {
-            juce::ColourGradient grad (juce::Colour (0xffffe08a), hot.x, hot.y, juce::Colour (0xffb85a06),
+            juce::ColourGradient grad (juce::Colour (0xffffe89e), hot.x, hot.y, juce::Colour (0xffc06a08),
                                        hot.x + lensRadius * 1.25f, hot.y, true);
-            grad.addColour (0.45, colours::amber);
+            grad.addColour (0.45, juce::Colour (0xffffc232));
             g.setGradientFill (grad);
             break;
         }
-        default: // clipping: bright red with a white-hot centre
+        default: // clipping: bright red with a small white-hot centre
         {
-            juce::ColourGradient grad (juce::Colour (0xfffff0e8), hot.x, hot.y, juce::Colour (0xffb01006),
+            juce::ColourGradient grad (juce::Colour (0xffffe8e0), hot.x, hot.y, juce::Colour (0xffa00c04),
                                        hot.x + lensRadius * 1.25f, hot.y, true);
-            grad.addColour (0.3, juce::Colour (0xffff6a50));
-            grad.addColour (0.6, colours::red);
+            grad.addColour (0.18, juce::Colour (0xffff6a50));
+            grad.addColour (0.45, colours::red);
             g.setGradientFill (grad);
             break;
         }

@@ -135,14 +135,9 @@ int usage()
                  "       kalvo_artwork [--fonts <folder>] check <image folder>\n";
     return 2;
 }
-} // namespace
 
-int main (int argc, char* argv[])
+int run (juce::StringArray args)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
     auto fontFolder = juce::File (KALVO_SOURCE_DIR).getChildFile ("resources/fonts");
     if (args[0] == "--fonts" && args.size() > 1)
     {
@@ -153,7 +148,7 @@ int main (int argc, char* argv[])
         return usage();
 
     const auto fonts = artwork::loadFonts (fontFolder);
-    if (fonts.condensedBold == nullptr)
+    if (fonts.condensedBold == nullptr || fonts.regular == nullptr)
     {
         std::cerr << "cannot load the fonts from " << fontFolder.getFullPathName() << "\n";
         return 1;
@@ -167,4 +162,17 @@ int main (int argc, char* argv[])
     if (args[0] == "check")
         return check (pictures, folder);
     return usage();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto result = run (args);
+    // The framework's font caches live until they are deleted at shutdown.
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
 }
