@@ -13,11 +13,20 @@ FFTProcessing::FFTProcessing()
 {
     fftBuffer.clear();
     averages.clear();
+    addListener (this);
 }
 
 FFTProcessing::~FFTProcessing()
 {
     stopThread (300);
+    removeListener (this);
+}
+
+void FFTProcessing::exitSignalSent()
+{
+    // Runs on the stopping thread after the exit flag is set: the FFT thread
+    // either sees the flag before it waits or is woken by this signal.
+    dataReady.signal();
 }
 
 void FFTProcessing::prepare (double newSampleRate)

@@ -27,7 +27,8 @@
     position, the FFT thread the read position (it also serves resets by skipping
     to the write position), prepare() both while holding ringLock.
 */
-class FFTProcessing : public juce::Thread
+class FFTProcessing : public juce::Thread,
+                      private juce::Thread::Listener
 {
 public:
     static constexpr int fftOrder = 11;
@@ -93,6 +94,10 @@ private:
     bool readFrame();
     void storeFrame();
     void clearSpectrum();
+
+    /** Wakes the thread from its wait for data as soon as it is told to stop,
+        so that stopping it costs no wait timeout. */
+    void exitSignalSent() override;
 
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize,

@@ -8,6 +8,9 @@ namespace
 {
 const juce::String kalvoName ("Kalvo");
 
+/** Set on a thread once it has run an audio callback. */
+thread_local bool threadRendersAudio = false;
+
 juce::ValueTree makePluginState()
 {
     juce::ValueTree state (pluginStateTypeIdt);
@@ -45,7 +48,13 @@ KovuAudioProcessor::KovuAudioProcessor()
 
 // Members go in reverse order: the callbacks, which hold references to the
 // DSP objects, before those objects.
-KovuAudioProcessor::~KovuAudioProcessor() = default;
+KovuAudioProcessor::~KovuAudioProcessor()
+{
+    // Both analyser threads wind down together; each analyser then only waits
+    // for its own thread to be gone.
+    inputAnalyzer.getFFTProcessing().signalThreadShouldExit();
+    outputAnalyzer.getFFTProcessing().signalThreadShouldExit();
+}
 
 namespace
 {
@@ -156,12 +165,12 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
         return;
     }
 
-    addParameterCallback (ParameterIDs::bandParameterID (true, groupIndex, ParameterIDs::BandField::transposition), nullptr,
-                          [child] (float v) mutable
-                          {
-                              const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
-                              child.setProperty (transpositionIdt, (double) v, nullptr);
-                          });
+    // The band's own transposition parameter reaches the child on the tick,
+    // and only when it has changed: its first report, or a value a restored
+    // state already accounts for, must not undo a master transposition.
+    const auto transpositionID = ParameterIDs::bandParameterID (true, groupIndex, ParameterIDs::BandField::transposition);
+    appliedBandTransposition[(size_t) groupIndex] = parameterState.getRawParameterValue (transpositionID)->load();
+    addParameterCallback (transpositionID, nullptr, [this, groupIndex] (float v) { applyBandTransposition (groupIndex, v); });
 
     addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
     addTreeCallback<float> (child, transpositionIdt, [&band, child] (float semitones) mutable
@@ -182,6 +191,26 @@ void KovuAudioProcessor::setFundamental (float hertz)
         bands[m]->setFundamental (hertz);
         subFilters.getChild (m).setProperty (frequencyIdt, (double) bands[m]->getFrequency(), nullptr);
     }
+}
+
+void KovuAudioProcessor::applyBandTransposition (int groupIndex, float semitones)
+{
+    // Message thread (60 Hz tick); a restore may be running on a host thread.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+    auto& applied = appliedBandTransposition[(size_t) groupIndex];
+
+    if (applied == semitones)
+        return;
+
+    applied = semitones;
+    pluginState.getChildWithName (subFiltersTreeIdt)
+        .getChildWithName (*bandTreeTypes[bandsPerGroup + groupIndex])
+        .setProperty (transpositionIdt, (double) semitones, nullptr);
+}
+
+bool KovuAudioProcessor::isOnAudioThread() noexcept
+{
+    return threadRendersAudio && ! juce::MessageManager::existsAndIsCurrentThread();
 }
 
 void KovuAudioProcessor::setMasterTransposition (float semitones)
@@ -297,7 +326,7 @@ void KovuAudioProcessor::releaseResources() {}
 void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    audioThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    threadRendersAudio = true;
     processingStatus.setProcessing();
 
     const auto numSamples = buffer.getNumSamples();

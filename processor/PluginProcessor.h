@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <atomic>
-#include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -90,20 +90,28 @@ private:
     void upgradeLegacyState (juce::XmlElement& root);
     /** Replaces the parameter state with the usable values of a restored parameter tree. */
     void restoreParameterTree (const juce::ValueTree& restoredTree);
-    /** The thread of the latest audio callback, unless that is the message thread (some hosts render offline there). */
-    bool isOnAudioThread() const noexcept
-    {
-        return std::this_thread::get_id() == audioThread.load (std::memory_order_relaxed)
-               && ! juce::MessageManager::existsAndIsCurrentThread();
-    }
+    /** Called with the tree lock held, after a "PluginState" restore. */
+    void acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState);
+    /** Whether the calling thread runs audio callbacks: it has entered
+        processBlock (of any instance) at least once and is not the message
+        thread (some hosts render offline there). Hosts apply automation on
+        their audio threads just before calling processBlock, and may render
+        on a pool of threads, so the mark stays with every thread that renders. */
+    static bool isOnAudioThread() noexcept;
 
     void writeMasterTransposition (float semitones);
 
-    /** The thread of the latest audio callback: host automation arrives on it. */
-    std::atomic<std::thread::id> audioThread {};
+    /** Writes a resonant band's own transposition parameter into its child,
+        when that value differs from the one the band last took from it. */
+    void applyBandTransposition (int groupIndex, float semitones);
 
     /** A master transposition set on the audio thread waits for the tick to reach the band trees. */
     std::atomic<bool> masterTranspositionPending { false };
+
+    /** Per resonant band, the value of its transposition parameter that its
+        child last took (or that a restored state already accounts for).
+        Guarded by the tree lock. */
+    std::array<float, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
 };

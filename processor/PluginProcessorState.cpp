@@ -148,6 +148,7 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             auto restored = juce::ValueTree::fromXml (*child);
             sanitisePluginState (restored);
             zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
+            acceptRestoredTranspositions (restored);
             break;
         }
     }
@@ -200,6 +201,24 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
                { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
 
     restoreParameterTree (juce::ValueTree::fromXml (root));
+}
+
+void KovuAudioProcessor::acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState)
+{
+    // A restored band transposition already holds whatever the band's own
+    // parameter and the master made of it when the state was saved: the
+    // parameter's restored value, delivered on the next tick, is not a new
+    // change and must not overwrite it.
+    const auto subFilters = restoredPluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
+    {
+        if (! subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]).hasProperty (transpositionIdt))
+            continue;
+
+        const auto id = ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition);
+        appliedBandTransposition[(size_t) i] = parameterState.getRawParameterValue (id)->load();
+    }
 }
 
 void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTree)

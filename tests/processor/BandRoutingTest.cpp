@@ -172,6 +172,118 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], 0.0);
 }
 
+TEST (BandRouting, MasterTranspositionFromAnyRenderingThreadNeverWaitsForTheTreeLock)
+{
+    // A host rendering on a pool of threads: each worker applies automation
+    // just before its own audio callbacks, whichever rendered last.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    auto render = [&] { processor.processBlock (buffer, midi); };
+    std::thread first (render);
+    first.join();
+
+    // A second worker that never rendered before: it is not taken for an audio thread.
+    std::thread second (render);
+    second.join();
+
+    std::promise<void> automated;
+    auto done = automated.get_future();
+    std::thread firstAgain;
+    bool inTime = false;
+
+    {
+        const zarq::SharedValueTreeLock::ScopedLock treeHeldElsewhere (zarq::SharedValueTreeLock::get());
+        firstAgain = std::thread ([&]
+        {
+            render();
+            setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
+            automated.set_value();
+        });
+
+        inTime = done.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    }
+
+    firstAgain.join();
+    ASSERT_TRUE (inTime) << "a rendering thread waited for the tree lock";
+    EXPECT_NEAR (processor.bands[9]->getFrequency(), 80.0f, 1.0e-3f);
+
+    waitForTicks();
+    EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], -12.0);
+}
+
+TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)
+{
+    // A host sets the master at once, or restores a saved project, before the
+    // first tick delivers the bands' own transposition parameters. Their
+    // unchanged values must not undo it; a later change of a band's own
+    // parameter still overrides it.
+    using ParameterIDs::BandField;
+    const auto bandTransposition = [] (int i) { return ParameterIDs::bandParameterID (true, i, BandField::transposition); };
+
+    struct Case
+    {
+        const char* name;
+        bool throughState;
+        float master;
+        int ownBand;          // a band whose own parameter was set after the master, or -1
+        float ownTransposition;
+    };
+
+    const Case cases[] = {
+        { "master set before the first tick", false, 0.0f, -1, 0.0f },
+        { "state restored before the first tick", true, 0.0f, -1, 0.0f },
+        { "state with one band changed after the master", true, -5.0f, 3, 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock saved;
+
+        if (c.throughState)
+        {
+            KovuAudioProcessor source;
+            waitForTicks();
+            setPlainValue (source, ParameterIDs::masterTransposition, c.master);
+
+            if (c.ownBand >= 0)
+            {
+                setPlainValue (source, bandTransposition (c.ownBand), c.ownTransposition);
+                waitForTicks();
+            }
+
+            source.getStateInformation (saved);
+        }
+
+        KovuAudioProcessor processor;
+
+        if (c.throughState)
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        else
+            setPlainValue (processor, ParameterIDs::masterTransposition, c.master);
+
+        waitForTicks();
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto expected = i == c.ownBand ? c.ownTransposition : c.master;
+            EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), resonantFrequency (80.0f, i, expected), 1.0e-3f) << i;
+            EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], (double) expected) << i;
+        }
+
+        // The bands' own parameters still take effect once they change.
+        setPlainValue (processor, bandTransposition (5), 1.0f);
+        waitForTicks();
+        EXPECT_NEAR (processor.bands[13]->getFrequency(), resonantFrequency (80.0f, 5, 1.0f), 1.0e-3f);
+    }
+}
+
 TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
 {
     KovuAudioProcessor processor;
