@@ -112,11 +112,9 @@ void drawBackground (juce::Graphics& g, const WindowLayout& l)
     g.setGradientFill (vertical (juce::Colour (0xff1c1e1f), juce::Colour (0xff141516), all));
     g.fillRect (all);
 
-    // Header: one plate between the strips behind the logo and the toolbar.
-    const auto stripPlateRight = (float) l.strips[0].getRight() + 3.0f;
-    const auto stripPlateLeft = (float) l.strips[1].getX() - 6.0f;
-    const auto header = juce::Rectangle<float> (stripPlateRight + 8.0f, 3.0f, stripPlateLeft - stripPlateRight - 16.0f,
-                                                (float) l.spectrum.getY() - 9.0f);
+    // Header: one plate behind the logo and the toolbar, as wide as the spectrum's bezel.
+    const auto bezel = l.spectrum.toFloat().expanded (3.0f);
+    const auto header = juce::Rectangle<float> (bezel.getX(), 3.0f, bezel.getWidth(), bezel.getY() - 6.0f);
     plate (g, header, 8.0f, juce::Colour (0xff26282a), juce::Colour (0xff1e2021));
     // Divider between the logo and the toolbar.
     const auto dividerX = (float) l.toolbar.getX() + 12.0f;
@@ -127,9 +125,9 @@ void drawBackground (juce::Graphics& g, const WindowLayout& l)
 
     // Spectrum window in a bezel; the display paints its own black.
     const auto spectrum = l.spectrum.toFloat();
-    softShadow (g, spectrum.expanded (3.0f), 5.0f, 4.0f, 0.6f);
-    g.setGradientFill (vertical (juce::Colour (0xff2c2f32), juce::Colour (0xff1a1c1d), spectrum.expanded (3.0f)));
-    g.fillRoundedRectangle (spectrum.expanded (3.0f), 5.0f);
+    softShadow (g, bezel, 5.0f, 4.0f, 0.6f);
+    g.setGradientFill (vertical (juce::Colour (0xff2c2f32), juce::Colour (0xff1a1c1d), bezel));
+    g.fillRoundedRectangle (bezel, 5.0f);
     g.setColour (colours::outline);
     g.drawRoundedRectangle (spectrum.expanded (2.5f), 4.5f, 1.0f);
     g.setColour (juce::Colours::black);
