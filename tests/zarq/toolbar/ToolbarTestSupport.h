@@ -20,8 +20,7 @@ struct ScratchFolder
 
     ~ScratchFolder()
     {
-        // Permissions a test took away are given back first.
-        folder.setReadOnly (false, true);
+        // Links are removed, not followed (tests make link cycles).
         folder.deleteRecursively (false);
     }
 
