@@ -2,6 +2,7 @@
 
 #include "MessageLoop.h"
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
+#include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -44,11 +45,17 @@ public:
         OpenGLSubRenderer::newOpenGLContextCreated();
     }
 
-    /** Pumps the message loop until count more frames have been drawn. */
+    /** Asks for frames and pumps the message loop until count more frames
+        have been drawn (an editor renders only when something asks). */
     bool waitForFrames (int count, int timeoutMs = 10000)
     {
         const auto target = frames.load() + count;
-        return runMessageLoopUntil ([&] { return frames.load() >= target; }, timeoutMs);
+        return runMessageLoopUntil ([&]
+                                    {
+                                        zarq::FrameRequests::request();
+                                        return frames.load() >= target;
+                                    },
+                                    timeoutMs);
     }
 
     std::atomic<int> frames { 0 };

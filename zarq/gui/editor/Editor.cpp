@@ -1,5 +1,7 @@
 #include "zarq/gui/editor/Editor.h"
 
+#include "zarq/gui/rendering/FrameRequests.h"
+
 namespace zarq
 {
 namespace
@@ -29,10 +31,18 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
     if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         context.displayScale = (float) primary->scale;
 
+    // The steady repaint renders a frame only when something asked for one
+    // since the last; the framework renders on its own for its components'
+    // repaints, resizes and visibility changes.
     repaintAction.action = [this]
     {
-        if (isVisible() && getWidth() > 0 && getHeight() > 0)
-            repaint (0, 0, 1, 1);
+        const auto requests = FrameRequests::current();
+
+        if (requests == lastFrameRequests || ! isVisible() || getWidth() <= 0 || getHeight() <= 0)
+            return;
+
+        lastFrameRequests = requests;
+        repaint (0, 0, 1, 1);
     };
     repaintAction.start ((int) (1000.0f / repaintRate));
 

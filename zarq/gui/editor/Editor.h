@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace zarq
@@ -119,6 +120,9 @@ private:
     void resizeToNativeSize();
 
     float hostScaleFactor = 1.0f;
+    // The frame requests counted when the steady repaint last rendered; a
+    // value that no count starts at, so the first tick renders.
+    std::uint32_t lastFrameRequests = ~std::uint32_t (0);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -2,6 +2,7 @@
 
 #include "zarq/gui/rendering/CachedImageComponentBase.h"
 #include "zarq/gui/rendering/CachedImagePainter.h"
+#include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/PopUpDisplayHolder.h"
 #include "zarq/gui/rendering/TimedPainter.h"
@@ -69,6 +70,7 @@ public:
             this->repaintPending = true;
 
         openGLDirty = true;
+        FrameRequests::request();
         paintSignaled();
     }
 

@@ -1,5 +1,6 @@
 #include "zarq/gui/rendering/OpenGLLineDrawer.h"
 
+#include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLLineDrawerShaders.h"
 
 #include <cmath>
@@ -79,6 +80,7 @@ void OpenGLLineDrawer::publishPaths()
 
     // The previous set is deleted here, not while the render thread waits.
     pendingPaths.clear (true);
+    FrameRequests::request();
 }
 
 void OpenGLLineDrawer::clearPaths()

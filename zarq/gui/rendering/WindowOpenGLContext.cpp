@@ -1,5 +1,6 @@
 #include "zarq/gui/rendering/WindowOpenGLContext.h"
 
+#include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 #include "zarq/gui/rendering/Vectors.h"
 
@@ -100,8 +101,12 @@ void WindowOpenGLContext::detach()
 
 void WindowOpenGLContext::executeOnGLThread (Task&& task)
 {
-    const juce::ScopedLock sl (tasksLock);
-    tasks.push_back (std::move (task));
+    {
+        const juce::ScopedLock sl (tasksLock);
+        tasks.push_back (std::move (task));
+    }
+
+    FrameRequests::request();
 }
 
 void WindowOpenGLContext::newOpenGLContextCreated()
