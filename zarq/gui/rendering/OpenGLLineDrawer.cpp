@@ -108,9 +108,15 @@ void OpenGLLineDrawer::cachedNewOpenGLContextCreated()
 
 void OpenGLLineDrawer::cachedOpenGLContextClosing()
 {
-    glDeleteVertexArrays (1, &vertexArray);
-    glDeleteBuffers (1, &vertexBuffer);
-    glDeleteProgram (program);
+    // Called on the message thread when the drawer leaves the tree after the
+    // context has gone: its objects went with the context, nothing to delete.
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+    {
+        glDeleteVertexArrays (1, &vertexArray);
+        glDeleteBuffers (1, &vertexBuffer);
+        glDeleteProgram (program);
+    }
+
     vertexArray = 0;
     vertexBuffer = 0;
     program = 0;
