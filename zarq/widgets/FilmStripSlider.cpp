@@ -1,7 +1,5 @@
 #include "zarq/widgets/FilmStripSlider.h"
 
-#include <algorithm>
-
 namespace zarq::FilmStrip
 {
 Slider::Slider()
@@ -102,15 +100,8 @@ void Slider::dummyAddedToComponentAndRenderer (juce::Component*, OpenGLMasterRen
 
     removeChildComponent (&placeholder);
 
-    {
-        const juce::SpinLock::ScopedLockType sl (childrenLock);
-        children.erase (std::remove (children.begin(), children.end(), &placeholder), children.end());
-        placeholder.parent = nullptr;
-        placeholder.parentClipper = nullptr;
-    }
-
-    if (auto* windowContext = placeholder.targetOf)
-        windowContext->removeRenderingTarget (&placeholder);
+    // Also leaves the context's targets, if it was one.
+    removeChildOpenGLSubRenderer (&placeholder);
 
     painterInstalled = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarq/gui/bindings/APVTSComponentTraits.h"
+#include "zarq/gui/bindings/APVTSComponentTraits.h"
 #include "zarq/gui/bindings/SliderUpdater.h"
 #include "zarq/gui/rendering/DummyBlockedJUCEComponent.h"
 #include "zarq/widgets/FilmStripPainter.h"
@@ -14,7 +16,8 @@ namespace zarq::FilmStrip
     Set the range before the image, or call setImage again after a range
     change: a range change moves the value without notification. Message
     thread only. */
-class Slider : public DummyBlockedJUCEComponent<SliderUpdater::RateLimitedSlider>
+class Slider : public DummyBlockedJUCEComponent<SliderUpdater::RateLimitedSlider>,
+               public APVTSComponentOptions::NamesFilmStripPainter
 {
 public:
     Slider();

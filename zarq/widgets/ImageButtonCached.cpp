@@ -93,6 +93,9 @@ ToggleImageButtonCached::DrawnState ToggleImageButtonCached::getStateCopy() cons
 
 void ToggleImageButtonCached::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area)
 {
+    if (mayReadButtonState())
+        takeStateCopy();
+
     const auto state = getStateCopy();
 
     if (! state.on.isValid() || ! state.off.isValid())
@@ -269,6 +272,9 @@ ImageButtonCached::DrawnState ImageButtonCached::getStateCopy() const
 
 void ImageButtonCached::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int>)
 {
+    if (mayReadButtonState())
+        takeStateCopy();
+
     const auto state = getStateCopy();
 
     if (! state.picture.isValid() || state.placement.isEmpty())

@@ -16,7 +16,8 @@ namespace zarq
     made without notification. The cached image may be drawn on the render
     thread: it is drawn from a copy of the state (toggle, held down, pictures,
     tick colours) taken on the message thread whenever a redraw is asked for
-    there. Set the pictures and paintFunction on the message thread. */
+    or the image is drawn there. Set the pictures and paintFunction on the
+    message thread, before the next redraw request. */
 class ToggleImageButtonCached : public CachedImageComponent<juce::ToggleButton>
 {
 public:
