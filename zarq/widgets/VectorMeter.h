@@ -45,7 +45,7 @@ public:
         then the border. */
     void paintMarkers (juce::Graphics& g, juce::Rectangle<int> layerArea, juce::NormalisableRange<float>& levelRange);
 
-    /** The rows the bar's colour zones start at, for a level. */
+    /** The levels at which the yellow and the red zone start. */
     static constexpr float midZoneStart = 0.25118864f;  // -12 dB
     static constexpr float highZoneStart = 0.70794576f; //  -3 dB
 
