@@ -45,7 +45,7 @@ void DraggableControl::RangedAttachment::setParameter (juce::RangedAudioParamete
 
 void DraggableControl::RangedAttachment::setFromParameter (float value)
 {
-    const juce::ScopedValueSetter<bool> running (attachment->updatingControl, true);
+    const juce::ScopedValueSetter<bool> running (attachment->controlUpdating, true);
     normalisedValue = juce::jlimit (0.0f, 1.0f, parameterRange.convertTo0to1 (value));
     owner.refresh();
 }
@@ -342,7 +342,7 @@ void DraggableControl::mouseDrag (const juce::MouseEvent& e)
 
     const auto drive = [] (RangedAttachment& binding, float proportion)
     {
-        if (! binding.engaged.load() || ! binding.isBound() || binding.attachment->updatingControl)
+        if (! binding.engaged.load() || ! binding.isBound() || binding.attachment->controlUpdating)
             return;
 
         const auto v = juce::jlimit (0.0f, 1.0f, proportion);
