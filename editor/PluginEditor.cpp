@@ -1,48 +1,590 @@
 #include "editor/PluginEditor.h"
 
+#include "BinaryData.h"
+#include "processor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ZarqIdentifiers.h"
+#include "zarq/dsp/LogarithmicRange.h"
+
+#include <cmath>
 
 namespace
 {
 // The zoom menu's offset between the stored percentage and the zoom factor.
 constexpr float zoomOffset = -25.0f;
 
+const juce::Colour dialogColour (0xff181a1b);
+
+juce::Image embeddedImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+#define KALVO_IMAGE(name) embeddedImage (BinaryData::name, BinaryData::name##Size)
+
 double readStoredZoom (KovuAudioProcessor& processor)
 {
     if (auto* userSettings = processor.settings.getUserSettings())
-        return userSettings->getDoubleValue ("SCALE", KovuAudioProcessorEditor::defaultStoredZoom);
+    {
+        // Another instance may have changed the zoom since this one read the file.
+        if (! userSettings->needsToBeSaved())
+            userSettings->reload();
+
+        return userSettings->getDoubleValue (zarq::scaleIdt.toString(), KovuAudioProcessorEditor::defaultStoredZoom);
+    }
 
     return KovuAudioProcessorEditor::defaultStoredZoom;
+}
+
+juce::Font myriadRegularWithPointHeight (float height)
+{
+    return juce::Font (myriadRegularFont).withPointHeight (height);
+}
+
+juce::Font myriadRegularWithHeight (float height)
+{
+    auto font = juce::Font (myriadRegularFont);
+    font.setHeight (height);
+    return font;
+}
+
+juce::String viewFilterText (double value)
+{
+    return juce::String ((int) value);
 }
 } // namespace
 
 KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processorToEdit)
     : zarq::Editor (processorToEdit),
-      audioProcessor (processorToEdit)
+      logo (JucePlugin_VersionString),
+      audioProcessor (processorToEdit),
+      pluginState (processorToEdit.pluginState),
+      spectrumRenderer (processorToEdit.inputAnalyzer, processorToEdit.outputAnalyzer),
+      spectrumLines (processorToEdit.parameterState, processorToEdit.pluginState),
+      spectrumControls (processorToEdit.parameterState, processorToEdit.pluginState),
+      lowpassBox (&processorToEdit.parameterState, ParameterIDs::lowpassCutoff),
+      highpassBox (&processorToEdit.parameterState, ParameterIDs::highpassCutoff),
+      lowpassLabel (ParameterIDs::lowpassCutoff, "Lowpass Cutoff"),
+      highpassLabel (ParameterIDs::highpassCutoff, "Highpass Cutoff"),
+      inputSpectrumToggle (juce::String()),
+      inputSpectrumLabel ("inputSpectLabel", "Input Spectrum:"),
+      ioSpectrumToggle (juce::String()),
+      ioSpectrumLabel ("bothSpectLabel", "I/O Spectrums:"),
+      overviewToggle (processorToEdit.pluginState, overviewIdt, juce::NormalisableRange<double> (0.0, 1.0, 1.0)),
+      viewFilterKnob (processorToEdit.pluginState, viewFilterIdt, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0)),
+      viewFilterBox (processorToEdit.pluginState, viewFilterIdt, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0),
+                     viewFilterText, nullptr),
+      toolbar (processorToEdit.parameterState, processorToEdit.settings, "Kalvo"),
+      inputGainStrip (processorToEdit.inputGainStage, processorToEdit.parameterState, ParameterIDs::inputGain),
+      outputGainStrip (processorToEdit.outputGainStage, processorToEdit.parameterState, ParameterIDs::outputGain),
+      numBands (processorToEdit.bandsPerGroup)
 {
-    const auto overview = (bool) audioProcessor.pluginState.getProperty (overviewIdt, false);
+    auto& parameterState = audioProcessor.parameterState;
+    const auto overview = isOverview();
+
+    // The look's text face is Verdana; where the system has none (Linux), text
+    // in the framework's default face would show nothing, so the embedded
+    // regular face stands in for it.
+    static const auto hasVerdana = juce::Font::findAllTypefaceNames().contains ("Verdana");
+
+    if (! hasVerdana)
+        sharedLook->lookAndFeel.setDefaultSansSerifTypeface (juce::Font (myriadRegularFont).getTypefacePtr());
+
+    // Backgrounds.
+    normalBackground.setImage (KALVO_IMAGE (Kalvo_BG_FRONT_png));
+    normalBackground.setOpaque (true);
+    addCached (normalBackground);
+    overviewBackground.setImage (KALVO_IMAGE (Kalvo_BG_Back_png));
+    overviewBackground.setOpaque (true);
+    addCached (overviewBackground);
+
+    // Gain strips: the fader handle picture is chosen once, for the layout the
+    // editor opens in.
+    for (auto* strip : { &inputGainStrip, &outputGainStrip })
+    {
+        strip->fader.displayRange = parameterState.getParameterRange (ParameterIDs::inputGain);
+        strip->fader.setImage (overview ? KALVO_IMAGE (Front_Slider_Cropped_png) : KALVO_IMAGE (Back_Slider_Cropped_png));
+        strip->leftPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
+        strip->rightPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
+        addCached (*strip);
+    }
+
+    logo.image = KALVO_IMAGE (ZARQ_Kalvo_Logo_png);
+    addPlain (logo);
+
+    setupToolbar();
+    addPlain (toolbar);
+
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    look.setColour (juce::AlertWindow::backgroundColourId, dialogColour);
+    look.setColour (juce::TextButton::buttonColourId, dialogColour);
+
+    // The response curve multiplies every band's and both cut filters' responses.
+    for (auto* band : audioProcessor.bands)
+        band->addToFilterPlotter (responsePlotter);
+
+    for (auto* cutFilter : audioProcessor.cutFilters)
+        responsePlotter.addFilter (cutFilter);
+
+    responsePlotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+    responsePlotter.gainRange = parameterState.getParameterRange (
+        ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::gain));
+
+    // Cut-off boxes.
+    for (auto* box : { &lowpassBox, &highpassBox })
+    {
+        box->setFont (juce::Font (16.0f));
+        box->setIsDraggableParamBox (true);
+    }
+
+    lowpassBox.backgroundImage.setImage (KALVO_IMAGE (Input_Box_png), juce::RectanglePlacement::stretchToFit);
+    highpassBox.backgroundImage.setImage (KALVO_IMAGE (Input_Box_Small_png), juce::RectanglePlacement::stretchToFit);
+
+    initSliders (&parameterState);
+
+    for (auto* box : std::initializer_list<zarq::LabelCached*> { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox })
+    {
+        box->setFont (myriadRegularWithPointHeight (16.0f));
+        box->backgroundImage.setImage (KALVO_IMAGE (Input_Box_png), juce::RectanglePlacement::stretchToFit);
+        addPlain (*box);
+    }
+
+    const std::pair<const char*, const char*> captions[] { { ParameterIDs::tuneFreq, "TUNE FREQUENCY" },
+                                                           { ParameterIDs::masterTransposition, "MASTER TRANSPOSITION" },
+                                                           { "viewFilter", "VIEW FILTERS" } };
+
+    for (const auto& [name, text] : captions)
+    {
+        auto* caption = knobLabels.add (new zarq::LabelCached (name, text));
+        caption->setFont (juce::Font (11.0f));
+        caption->setJustificationType (juce::Justification::centred);
+        addPlain (*caption);
+    }
+
+    // Spectrum switches: they show the stored choice and write it when clicked.
+    const std::tuple<zarq::ToggleImageButtonCached*, zarq::LabelCached*, juce::Identifier> switches[] {
+        { &inputSpectrumToggle, &inputSpectrumLabel, inputSpectrumIdt },
+        { &ioSpectrumToggle, &ioSpectrumLabel, ioSpectrumIdt }
+    };
+
+    for (const auto& [toggle, label, property] : switches)
+    {
+        toggle->onImage = KALVO_IMAGE (Panel_Switch_On_png);
+        toggle->offImage = KALVO_IMAGE (Panel_Switch_Off_png);
+        toggle->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        toggle->setClickingTogglesState (true);
+        toggle->setToggleState ((bool) pluginState.getProperty (property, false), juce::dontSendNotification);
+        label->setJustificationType (juce::Justification::right);
+        label->setFont (juce::Font (11.0f));
+        addCached (*toggle);
+        addPlain (*label);
+
+        toggle->onClick = [this, toggle = toggle, property = property]
+        {
+            zarq::writePropertyLocked (pluginState, property, toggle->getToggleState());
+        };
+    }
+
+    // Band panels: octave bands first, then resonant-note bands.
+    const auto bandTrees = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int band = 0; band < 2 * numBands; ++band)
+    {
+        const bool resonant = band >= numBands;
+        filterControls.add (new FilterControl (parameterState,
+                                               pluginState,
+                                               bandTrees.getChild (band),
+                                               resonant ? "resonantNote" : "octave",
+                                               juce::String (band % numBands),
+                                               band,
+                                               resonant));
+    }
+
+    toolbar.settingsButton.onTooltips = [this] (bool on) { setBandTooltips (on); };
+
+    // One solo at a time: every panel hears every other panel's solo button.
+    for (auto* panel : filterControls)
+        for (auto* other : filterControls)
+            if (other != panel)
+                panel->soloButton.addListener (other);
+
+    const auto half = filterControls.size() / 2;
+
+    for (int i = 0; i < half; ++i)
+    {
+        addCached (*filterControls[i]);
+        addCached (*filterControls[i + half]);
+    }
+
+    showChosenPanels();
+
+    for (auto* panel : filterControls)
+        panel->setOverviewMode (overview);
+
+    // The panels start with the tooltips the settings menu shows as chosen.
+    setBandTooltips (toolbar.settingsButton.tooltipsOn);
+
+    overviewToggle.offImage = KALVO_IMAGE (Overview_png);
+    overviewToggle.onImage = KALVO_IMAGE (Overview_Hover_png);
+    overviewToggle.setToggleState (overview, juce::dontSendNotification);
+    overviewToggle.setClickingTogglesState (true);
+    addCached (overviewToggle);
+
+    overviewLabel.setText ("OVERVIEW", juce::sendNotification);
+    overviewLabel.setJustificationType (juce::Justification::centred);
+    overviewLabel.setInterceptsMouseClicks (false, false);
+    addPlain (overviewLabel);
+
+    // The spectrum area, bottom to top: grid, spectra, response curve, overlay.
+    addCached (spectrumLines);
+    addCached (spectrumRenderer);
+    addCached (responsePlotter);
+    addCached (spectrumControls);
+
+    addPlain (lowpassLabel);
+    addPlain (lowpassBox);
+    addPlain (highpassBox);
+    addPlain (highpassLabel);
+
+    setResizable (false, false);
+
+    // The view-filter controls belong to the normal layout only.
+    viewFilterKnob.setVisible (! overview);
+    viewFilterBox.setVisible (! overview);
+    knobLabels[2]->setVisible (! overview);
+
+    setupCallbacks();
 
     attachOpenGLContext();
+
+    normalBackground.setVisible (! overview);
+    overviewBackground.setVisible (overview);
+
+    // The stored zoom is applied before the first size is set, so that hosts
+    // that follow the editor's size see the zoomed size from the start.
+    const auto zoom = scaleFactorForStoredZoom (readStoredZoom (audioProcessor));
+    applyZoom (zoom);
     resizeMasterRenderer (overview ? overviewDesignWidth : designWidth,
                           overview ? overviewDesignHeight : designHeight,
                           true);
-    setScaleFactorAsyncInternal (scaleFactorForStoredZoom (readStoredZoom (audioProcessor)));
+    setScaleFactorAsyncInternal (zoom);
     finishConstruction();
 }
 
 KovuAudioProcessorEditor::~KovuAudioProcessorEditor()
 {
     shutDownEditor();
+    callbacks.clear();
+
+    for (auto* panel : filterControls)
+        for (auto* other : filterControls)
+            if (other != panel)
+                panel->soloButton.removeListener (other);
+}
+
+template <typename CachedChild>
+void KovuAudioProcessorEditor::addCached (CachedChild& child)
+{
+    child.addCachedAndMakeVisible (&content, this, true);
+    child.popUpDisplay = popUpDisplayManager.display.get();
+
+    if (auto* display = popUpDisplayManager.display.get())
+        display->toFrontCached();
+}
+
+void KovuAudioProcessorEditor::addPlain (juce::Component& child)
+{
+    child.setVisible (true);
+    content.addChildComponent (child);
+}
+
+void KovuAudioProcessorEditor::initSliders (juce::AudioProcessorValueTreeState* parameterState)
+{
+    knobs.emplace_back (parameterState, ParameterIDs::tuneFreq, false);
+    knobs.emplace_back (parameterState, ParameterIDs::masterTransposition, false);
+    knobValueBoxes.add (new zarq::APVTSValueBox (parameterState, ParameterIDs::tuneFreq));
+    knobValueBoxes.add (new zarq::APVTSValueBox (parameterState, ParameterIDs::masterTransposition));
+
+    const auto strip = KALVO_IMAGE (Upper_Knob_Orange_png);
+
+    for (auto* knob : { static_cast<zarq::FilmStrip::Slider*> (&knobs[0]),
+                        static_cast<zarq::FilmStrip::Slider*> (&knobs[1]),
+                        static_cast<zarq::FilmStrip::Slider*> (&viewFilterKnob) })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setImage (strip, 128);
+        knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::green);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        addCached (*knob);
+    }
+}
+
+void KovuAudioProcessorEditor::setupToolbar()
+{
+    toolbar.zoomOffset = (int) zoomOffset;
+    toolbar.currentScale = &context.scaleFactor;
+    toolbar.editor = this;
+    toolbar.setPresetNameAndFileTree (pluginState);
+
+    const auto setImages = [] (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over)
+    {
+        button.setImages (false, true, false,
+                          normal, 1.0f, juce::Colours::transparentBlack,
+                          over, 1.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x4c),
+                          over, 1.0f, juce::Colours::transparentBlack,
+                          0.0f);
+    };
+
+    setImages (toolbar.zoomButton, KALVO_IMAGE (Topbar_Round_png), KALVO_IMAGE (Topbar_Round_Hover_png));
+    setImages (toolbar.presetMenuButton, KALVO_IMAGE (Topbar_Button_Wide_png), KALVO_IMAGE (Topbar_Button_Wide_Hover_png));
+
+    for (auto* button : { &toolbar.saveImageButton, &toolbar.saveAsImageButton,
+                          &toolbar.loadImageButton, &toolbar.settingsImageButton })
+        setImages (*button, KALVO_IMAGE (Topbar_Button_png), KALVO_IMAGE (Topbar_Button_Hover_png));
+
+    toolbar.presetName.setJustificationType (juce::Justification::centred);
+
+    for (auto* label : toolbar.textLabels)
+        label->setJustificationType (juce::Justification::centred);
+
+    toolbar.stateGetter = [this] (juce::MemoryBlock& block) { audioProcessor.getStateInformation (block); };
+    toolbar.stateLoader = [this] (const void* data, int size) { audioProcessor.setStateInformation (data, size); };
+}
+
+void KovuAudioProcessorEditor::setupCallbacks()
+{
+    const auto add = [this] (const juce::Identifier& property, std::function<void()> reaction, bool callNow)
+    {
+        callbacks.push_back (std::make_unique<zarq::AsyncValueTreeCallback> (
+            pluginState, property, [reaction = std::move (reaction)] (const juce::var&) { reaction(); }, callNow));
+    };
+
+    add (inputSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+    add (ioSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+    add (viewFilterIdt, [this] { bandViewChanged(); }, true);
+    add (overviewIdt, [this] { layoutChanged(); }, false);
+}
+
+bool KovuAudioProcessorEditor::isOverview() const
+{
+    return (bool) pluginState.getProperty (overviewIdt, false);
+}
+
+int KovuAudioProcessorEditor::currentViewFilter() const
+{
+    const auto stored = (int) pluginState.getProperty (viewFilterIdt, 0);
+
+    if (stored >= 1 && stored <= numBands)
+        return stored;
+
+    return juce::jlimit (1, numBands, (int) viewFilterKnob.getValue());
+}
+
+void KovuAudioProcessorEditor::spectrumChoiceChanged()
+{
+    const auto input = (bool) pluginState.getProperty (inputSpectrumIdt, false);
+    const auto both = (bool) pluginState.getProperty (ioSpectrumIdt, false);
+
+    const auto colour = both ? (input ? juce::Colours::cyan.withAlpha ((juce::uint8) 0xCC) : juce::Colours::grey)
+                             : juce::Colours::white;
+    inputSpectrumLabel.setColour (juce::Label::textColourId, colour);
+    inputSpectrumLabel.repaint();
+
+    // The switches show the stored choice, also after a preset or host restore.
+    inputSpectrumToggle.setToggleState (input, juce::dontSendNotification);
+    ioSpectrumToggle.setToggleState (both, juce::dontSendNotification);
+
+    spectrumRenderer.ioSpectrumFlag = both;
+    spectrumRenderer.setSpectrumSettings();
+    spectrumRenderer.inputSpectrumFlag = input;
+    spectrumRenderer.setSpectrumSettings();
+}
+
+void KovuAudioProcessorEditor::bandViewChanged()
+{
+    if (isOverview())
+        return;
+
+    const auto stored = (int) pluginState.getProperty (viewFilterIdt, 0);
+
+    if (stored < 1 || stored > numBands)
+        return;
+
+    showChosenPanels();
+}
+
+void KovuAudioProcessorEditor::showChosenPanels()
+{
+    const auto overview = isOverview();
+    const auto view = currentViewFilter();
+    const auto half = filterControls.size() / 2;
+
+    for (int i = 0; i < half; ++i)
+    {
+        const auto visible = overview || view == i + 1;
+        filterControls[i]->setVisible (visible);
+        filterControls[i + half]->setVisible (visible);
+    }
+}
+
+void KovuAudioProcessorEditor::layoutChanged()
+{
+    const auto overview = isOverview();
+
+    if (overviewToggle.getToggleState() != overview)
+        overviewToggle.setToggleState (overview, juce::dontSendNotification);
+
+    normalBackground.setVisible (! overview);
+    overviewBackground.setVisible (overview);
+
+    viewFilterKnob.setVisible (! overview);
+    viewFilterBox.setVisible (! overview);
+    knobLabels[2]->setVisible (! overview);
+
+    for (auto* panel : filterControls)
+        panel->setOverviewMode (overview);
+
+    showChosenPanels();
+
+    resizeMasterRenderer (overview ? overviewDesignWidth : designWidth,
+                          overview ? overviewDesignHeight : designHeight,
+                          false);
+}
+
+void KovuAudioProcessorEditor::setBandTooltips (bool on)
+{
+    for (auto* panel : filterControls)
+        panel->setButtonTooltips (on);
 }
 
 void KovuAudioProcessorEditor::editorResized()
 {
+    if (isOverview())
+        layOutOverview();
+    else
+        layOutNormal();
+
+    const auto spectrumArea = spectrumRenderer.getBounds();
+    spectrumLines.setBounds (spectrumArea);
+    responsePlotter.setBounds (spectrumArea);
+    spectrumControls.setBounds (spectrumArea);
+}
+
+void KovuAudioProcessorEditor::layOutOverview()
+{
+    overviewBackground.setBounds (content.getBounds().withSize (overviewDesignWidth, overviewDesignHeight));
+    logo.setBounds (80, 0, 450, 70);
+    toolbar.setBounds (logo.getRight(), 0, 840, logo.getHeight());
+    spectrumRenderer.setBounds (80, 70, 1290, 200);
+    inputGainStrip.setBounds (11, 10, 57, 980);
+    outputGainStrip.setBounds (1381, inputGainStrip.getY(), inputGainStrip.getWidth(), inputGainStrip.getHeight());
+
+    highpassLabel.setBounds (225, 277, 130, 26);
+    highpassBox.setBounds (highpassLabel.getRight(), 277, 70, 26);
+    lowpassLabel.setBounds (1025, 277, 130, 26);
+    lowpassBox.setBounds (lowpassLabel.getRight(), 277, 70, 26);
+    inputSpectrumLabel.setBounds (555, 277, 130, 26);
+    inputSpectrumToggle.setBounds (inputSpectrumLabel.getRight(), 277, 50, 26);
+    ioSpectrumLabel.setBounds (785, 277, 130, 26);
+    ioSpectrumToggle.setBounds (ioSpectrumLabel.getRight(), 277, 50, 26);
+
+    zarq::FilmStrip::Slider* knobsInColumn[] { &knobs[0], &knobs[1], &viewFilterKnob };
+    zarq::LabelCached* boxes[] { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox };
+    const int knobY[] { 372, 582, 792 };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* knob = knobsInColumn[k];
+        knob->setBounds (104, knobY[k], 85, 85);
+
+        if (! knob->isVisible())
+            knob->resized();
+
+        knobLabels[k]->setBounds (knob->getX() + knob->getWidth() / 2 - 65, knob->getY() - 40, 130, 35);
+        boxes[k]->setBounds (knob->getX(), knob->getBottom(), knob->getWidth(), 35);
+    }
+
+    overviewToggle.setBounds (97, viewFilterBox.getBottom() + 10, 100, 40);
+    overviewLabel.setBounds (overviewToggle.getBounds());
+
+    const auto panelWidth = 1160 / numBands;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        filterControls[i]->setBounds (212 + i * panelWidth, 310, panelWidth, 330);
+        filterControls[numBands + i]->setBounds (filterControls[0]->getX() + i * panelWidth,
+                                                 filterControls[0]->getBottom(),
+                                                 panelWidth,
+                                                 360);
+    }
+
+    highpassLabel.setFont (myriadRegularWithPointHeight (16.0f));
+    lowpassLabel.setFont (myriadRegularWithPointHeight (16.0f));
+    inputSpectrumLabel.setFont (myriadRegularWithHeight (16.0f));
+    ioSpectrumLabel.setFont (myriadRegularWithHeight (16.0f));
+}
+
+void KovuAudioProcessorEditor::layOutNormal()
+{
+    normalBackground.setBounds (content.getBounds().withSize (designWidth, designHeight));
+    logo.setBounds (75, 0, 410, 70);
+    logo.imageBounds = { 45, 10, 250, 45 };
+    logo.fontHeight = 15.0f;
+    logo.textOffsetY = 5;
+    toolbar.setBounds (logo.getRight(), 0, 840, 70);
+    spectrumRenderer.setBounds (75, 70, 1250, 245);
+    inputGainStrip.setBounds (10, 10, 53, 880);
+    outputGainStrip.setBounds (1335, 10, 53, 880);
+
+    highpassLabel.setBounds (100, 322, 130, 30);
+    highpassBox.setBounds (230, 322, 80, 30);
+    lowpassLabel.setBounds (1090, 322, 130, 30);
+    lowpassBox.setBounds (1220, 322, 80, 30);
+    inputSpectrumLabel.setBounds (495, 322, 130, 30);
+    inputSpectrumToggle.setBounds (625, 322, 65, 30);
+    ioSpectrumLabel.setBounds (765, 322, 130, 30);
+    ioSpectrumToggle.setBounds (895, 322, 65, 30);
+
+    zarq::FilmStrip::Slider* knobsInColumn[] { &knobs[0], &knobs[1], &viewFilterKnob };
+    zarq::LabelCached* boxes[] { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox };
+    const int knobY[] { 397, 562, 722 };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* knob = knobsInColumn[k];
+        knob->setBounds (129, knobY[k], 85, 85);
+
+        if (! knob->isVisible())
+            knob->resized();
+
+        knobLabels[k]->setBounds ((int) ((float) (knob->getX() + knob->getWidth() / 2) - 97.5f), knob->getY() - 22, 195, 20);
+        boxes[k]->setBounds (knob->getX(), knob->getBottom(), knob->getWidth(), 35);
+    }
+
+    overviewToggle.setBounds (107, viewFilterBox.getBottom() + 10, 130, 40);
+    overviewLabel.setBounds (overviewToggle.getBounds());
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        filterControls[i]->setBounds (290, 377, 490, 505);
+        filterControls[numBands + i]->setBounds (815, 377, 490, 505);
+    }
+
+    highpassLabel.setFont (myriadRegularWithPointHeight (18.0f));
+    lowpassLabel.setFont (myriadRegularWithPointHeight (18.0f));
+
+    for (auto* label : std::initializer_list<zarq::LabelCached*> { &inputSpectrumLabel, &ioSpectrumLabel, knobLabels[0], knobLabels[1], knobLabels[2] })
+        label->setFont (myriadRegularWithHeight (18.0f));
 }
 
 float KovuAudioProcessorEditor::scaleFactorForStoredZoom (double storedPercentage)
 {
-    return ((float) storedPercentage + zoomOffset) * 0.01f;
+    const auto percentage = std::isfinite (storedPercentage)
+                                ? juce::jlimit (minimumStoredZoom, maximumStoredZoom, storedPercentage)
+                                : defaultStoredZoom;
+    return ((float) percentage + zoomOffset) * 0.01f;
 }
 
 // The processor's editor is built here, above the processor, so that the

@@ -8,6 +8,7 @@ namespace
 {
 constexpr double asyncScaleDelaySeconds = 0.001;
 constexpr int asyncScaleMaxIntervalMs = 10;
+constexpr juce::uint32 keepAliveIntervalMs = 1000;
 } // namespace
 
 void Editor::BlackPane::paint (juce::Graphics& g)
@@ -36,12 +37,19 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
     // repaints, resizes and visibility changes.
     repaintAction.action = [this]
     {
-        const auto requests = FrameRequests::current();
+        if (! isVisible() || getWidth() <= 0 || getHeight() <= 0)
+            return;
 
-        if (requests == lastFrameRequests || ! isVisible() || getWidth() <= 0 || getHeight() <= 0)
+        // Without requests a frame still comes now and then, so that a frame
+        // asked for before the context could draw it is never lost for good.
+        const auto requests = FrameRequests::current();
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (requests == lastFrameRequests && now - lastFrameTime < keepAliveIntervalMs)
             return;
 
         lastFrameRequests = requests;
+        lastFrameTime = now;
         repaint (0, 0, 1, 1);
     };
     repaintAction.start ((int) (1000.0f / repaintRate));
@@ -186,6 +194,7 @@ void Editor::resizeEnded()
 {
     context.resizing = false;
     hideBlackPane();
+    FrameRequests::request();
 }
 
 void Editor::displayScaleChanged()

@@ -123,6 +123,7 @@ private:
     // The frame requests counted when the steady repaint last rendered; a
     // value that no count starts at, so the first tick renders.
     std::uint32_t lastFrameRequests = ~std::uint32_t (0);
+    juce::uint32 lastFrameTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

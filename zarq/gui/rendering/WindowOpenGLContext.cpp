@@ -190,7 +190,11 @@ void WindowOpenGLContext::renderOpenGL()
     renderScale = (float) openGLContext.getRenderingScale();
 
     if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
+    {
+        // The targets learn of the context in a later frame: ask for one.
+        FrameRequests::request();
         return;
+    }
 
     {
         const juce::ScopedLock sl (tasksLock);
