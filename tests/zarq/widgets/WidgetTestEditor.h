@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/gui/editor/Editor.h"
+#include "zarq/gui/rendering/CachedImage.h"
 
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
@@ -38,7 +39,8 @@ inline juce::Image makeFlatImage (int width, int height, juce::Colour colour)
 
 /** An editor that builds its widgets through a function (inside `content`,
     before the OpenGL context is attached, as the product editor does) and
-    lays them out through another. */
+    lays them out through another. Like the product, it lies on an opaque
+    background drawn first in every frame. */
 class WidgetEditor : public zarq::Editor
 {
 public:
@@ -49,6 +51,11 @@ public:
         : zarq::Editor (processorToEdit),
           layOutWidgets (std::move (layOut))
     {
+        background.setImage (makeFlatImage (designSize.x, designSize.y, juce::Colours::black));
+        background.setOpaque (true);
+        background.addCachedAndMakeVisible (&content, this, true);
+        background.setBounds (0, 0, designSize.x, designSize.y);
+
         build (*this);
         attachOpenGLContext();
         resizeMasterRenderer (designSize.x, designSize.y, true);
@@ -68,6 +75,7 @@ public:
     }
 
     std::function<void()> layOutWidgets;
+    zarq::CachedImage background;
 };
 
 /** Widgets in an editor on the screen with its OpenGL context; skipped
