@@ -342,8 +342,7 @@ TEST (FilmStripSlider, AValueTreeBindingShowsThePropertysFrameAtOnce)
     juce::ValueTree tree ("Tree");
     tree.setProperty ("viewFilter", 3.0, nullptr);
 
-    zarq::ValueTreeSlider<Slider> knob (tree, "viewFilter");
-    knob.setRange (1.0, 8.0, 1.0);
+    zarq::ValueTreeSlider<Slider> knob (tree, "viewFilter", juce::NormalisableRange<double> (1.0, 8.0, 1.0));
     knob.setImage (makeStrip (4, 2, std::vector<juce::Colour> (128, juce::Colours::red)), 128);
 
     EXPECT_EQ (knob.getValue(), 3.0);
