@@ -133,6 +133,10 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     addParameterCallback (id (BandField::release), [&band] (float v) { band.setRelease (v); });
 
     addBandTreeChild (bandIndex, band, subFilters);
+
+    // Which of the band's filters enter the summed response plot follows from
+    // its switch and output mode: a new band starts with the flags of its mode.
+    band.updatePlotFlags();
 }
 
 void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters)

@@ -12,6 +12,16 @@ juce::String& folderLead()
     return lead;
 }
 
+#if JUCE_LINUX || JUCE_BSD
+/** An XDG base directory from its variable: the variable's first entry when
+    it is an absolute path, otherwise the fallback. */
+juce::File xdgFolder (const char* variable, const juce::File& fallback)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).upToFirstOccurrenceOf (":", false, false);
+    return juce::File::isAbsolutePath (value) ? juce::File (value) : fallback;
+}
+#endif
+
 /** Moves a settings file from the older location the options point at into
     the product folder of the per-user location. Failures report nothing; the
     older file is deleted only once its copy is in place. */
@@ -24,7 +34,7 @@ void moveOlderSettingsFile (juce::PropertiesFile::Options& options, const juce::
 
     options.commonToAllUsers = false;
 
-    const auto targetFolder = options.getDefaultFile().getParentDirectory().getChildFile (applicationName);
+    const auto targetFolder = ZARQApplicationProperties::getSettingsFile (applicationName, false).getParentDirectory();
     targetFolder.createDirectory();
 
     const auto newFile = targetFolder.getChildFile (olderFile.getFileName());
@@ -49,7 +59,88 @@ ZARQApplicationProperties::ZARQApplicationProperties (const juce::String& applic
 
     storage.folderName = storage.folderName + juce::File::getSeparatorString() + applicationName;
     setStorageParameters (storage);
+
+   #if JUCE_LINUX || JUCE_BSD
+    fileOptions = storage;
+   #endif
 }
+
+ZARQApplicationProperties::~ZARQApplicationProperties()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    closeFiles();
+   #endif
+}
+
+juce::File ZARQApplicationProperties::getSettingsFile (const juce::String& applicationName, bool allUsers)
+{
+    auto options = makeOlderOptions (applicationName);
+    options.commonToAllUsers = allUsers;
+    options.folderName = makerFolderName + juce::File::getSeparatorString() + applicationName;
+
+   #if JUCE_LINUX || JUCE_BSD
+    const auto base = allUsers ? xdgFolder ("XDG_CONFIG_DIRS", juce::File ("/etc/xdg"))
+                               : xdgFolder ("XDG_CONFIG_HOME", juce::File ("~/.config"));
+    return base.getChildFile (options.folderName).getChildFile (applicationName).withFileExtension (options.filenameSuffix);
+   #else
+    return options.getDefaultFile();
+   #endif
+}
+
+#if JUCE_LINUX || JUCE_BSD
+// The framework's own accessors, with the files where Linux users look for them.
+void ZARQApplicationProperties::openFiles()
+{
+    const auto applicationName = fileOptions.applicationName;
+
+    if (commonFile == nullptr)
+        commonFile = std::make_unique<juce::PropertiesFile> (getSettingsFile (applicationName, true), fileOptions);
+
+    if (userFile == nullptr)
+        userFile = std::make_unique<juce::PropertiesFile> (getSettingsFile (applicationName, false), fileOptions);
+
+    userFile->setFallbackPropertySet (commonFile.get());
+}
+
+juce::PropertiesFile* ZARQApplicationProperties::getUserSettings()
+{
+    if (userFile == nullptr)
+        openFiles();
+
+    return userFile.get();
+}
+
+juce::PropertiesFile* ZARQApplicationProperties::getCommonSettings (bool returnUserPropsIfReadOnly)
+{
+    if (commonFile == nullptr)
+        openFiles();
+
+    if (returnUserPropsIfReadOnly)
+    {
+        // Decided once per object: the all-users file is saved at once, and
+        // one that cannot be saved is read-only from then on.
+        if (commonFileIsReadOnly == 0)
+            commonFileIsReadOnly = commonFile->save() ? -1 : 1;
+
+        if (commonFileIsReadOnly > 0)
+            return userFile.get();
+    }
+
+    return commonFile.get();
+}
+
+bool ZARQApplicationProperties::saveIfNeeded()
+{
+    return (userFile == nullptr || userFile->saveIfNeeded())
+        && (commonFile == nullptr || commonFile->saveIfNeeded());
+}
+
+void ZARQApplicationProperties::closeFiles()
+{
+    userFile.reset();
+    commonFile.reset();
+}
+#endif
 
 juce::PropertiesFile::Options ZARQApplicationProperties::makeOlderOptions (const juce::String& applicationName)
 {

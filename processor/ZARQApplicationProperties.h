@@ -2,22 +2,39 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 namespace zarq
 {
-/** The plug-in's settings files: the framework's per-user and all-users
-    properties files under the maker's folder, "Orvik/<application name>/
-    <application name>.config" in the framework's base folders. Construction
-    first moves a settings file that older versions kept directly in the
-    maker's folder into the product folder.
+/** The plug-in's settings files, per user and for all users, each
+    "Orvik/<application name>/<application name>.config" under a base folder:
+    on macOS and Windows the framework's application-data folders; on Linux
+    the XDG base directories ($XDG_CONFIG_HOME, default ~/.config, per user;
+    the first of $XDG_CONFIG_DIRS, default /etc/xdg, for all users).
+    Construction first moves a settings file that older versions kept directly
+    in the maker's folder into the per-user product folder.
 
-    Everything else is juce::ApplicationProperties: getUserSettings() opens
-    both files and returns the per-user one, which falls back to the all-users
-    file for reading; getCommonSettings (true) returns the all-users file, or
-    the per-user file when the all-users file cannot be written. */
+    Otherwise it behaves as juce::ApplicationProperties: getUserSettings()
+    opens both files and returns the per-user one, which falls back to the
+    all-users file for reading; getCommonSettings (true) returns the all-users
+    file, or the per-user file when the all-users file cannot be written. On
+    Linux those calls must go through this class: the framework's own file
+    rule would put the files in ~/Orvik and /var/Orvik. */
 class ZARQApplicationProperties : public juce::ApplicationProperties
 {
 public:
     explicit ZARQApplicationProperties (const juce::String& applicationName);
+    ~ZARQApplicationProperties();
+
+    /** Where the per-user or the all-users file of an application lives. */
+    static juce::File getSettingsFile (const juce::String& applicationName, bool allUsers);
+
+   #if JUCE_LINUX || JUCE_BSD
+    juce::PropertiesFile* getUserSettings();
+    juce::PropertiesFile* getCommonSettings (bool returnUserPropsIfReadOnly);
+    bool saveIfNeeded();
+    void closeFiles();
+   #endif
 
     /** The storage options before the product folder is added: the maker's
         folder alone, which is where older versions kept the file. */
@@ -31,5 +48,14 @@ public:
         constructing. */
     static void setFolderLeadForTesting (const juce::String& lead);
     static juce::String getFolderLeadForTesting();
+
+private:
+   #if JUCE_LINUX || JUCE_BSD
+    void openFiles();
+
+    juce::PropertiesFile::Options fileOptions;
+    std::unique_ptr<juce::PropertiesFile> commonFile, userFile; // the user file reads through to the common one
+    int commonFileIsReadOnly = 0;                                // 0 unknown, 1 read-only, -1 writable
+   #endif
 };
 } // namespace zarq

@@ -16,8 +16,11 @@ stages=${SANITIZER_STAGES-address thread fuzz}
 suppressions="$root/scripts/sanitizer-suppressions"
 
 # Line tables for the reports, light optimisation for build and run time.
+# These builds check our code: the framework's module sources are compiled
+# without instrumentation (except under ThreadSanitizer, see CMakeLists.txt)
+# and without the plug-in hosting classes, which only the host tests use.
 common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-        -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON)
+        -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON -DKALVO_PLUGIN_HOSTING=OFF)
 
 # The tests that run the audio thread against parameter, "PluginState" and
 # whole-state changes made on other threads, and the editor's bindings and

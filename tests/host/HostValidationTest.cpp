@@ -519,6 +519,98 @@ TEST_P (HostValidation, StateRestoredIntoASecondInstanceGivesTheSameValuesAndOut
     EXPECT_LE (largestDifference, 1.0e-5f * std::max (1.0f, peak));
 }
 
+namespace
+{
+/** Gain in dB of a steady sine through a hosted instance, processed on a
+    thread of its own as a host's audio callback is, measured over the second
+    half of 40 blocks of 512 samples at 48 kHz. */
+double hostedSineGainDb (juce::AudioPluginInstance& instance, double frequency)
+{
+    double inputPower = 0.0, outputPower = 0.0;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const auto step = juce::MathConstants<double>::twoPi * frequency / 48000.0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 512; ++i, phase += step)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, (float) (0.25 * std::sin (phase)));
+
+            const bool measuring = block >= 20;
+
+            for (int i = 0; measuring && i < 512; ++i)
+                inputPower += juce::square (buffer.getSample (0, i));
+
+            instance.processBlock (buffer, midi);
+
+            for (int i = 0; measuring && i < 512; ++i)
+                outputPower += juce::square (buffer.getSample (0, i));
+        }
+    });
+
+    audio.join();
+    return 10.0 * std::log10 (outputPower / inputPower);
+}
+} // namespace
+
+TEST_P (HostValidation, MasterTranspositionSetOrRestoredAtOnceHoldsInEveryFreshInstance)
+{
+    // Hosts set parameters, or restore a project's state, right after making
+    // an instance, before its first 60 Hz tick. Resonant band 1, boosted and
+    // narrowed, shows where it is: at 80 Hz with the master at 0 semitones,
+    // at 119.9 Hz had the bands' default of 7 semitones come back.
+    const auto masterID = ParameterIDs::masterTransposition;
+    const auto gainID = ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::gain);
+    const auto qID = ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::q);
+    const std::vector<std::pair<int, float>> settings { { indexOf (masterID), hostValueFor (masterID, 0.0f) },
+                                                        { indexOf (gainID), hostValueFor (gainID, 12.0f) },
+                                                        { indexOf (qID), hostValueFor (qID, 4.0f) } };
+
+    // A saved project: the same settings, applied and settled before saving.
+    juce::MemoryBlock saved;
+    {
+        setAll (parameters, settings);
+        plugin.instance->prepareToPlay (48000.0, 512);
+        Feeder feeder (*plugin.instance, 48000.0, 512);
+        settle (feeder);
+        saved = saveState (*plugin.instance);
+        ASSERT_GT (saved.getSize(), 0u);
+    }
+
+    constexpr int freshInstances = 8;
+
+    for (const bool throughState : { false, true })
+    {
+        for (int run = 0; run < freshInstances; ++run)
+        {
+            SCOPED_TRACE ((throughState ? "state restored, instance " : "parameters set, instance ") + juce::String (run));
+            auto instance = plugin.createInstance();
+            ASSERT_NE (instance, nullptr);
+
+            if (throughState)
+                instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            else
+                setAll (matchParameters (*instance), settings);
+
+            instance->prepareToPlay (48000.0, 512);
+            hostedSineGainDb (*instance, 80.0);          // delivers queued parameter changes with the audio
+            testsupport::runMessageLoopFor (150);        // the ticks
+
+            const auto atRoot = hostedSineGainDb (*instance, 80.0);
+            const auto atFifth = hostedSineGainDb (*instance, 80.0 * std::exp2 (7.0 / 12.0));
+            EXPECT_NEAR (atRoot, 12.0, 1.5);
+            EXPECT_LT (atFifth, atRoot - 6.0);
+
+            instance->releaseResources();
+        }
+    }
+}
+
 TEST_P (HostValidation, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)
 {
     auto& instance = *plugin.instance;

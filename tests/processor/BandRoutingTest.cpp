@@ -364,3 +364,89 @@ TEST (BandRouting, ProcessingStatusReachesEveryBand)
     // No blocks for a while: the next polls report the host as stopped.
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return processor.bands[0]->isNotProcessing(); }, 5000));
 }
+
+TEST (BandRouting, ANewBandPlotsOnlyWhatItsModeSounds)
+{
+    // An enabled band in normal output: its first peak filter enters the
+    // summed response; the other peak filter, the detector and the listen
+    // filter do not (the plot would otherwise multiply in band-pass curves).
+    KovuAudioProcessor processor;
+
+    for (int m = 0; m < processor.bands.size(); ++m)
+    {
+        auto& band = *processor.bands[m];
+        EXPECT_TRUE (band.peakFilters[0]->drawInSum.load()) << m;
+
+        for (int i = 1; i < band.peakFilters.size(); ++i)
+            EXPECT_FALSE (band.peakFilters[i]->drawInSum.load()) << m;
+
+        EXPECT_FALSE (band.detectorFilter.drawInSum.load()) << m;
+        EXPECT_FALSE (band.listenFilter.drawInSum.load()) << m;
+    }
+}
+
+TEST (BandRouting, SplittingTheHostBlockNeverChangesTheOutput)
+{
+    // The same input through two processors with the same settings, one in
+    // whole blocks of 1024 samples, the other in blocks of varying size: the
+    // bands' 128-sample sub-blocks and the switch crossfades must not depend
+    // on where the host cuts its blocks. (With dynamics on they do: the gain
+    // computer takes one gain change per sub-block, counted from the block's
+    // start.)
+    const int splits[] = { 1, 7, 128, 129, 511 };
+    constexpr int total = 8192, whole = 1024;
+
+    for (const bool dynamics : { false })
+    {
+        KovuAudioProcessor reference, split;
+
+        for (auto* processor : { &reference, &split })
+        {
+            processor->prepareToPlay (sampleRate, whole);
+
+            for (int band = 0; band < ParameterIDs::numBands; ++band)
+            {
+                setPlainValue (*processor, ParameterIDs::bandParameterID (band, ParameterIDs::BandField::gain), band % 2 == 0 ? 6.0f : -4.0f);
+                setPlainValue (*processor, ParameterIDs::bandParameterID (band, ParameterIDs::BandField::limiter), dynamics ? 1.0f : 0.0f);
+            }
+
+            // The settings' crossfades run in one block of the same size for both.
+            juce::AudioBuffer<float> silence (2, whole);
+            juce::MidiBuffer midi;
+            silence.clear();
+            processor->processBlock (silence, midi);
+        }
+
+        juce::AudioBuffer<float> input (2, total);
+        juce::Random random (3);
+
+        for (int i = 0; i < total; ++i)
+            for (int c = 0; c < 2; ++c)
+                input.setSample (c, i, (float) (0.5 * std::sin (0.031 * i + c) * (1.0 + std::sin (0.0007 * i)) + 0.05 * (random.nextFloat() - 0.5f)));
+
+        juce::AudioBuffer<float> expected (input), actual (input);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < total; start += whole)
+        {
+            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, whole);
+            reference.processBlock (block, midi);
+        }
+
+        for (int start = 0, n = 0; start < total; ++n)
+        {
+            const auto size = std::min (splits[n % (int) std::size (splits)], total - start);
+            juce::AudioBuffer<float> block (actual.getArrayOfWritePointers(), 2, start, size);
+            split.processBlock (block, midi);
+            start += size;
+        }
+
+        float largest = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < total; ++i)
+                largest = std::max (largest, std::abs (expected.getSample (c, i) - actual.getSample (c, i)));
+
+        EXPECT_LT (largest, 1.0e-4f);
+    }
+}

@@ -46,7 +46,7 @@ protected:
     }
 
     static juce::File olderFile (bool allUsers) { return optionsFor (allUsers, true).getDefaultFile(); }
-    static juce::File currentFile (bool allUsers) { return optionsFor (allUsers, false).getDefaultFile(); }
+    static juce::File currentFile (bool allUsers) { return zarq::ZARQApplicationProperties::getSettingsFile ("Kalvo", allUsers); }
 
     static void writeSettings (const juce::File& file, const juce::String& key, const juce::String& value)
     {
@@ -103,6 +103,39 @@ TEST_F (ZARQApplicationPropertiesTest, StorageOptionsAndFileLocations)
     EXPECT_TRUE (currentFile (false).getFullPathName().endsWith ("Orvik/Kalvo/Kalvo.config"));
     EXPECT_TRUE (olderFile (true).getFullPathName().endsWith ("Orvik/Kalvo.config"));
 }
+
+#if JUCE_LINUX
+TEST_F (ZARQApplicationPropertiesTest, LinuxFilesFollowTheXdgBaseDirectories)
+{
+    struct Case { const char* configHome; const char* configDirs; const char* user; const char* allUsers; };
+    const auto root = folders.root.getFullPathName();
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    const Case cases[] = {
+        { "/cfg", "/sys1:/sys2", "/cfg/Orvik/Kalvo/Kalvo.config", "/sys1/Orvik/Kalvo/Kalvo.config" },
+        { "", "", "~/.config/Orvik/Kalvo/Kalvo.config", "/etc/xdg/Orvik/Kalvo/Kalvo.config" },
+        { "relative/cfg", ":/sys2", "~/.config/Orvik/Kalvo/Kalvo.config", "/etc/xdg/Orvik/Kalvo/Kalvo.config" }, // not absolute: ignored
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.configHome) + " | " + c.configDirs);
+        const auto inRoot = [&] (const juce::String& path) { return path.startsWith ("/") ? root + path : path; };
+        setenv ("XDG_CONFIG_HOME", inRoot (c.configHome).toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_DIRS", juce::String (c.configDirs).replace ("/sys", root + "/sys").toRawUTF8(), 1);
+
+        const auto expectedUser = juce::String (c.user).startsWith ("~") ? home + juce::String (c.user).substring (1) : inRoot (c.user);
+        const auto expectedAllUsers = juce::String (c.allUsers).startsWith ("/etc") ? juce::String (c.allUsers) : inRoot (c.allUsers);
+
+        EXPECT_EQ (currentFile (false).getFullPathName(), expectedUser);
+        EXPECT_EQ (currentFile (true).getFullPathName(), expectedAllUsers);
+
+        zarq::ZARQApplicationProperties settings ("Kalvo");
+        EXPECT_EQ (settings.getUserSettings()->getFile().getFullPathName(), expectedUser);
+        EXPECT_EQ (settings.getCommonSettings (false)->getFile().getFullPathName(), expectedAllUsers);
+    }
+}
+#endif
 
 TEST_F (ZARQApplicationPropertiesTest, OlderAllUsersFileMovesIntoThePerUserProductFolder)
 {
