@@ -57,7 +57,7 @@ for stage in $stages; do
         fuzz)
             export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
             CC=clang CXX=clang++ BUILD_DIR="$build_root/build-fuzz" BUILD_TYPE=RelWithDebInfo \
-                BUILD_TARGETS=kalvo_state_fuzzer "$root/scripts/build.sh" "${common[@]}" \
+                BUILD_TARGETS="kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
                 -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" \
                 -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
             ctest --test-dir "$build_root/build-fuzz" --output-on-failure --no-tests=error -L fuzz
