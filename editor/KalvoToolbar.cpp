@@ -3,7 +3,7 @@
 #include "processor/KovuFonts.h"
 
 KalvoToolbar::KalvoToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
-                            juce::ApplicationProperties& propertiesToUse,
+                            zarq::ZARQApplicationProperties& propertiesToUse,
                             const juce::String& name)
     : zarq::PluginMainToolbar (parameterStateToUse, propertiesToUse, name)
 {

@@ -9,7 +9,7 @@ class KalvoToolbar : public zarq::PluginMainToolbar
 {
 public:
     KalvoToolbar (juce::AudioProcessorValueTreeState& parameterState,
-                  juce::ApplicationProperties& properties,
+                  zarq::ZARQApplicationProperties& properties,
                   const juce::String& productName);
     ~KalvoToolbar() override;
 

@@ -10,7 +10,7 @@
 #include "processor/ParameterIDs.h"
 #include "processor/PluginWithDebugger.h"
 #include "processor/ProcessingStatus.h"
-#include "processor/ZARQApplicationProperties.h"
+#include "zarq/core/ZARQApplicationProperties.h"
 #include "zarq/dsp/DrumFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"

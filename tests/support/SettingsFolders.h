@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ZARQApplicationProperties.h"
+#include "zarq/core/ZARQApplicationProperties.h"
 
 #include <cstdlib>
 #include <optional>

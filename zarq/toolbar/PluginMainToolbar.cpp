@@ -13,7 +13,7 @@ namespace zarq
 const juce::String PluginMainToolbar::saveFailedTitle ("Preset Not Saved");
 
 PluginMainToolbar::PluginMainToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
-                                      juce::ApplicationProperties& propertiesToUse,
+                                      ZARQApplicationProperties& propertiesToUse,
                                       const juce::String& name)
     : TopToolbar (parameterStateToUse, propertiesToUse, name, true)
 {

@@ -19,7 +19,7 @@ class PluginMainToolbar : public TopToolbar
 {
 public:
     PluginMainToolbar (juce::AudioProcessorValueTreeState& parameterState,
-                       juce::ApplicationProperties& properties,
+                       ZARQApplicationProperties& properties,
                        const juce::String& productName);
     ~PluginMainToolbar() override;
 

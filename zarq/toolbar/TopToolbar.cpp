@@ -23,7 +23,7 @@ const juce::String TopToolbar::SettingsMenu::communityAddress ("https://orvik.au
 const juce::String TopToolbar::SettingsMenu::manualsAddress ("https://orvik.audio/docs");
 
 //==============================================================================
-TopToolbar::SettingsMenu::SettingsMenu (juce::ApplicationProperties& propertiesToUse,
+TopToolbar::SettingsMenu::SettingsMenu (ZARQApplicationProperties& propertiesToUse,
                                         const juce::String& text,
                                         juce::String& presetFolderToUse,
                                         bool isImageToolbar)
@@ -157,7 +157,7 @@ void TopToolbar::SettingsMenu::presetsFolderChosen (const juce::File& folder)
 
 //==============================================================================
 TopToolbar::TopToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
-                        juce::ApplicationProperties& propertiesToUse,
+                        ZARQApplicationProperties& propertiesToUse,
                         const juce::String& name,
                         bool isImageToolbar)
     : productName (name),

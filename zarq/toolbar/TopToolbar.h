@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/core/AsyncValueTreeCallback.h"
+#include "zarq/core/ZARQApplicationProperties.h"
 #include "zarq/toolbar/PresetFiles.h"
 #include "zarq/widgets/LabelCached.h"
 
@@ -51,7 +52,7 @@ public:
     class SettingsMenu : public juce::Component
     {
     public:
-        SettingsMenu (juce::ApplicationProperties& properties, const juce::String& text, juce::String& presetFolder, bool imageToolbar);
+        SettingsMenu (ZARQApplicationProperties& properties, const juce::String& text, juce::String& presetFolder, bool imageToolbar);
         ~SettingsMenu() override;
 
         void mouseMove (const juce::MouseEvent& event) override;
@@ -89,7 +90,7 @@ public:
         static const juce::String manualsAddress;
 
     protected:
-        juce::ApplicationProperties& properties;
+        ZARQApplicationProperties& properties;
         juce::String& presetFolder;
         const bool imageToolbar;
 
@@ -122,7 +123,7 @@ public:
     };
 
     TopToolbar (juce::AudioProcessorValueTreeState& parameterState,
-                juce::ApplicationProperties& properties,
+                ZARQApplicationProperties& properties,
                 const juce::String& productName,
                 bool imageToolbar);
     ~TopToolbar() override;
@@ -180,7 +181,7 @@ public:
     /** The folder tree behind presetFiles, from the same scan. */
     PresetFiles::FolderNode presetFolderTree;
 
-    juce::ApplicationProperties& properties;
+    ZARQApplicationProperties& properties;
     juce::AudioProcessorValueTreeState& parameterState;
     juce::ValueTree presetTree;
     juce::OwnedArray<AsyncValueTreeCallback> presetTreeCallbacks;

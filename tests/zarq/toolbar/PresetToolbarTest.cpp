@@ -771,3 +771,23 @@ TEST_F (PresetToolbar, RestoreOnAHostThreadReachesTheLabelOnTheMessageThread)
     runMessageLoopFor (50);
     EXPECT_EQ (toolbar->presetName.getText(), "Kick");
 }
+
+TEST_F (PresetToolbar, ZoomAndFolderChoicesLandInThePerUserSettingsFileTheEditorReads)
+{
+    // The toolbar writes through the same settings object as the processor and
+    // the editor: on Linux the per-user file lies under XDG_CONFIG_HOME.
+    toolbar->zoomOffset = -25;
+    toolbar->applyZoom (125);
+
+    auto* userSettings = processor.settings.getUserSettings();
+    ASSERT_NE (userSettings, nullptr);
+    EXPECT_EQ (userSettings->getIntValue ("SCALE"), 125);
+
+   #if JUCE_LINUX
+    const juce::File configHome (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+    EXPECT_TRUE (userSettings->getFile().isAChildOf (configHome)) << userSettings->getFile().getFullPathName();
+   #endif
+
+    juce::PropertiesFile reread (userSettings->getFile(), juce::PropertiesFile::Options());
+    EXPECT_EQ (reread.getIntValue ("SCALE"), 125);
+}

@@ -1,4 +1,4 @@
-#include "processor/ZARQApplicationProperties.h"
+#include "zarq/core/ZARQApplicationProperties.h"
 
 #include "support/SettingsFolders.h"
 
