@@ -150,7 +150,9 @@ void OpenGLLineDrawer::renderLines()
                                    .getSmallestIntegerContainer();
     const auto masterChanged = newMasterArea != masterArea;
     masterArea = newMasterArea;
-    drawArea = area.withY (masterArea.getHeight() - area.getY() - area.getHeight());
+    const auto newDrawArea = area.withY (masterArea.getHeight() - area.getY() - area.getHeight());
+    const auto areaChanged = newDrawArea != drawArea;
+    drawArea = newDrawArea;
 
     GLint previousVertexArray = 0;
     glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousVertexArray);
@@ -169,7 +171,7 @@ void OpenGLLineDrawer::renderLines()
     {
         const juce::SpinLock::ScopedLockType sl (pathsLock);
 
-        if (pathsChanged.exchange (false) || masterChanged)
+        if (pathsChanged.exchange (false) || masterChanged || areaChanged)
             for (auto* path : activePaths)
                 rebuildVertices (*path);
 
@@ -247,9 +249,11 @@ void OpenGLLineDrawer::rebuildVertices (RenderedPath& renderedPath)
     const auto top = 1.0f - 2.0f * (float) (a.getY() - m.getY()) / (float) m.getHeight();
     const auto bottom = 1.0f - 2.0f * (float) (a.getY() + a.getHeight() - m.getY()) / (float) m.getHeight();
 
+    // A whole pixel coordinate goes to the centre of its pixel: a smoothed line
+    // of one pixel along pixel edges would cover two rows at half strength.
     for (auto& point : vertices)
-        point = { left + (right - left) * std::trunc (point.x) / (float) a.getWidth(),
-                  top + (bottom - top) * std::trunc (point.y) / (float) a.getHeight() };
+        point = { left + (right - left) * (std::trunc (point.x) + 0.5f) / (float) a.getWidth(),
+                  top + (bottom - top) * (std::trunc (point.y) + 0.5f) / (float) a.getHeight() };
 
     if (vertices.size() > reservedVertices)
     {

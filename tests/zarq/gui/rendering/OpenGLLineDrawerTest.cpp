@@ -143,19 +143,31 @@ TEST_F (OpenGLLineDrawerOnScreen, ConvertsPathsToDeviceCoordinatesOfItsArea)
     ASSERT_TRUE (probe->waitForFrames (2));
 
     // One strip through both sub-paths: the end of the first joins the start
-    // of the second. x = -1 + 2 px / 400, y = 1 - 2 py / 300.
-    const std::vector<float> expected { -0.95f, 1.0f - 20.0f / 300.0f, -0.75f, 1.0f - 20.0f / 300.0f,
-                                        -0.5f, 1.0f - 200.0f / 300.0f, -0.5f, 0.0f };
+    // of the second. Each point lands on the centre of its pixel:
+    // x = -1 + 2 (px + 0.5) / 400, y = 1 - 2 (py + 0.5) / 300.
+    const std::vector<float> expected { -1.0f + 21.0f / 400.0f, 1.0f - 21.0f / 300.0f, -1.0f + 101.0f / 400.0f, 1.0f - 21.0f / 300.0f,
+                                        -1.0f + 201.0f / 400.0f, 1.0f - 201.0f / 300.0f, -1.0f + 201.0f / 400.0f, 1.0f - 301.0f / 300.0f };
     const auto actual = vertexFloats (drawer, 0);
     ASSERT_EQ (actual.size(), expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (actual[i], expected[i], 1.0e-5f) << "float " << i;
 
-    const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
-    EXPECT_EQ (drawer.activePaths[0]->vertexCount, 4);
-    EXPECT_EQ (drawer.activePaths[1]->vertexCount, 0);
-    EXPECT_TRUE (drawer.activePaths[1]->vertexData.isEmpty());
+    {
+        const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
+        EXPECT_EQ (drawer.activePaths[0]->vertexCount, 4);
+        EXPECT_EQ (drawer.activePaths[1]->vertexCount, 0);
+        EXPECT_TRUE (drawer.activePaths[1]->vertexData.isEmpty());
+    }
+
+    // Moved by (100, 50) with no new set published: the same set follows its area.
+    drawer.setTopLeftPosition (100, 50);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
+    {
+        zarq::FrameRequests::request();
+        const auto moved = vertexFloats (drawer, 0);
+        return std::abs (moved[0] - (expected[0] + 0.5f)) < 1.0e-5f && std::abs (moved[1] - (expected[1] - 1.0f / 3.0f)) < 1.0e-5f;
+    }, 5000)) << "first vertex " << vertexFloats (drawer, 0)[0] << ", " << vertexFloats (drawer, 0)[1];
 }
 
 TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThickness)
@@ -202,7 +214,9 @@ TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThic
 
         const auto red = juce::Colours::red;
         const auto lime = juce::Colours::lime;
+        // The thinnest line lies on the row of its points at full strength.
         const auto thinLine = near (shot, 40, 100, red) && near (shot, 200, 100, red) && near (shot, 360, 100, red)
+                           && shot.getPixelAt (200, 100).getRed() > 200
                            && ! near (shot, 200, 104, red) && ! near (shot, 200, 60, red);
         const auto thickLine = near (shot, 300, 170, lime) && near (shot, 300, 260, lime)
                             && (! wideEnough || (near (shot, 303, 200, lime) && ! near (shot, 310, 200, lime)));
