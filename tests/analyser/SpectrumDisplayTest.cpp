@@ -314,30 +314,25 @@ TEST_F (SpectrumOnScreen, ASineShowsAtItsColumnAndTheCurveFollowsTheBands)
         return shot.isValid() && topRow (shot, sineColumn, isFill) < 80 && topRow (shot, quietColumn, isFill) > 150;
     }, 20000)) << "the sine's peak stands out at its column";
 
-    // The flat curve at 0 dB, then a band boosted by 12 dB lifts it at its frequency
-    // (read from the curve the line drawer was handed).
-    auto& plotter = editor->plotter;
-    const auto band3Column = (int) (zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (640.0f) * spectrumWidth);
-    const auto curveRowAt = [&plotter] (int x)
+    // The flat curve at 0 dB, then a band boosted by 12 dB lifts it at its frequency,
+    // as the screen shows it: the top-most white pixel of a column beside the band's
+    // own, which its marker line covers (the overlay lies above the curve).
+    const auto curveColumn = (int) (zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (640.0f) * spectrumWidth) + 2;
+    auto curveRow = -1;
+    const auto curveReaches = [&] (float row)
     {
-        const juce::SpinLock::ScopedLockType sl (plotter.lineDrawer.pathsLock);
-        auto row = -1000.0f;
-
-        if (! plotter.lineDrawer.activePaths.isEmpty())
-            for (juce::Path::Iterator element (plotter.lineDrawer.activePaths[0]->path); element.next();)
-                if (std::abs (element.x1 - (float) x) <= 1.0f)
-                    row = element.y1;
-
-        return row;
+        const auto shot = capture();
+        curveRow = shot.isValid() ? topRow (shot, curveColumn, isWhite) : -1;
+        return std::abs ((float) curveRow - row) <= 2.0f;
     };
 
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return std::abs (curveRowAt (band3Column) - spectrumHeight / 2) <= 1.0f; }, 5000))
-        << "flat at 0 dB: " << curveRowAt (band3Column);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return curveReaches (spectrumHeight / 2); }, 10000))
+        << "flat at 0 dB: row " << curveRow;
 
     testsupport::setPlainValue (processor, "octaveFilterGain3", 12.0f);
     const auto boostedRow = (1.0f - std::pow (72.0f / 78.0f, 2.641927f)) * spectrumHeight;
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return std::abs (curveRowAt (band3Column) - boostedRow) <= 2.0f; }, 5000))
-        << "lifted to +12 dB at 640 Hz: " << curveRowAt (band3Column);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return curveReaches (boostedRow); }, 10000))
+        << "lifted to +12 dB at 640 Hz: row " << curveRow;
     testsupport::runMessageLoopFor (500);
 
     const auto shot = capture();

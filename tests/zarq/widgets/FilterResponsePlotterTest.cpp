@@ -1,6 +1,9 @@
 #include "processor/ParameterLayout.h"
 #include "support/MessageLoop.h"
+#include "support/OpenGLProbe.h"
+#include "support/ScreenCapture.h"
 #include "support/TestAudioProcessor.h"
+#include "zarq/gui/editor/Editor.h"
 #include "zarq/dsp/LogarithmicRange.h"
 #include "zarq/dsp/MultiStateFilter.h"
 #include "zarq/widgets/FilterResponsePlotter.h"
@@ -103,6 +106,31 @@ protected:
     zarq::FilterResponsePlotter plotter;
 };
 
+/** A real peak filter of +12 dB at 1 kHz with a Q of 2, as a band draws it, and
+    where it tops a 600 by 200 plot on the editor's axes. */
+struct PeakAtOneKilohertz
+{
+    PeakAtOneKilohertz()
+    {
+        filter.prepareImpl ({ 48000.0, 512, 2 });
+        filter.setFrequency (1000.0f);
+        filter.setQ (2.0f);
+        filter.setGain (juce::Decibels::decibelsToGain (12.0f));
+        filter.rebuild (zarq::peak, 1, 1);
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        filter.process (juce::dsp::AudioBlock<float> (silence));
+    }
+
+    // Point j stands for r^-1 (j / 300) on the editor's frequency axis, so 1 kHz is
+    // nearest to j = round (300 r (1000)) = 171, at x = 342; +12 dB sits at
+    // (1 - g (12)) * 200 with the band gain range's skew.
+    static float xIn600() { return 2.0f * std::round (300.0f * zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (1000.0f)); }
+    static float yIn200() { return (1.0f - std::pow (72.0f / 78.0f, 2.641927f)) * 200.0f; }
+
+    zarq::MultiStateFilter<true> filter { zarq::peak, 1000.0f, 0.707f, 1.0f, 1, 1, { 48000.0, 512, 2 } };
+};
+
 juce::Point<float> highestPoint (const std::vector<juce::Point<float>>& points)
 {
     return *std::min_element (points.begin(), points.end(), [] (auto a, auto b) { return a.y < b.y; });
@@ -152,32 +180,15 @@ TEST_F (PlotterFixture, WithNothingPlottedTheCurveIsFlatAtZeroDecibels)
 
 TEST_F (PlotterFixture, APeakAtOneKilohertzTopsTheCurveWhereTheEditorsAxesPutIt)
 {
-    // A real peak filter of +12 dB at 1 kHz, as a band draws it.
-    zarq::MultiStateFilter<true> peak (zarq::peak, 1000.0f, 0.707f, 1.0f, 1, 1, { 48000.0, 512, 2 });
-    peak.prepareImpl ({ 48000.0, 512, 2 });
-    peak.setFrequency (1000.0f);
-    peak.setQ (2.0f);
-    peak.setGain (juce::Decibels::decibelsToGain (12.0f));
-    peak.rebuild (zarq::peak, 1, 1);
-    juce::AudioBuffer<float> silence (2, 512);
-    silence.clear();
-    peak.process (juce::dsp::AudioBlock<float> (silence));
-
+    PeakAtOneKilohertz peak;
     useEditorAxes();
-    plotter.addFilter (&peak);
+    plotter.addFilter (&peak.filter);
     setTargetSize (600, 200);
     const auto top = highestPoint (recompute());
 
-    // Point j stands for r^-1 (j / 300) on the editor's frequency axis, so 1 kHz is
-    // nearest to j = round (300 r (1000)) = 171, at x = 342; +12 dB sits at
-    // (1 - g (12)) * 200 with the band gain range's skew.
-    const auto r = zarq::makeLogarithmicRange (10.0f, 20000.0f);
-    const auto expectedX = 2.0f * std::round (300.0f * r.convertTo0to1 (1000.0f));
-    const auto expectedY = (1.0f - std::pow (72.0f / 78.0f, 2.641927f)) * 200.0f;
-
-    EXPECT_EQ (expectedX, 342.0f);
-    EXPECT_NEAR (top.x, expectedX, 2.0f);
-    EXPECT_NEAR (top.y, expectedY, 0.5f);
+    EXPECT_EQ (PeakAtOneKilohertz::xIn600(), 342.0f);
+    EXPECT_NEAR (top.x, PeakAtOneKilohertz::xIn600(), 2.0f);
+    EXPECT_NEAR (top.y, PeakAtOneKilohertz::yIn200(), 0.5f);
 }
 
 TEST_F (PlotterFixture, GainsOutsideTheRangeLeaveThePlotByHalfItsHeight)
@@ -314,5 +325,169 @@ TEST (FilterResponsePlotter, PlottersComeAndGoWhileTheWorkerDrawsThem)
     }
 
     EXPECT_GT (slow.calls.load(), 0);
+}
+
+//==============================================================================
+/** An editor whose content is one plotter, inset so that a curve drawn in the
+    wrong place or upside down shows. The surface is cleared every frame, so
+    that a curve that moved leaves nothing behind. */
+class PlotEditor : public zarq::Editor
+{
+public:
+    PlotEditor (juce::AudioProcessor& processorToEdit, const std::function<void (zarq::FilterResponsePlotter&)>& configure)
+        : zarq::Editor (processorToEdit)
+    {
+        configure (plotter);
+        plotter.addCachedAndMakeVisible (&content, this, true);
+        context.clearEachFrame = true;
+        attachOpenGLContext();
+        resizeMasterRenderer (700, 300, true);
+        finishConstruction();
+    }
+
+    ~PlotEditor() override { shutDownEditor(); }
+
+    void editorResized() override { plotter.setBounds (plotArea); }
+
+    juce::Rectangle<int> plotArea { 50, 40, 600, 200 };
+    zarq::FilterResponsePlotter plotter;
+};
+
+class FilterResponsePlotterOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! testsupport::hasDisplay())
+            GTEST_SKIP() << "no display";
+
+        editor = std::make_unique<PlotEditor> (processor, [this] (zarq::FilterResponsePlotter& plotter)
+        {
+            plotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+            plotter.gainRange = bandGainRange();
+            plotter.addFilter (&peak.filter);
+        });
+
+        probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
+        testsupport::showOnDesktop (*editor, { 40, 40 });
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->plotter.lineDrawer.openGLInUse.load() && ! editor->blackPane->isVisible(); }, 10000));
+        ASSERT_TRUE (probe->waitForFrames (1));
+    }
+
+    void TearDown() override
+    {
+        if (probe != nullptr)
+        {
+            EXPECT_EQ (probe->errors.load(), 0) << "last error " << probe->lastError.load();
+        }
+
+        probe.reset();
+        editor.reset();
+    }
+
+    /** The editor as the screen shows it. */
+    juce::Image capture() { return testsupport::captureScreenArea (editor->getScreenBounds()); }
+
+    /** The curve is white and one pixel wide: a pixel of it shows nearly white,
+        not a grey that a line smeared over two rows would leave. */
+    static bool isCurve (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+
+    static constexpr int noCurve = -1000;
+
+    /** The top-most curve pixel in column x of the plot, as a row of the plot
+        (negative above it), searched over the whole window; noCurve when the
+        column has none. */
+    int curveTop (const juce::Image& shot, int x) const
+    {
+        const auto area = editor->plotArea;
+
+        for (int y = 0; y < shot.getHeight(); ++y)
+            if (isCurve (shot.getPixelAt (area.getX() + x, y)))
+                return y - area.getY();
+
+        return noCurve;
+    }
+
+    /** Waits, without asking for frames itself, until the screen shows the curve
+        through each (column, row) of the plot within two pixels. */
+    bool waitForCurve (std::initializer_list<juce::Point<float>> points)
+    {
+        const std::vector<juce::Point<float>> expected (points);
+        juce::Image shot;
+
+        const auto shown = testsupport::runMessageLoopUntil ([&]
+        {
+            shot = capture();
+
+            if (! shot.isValid())
+                return false;
+
+            for (auto point : expected)
+                if (std::abs ((float) curveTop (shot, (int) point.x) - point.y) > 2.0f)
+                    return false;
+
+            return true;
+        }, 20000);
+
+        if (! shown && shot.isValid())
+        {
+            for (auto point : expected)
+                ADD_FAILURE() << "column " << point.x << ": curve at row " << curveTop (shot, (int) point.x) << ", expected " << point.y;
+
+            const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("filter-response-plotter.png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (shot, stream);
+            ADD_FAILURE() << "screen saved to " << file.getFullPathName();
+        }
+
+        return shown;
+    }
+
+    testsupport::TestAudioProcessor processor;
+    PeakAtOneKilohertz peak;
+    std::unique_ptr<PlotEditor> editor;
+    std::unique_ptr<testsupport::OpenGLProbe> probe;
+};
+
+TEST_F (FilterResponsePlotterOnScreen, ThePeakLiftsTheDrawnCurveAtItsPixelAndLeavesItWhenItStopsBeingPlotted)
+{
+    // 20 Hz lies at column 55, where the peak adds nothing: 0 dB sits in the
+    // middle of the 200 rows.
+    EXPECT_TRUE (waitForCurve ({ { PeakAtOneKilohertz::xIn600(), PeakAtOneKilohertz::yIn200() }, { 55.0f, 100.0f }, { 560.0f, 100.0f } }));
+
+    // Nothing is drawn left of the plot.
+    const auto shot = capture();
+    ASSERT_TRUE (shot.isValid());
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+        ASSERT_FALSE (isCurve (shot.getPixelAt (20, y))) << "row " << y;
+
+    // The band stops being plotted: the poll, the worker and the frame it asks
+    // for flatten the curve on screen.
+    peak.filter.drawInSum = false;
+    peak.filter.changed = true;
+    ASSERT_TRUE (waitForCurve ({ { PeakAtOneKilohertz::xIn600(), 100.0f }, { 55.0f, 100.0f } }));
+
+    // The flat curve runs unbroken along one row between its two end points
+    // (which smoothing leaves at half strength).
+    const auto flat = capture();
+    ASSERT_TRUE (flat.isValid());
+
+    for (int x = 1; x < 596; ++x)
+        EXPECT_EQ (curveTop (flat, x), 100) << "column " << x;
+}
+
+TEST_F (FilterResponsePlotterOnScreen, AMovedAndResizedPlotterDrawsItsCurveInItsNewArea)
+{
+    ASSERT_TRUE (waitForCurve ({ { 55.0f, 100.0f } }));
+
+    // Half the width and a third of the height, lower down: 0 dB at row 90 of
+    // the window, the peak at column 171 of the plot.
+    editor->plotArea = { 150, 45, 300, 90 };
+    editor->plotter.setBounds (editor->plotArea);
+
+    const auto peakRow = PeakAtOneKilohertz::yIn200() * 90.0f / 200.0f;
+    EXPECT_TRUE (waitForCurve ({ { PeakAtOneKilohertz::xIn600() / 2.0f, peakRow }, { 20.0f, 45.0f }, { 280.0f, 45.0f } }));
 }
 } // namespace
