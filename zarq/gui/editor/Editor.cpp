@@ -8,7 +8,7 @@ namespace
 {
 constexpr double asyncScaleDelaySeconds = 0.001;
 constexpr int asyncScaleMaxIntervalMs = 10;
-constexpr juce::uint32 keepAliveIntervalMs = 1000;
+constexpr juce::uint32 keepAliveIntervalMs = 10000;
 } // namespace
 
 void Editor::BlackPane::paint (juce::Graphics& g)
@@ -45,7 +45,9 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
         const auto requests = FrameRequests::current();
         const auto now = juce::Time::getMillisecondCounter();
 
-        if (requests == lastFrameRequests && now - lastFrameTime < keepAliveIntervalMs)
+        // While a resize is under way every period renders: the surface is
+        // cleared until the resize ends.
+        if (requests == lastFrameRequests && ! context.resizing.load() && now - lastFrameTime < keepAliveIntervalMs)
             return;
 
         lastFrameRequests = requests;
