@@ -9,6 +9,7 @@
 #include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -32,7 +33,17 @@ double readStoredZoom (KovuAudioProcessor& processor)
         if (! userSettings->needsToBeSaved())
             userSettings->reload();
 
-        return userSettings->getDoubleValue (zarq::scaleIdt.toString(), KovuAudioProcessorEditor::defaultStoredZoom);
+        if (! userSettings->containsKey (zarq::scaleIdt.toString()))
+            return KovuAudioProcessorEditor::defaultStoredZoom;
+
+        // A setting that is not written as a number (text, "nan", empty) has
+        // no zoom in it; the framework would read it as 0.
+        const auto text = userSettings->getValue (zarq::scaleIdt.toString()).trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
+            return std::numeric_limits<double>::quiet_NaN();
+
+        return text.getDoubleValue();
     }
 
     return KovuAudioProcessorEditor::defaultStoredZoom;

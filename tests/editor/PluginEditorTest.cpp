@@ -8,26 +8,34 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
+#include <optional>
 #include <thread>
 
 namespace
 {
 const juce::String scaleKey ("SCALE");
 
-/** Stores a zoom percentage (or none) for the editors opened while it lives. */
+/** Stores a zoom setting (or none) for the editors opened while it lives. */
 class StoredZoom
 {
 public:
-    StoredZoom (KovuAudioProcessor& processorToUse, std::optional<double> percentage)
+    StoredZoom (KovuAudioProcessor& processorToUse, std::optional<juce::var> setting)
         : settings (*processorToUse.settings.getUserSettings())
     {
-        if (percentage.has_value())
-            settings.setValue (scaleKey, *percentage);
+        if (setting.has_value())
+            settings.setValue (scaleKey, *setting);
         else
             settings.removeValue (scaleKey);
+
+        settings.saveIfNeeded();
     }
 
-    ~StoredZoom() { settings.removeValue (scaleKey); }
+    ~StoredZoom()
+    {
+        settings.removeValue (scaleKey);
+        settings.saveIfNeeded();
+    }
 
 private:
     juce::PropertiesFile& settings;
@@ -84,7 +92,7 @@ void closeEditor (KovuAudioProcessor& processor, std::unique_ptr<juce::AudioProc
 
 struct OpeningCase
 {
-    std::optional<double> storedZoom;
+    std::optional<juce::var> storedZoom;
     bool overview;
     float scaleFactor;
     int width, height;
@@ -92,14 +100,14 @@ struct OpeningCase
 
 void PrintTo (const OpeningCase& c, std::ostream* out)
 {
-    *out << (c.overview ? "overview" : "normal") << ", SCALE " << (c.storedZoom.has_value() ? juce::String (*c.storedZoom) : juce::String ("missing"));
+    *out << (c.overview ? "overview" : "normal") << ", SCALE " << (c.storedZoom.has_value() ? c.storedZoom->toString() : juce::String ("missing"));
 }
 
 class PluginEditorOpening : public ::testing::TestWithParam<OpeningCase>
 {
 };
 
-TEST_P (PluginEditorOpening, OpensAtTheDesignSizeThenAppliesTheStoredZoom)
+TEST_P (PluginEditorOpening, OpensAtTheStoredZoomAtOnce)
 {
     const auto& c = GetParam();
     KovuAudioProcessor processor;
@@ -108,17 +116,27 @@ TEST_P (PluginEditorOpening, OpensAtTheDesignSizeThenAppliesTheStoredZoom)
 
     KovuAudioProcessorEditor editor (processor);
 
+    // Hosts that follow the editor's size see the zoomed size from the start.
     EXPECT_FALSE (editor.initialising);
     EXPECT_EQ (editor.nativeWidth, c.overview ? 1450 : 1400);
     EXPECT_EQ (editor.nativeHeight, c.overview ? 1000 : 900);
-    EXPECT_FLOAT_EQ (editor.scaleFactor, 1.0f);
+    EXPECT_FLOAT_EQ (editor.scaleFactor, c.scaleFactor);
+    EXPECT_EQ (editor.getWidth(), c.width);
+    EXPECT_EQ (editor.getHeight(), c.height);
     EXPECT_EQ (editor.context.masterComponent, &editor);
     EXPECT_TRUE (editor.context.attached.load());
 
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor.getWidth() == c.width; }, 2000));
+    // The zoom queued for after the constructor changes nothing.
+    testsupport::runMessageLoopFor (50);
     EXPECT_FLOAT_EQ (editor.scaleFactor, c.scaleFactor);
+    EXPECT_EQ (editor.getWidth(), c.width);
     EXPECT_EQ (editor.getHeight(), c.height);
     EXPECT_EQ (editor.content.getBounds(), juce::Rectangle<int> (editor.nativeWidth, editor.nativeHeight));
+
+    // A host's display scale is no zoom.
+    editor.setScaleFactor (2.0f);
+    EXPECT_FLOAT_EQ (editor.scaleFactor, c.scaleFactor);
+    EXPECT_EQ (editor.getWidth(), c.width);
 }
 
 INSTANTIATE_TEST_SUITE_P (StoredZooms,
@@ -127,21 +145,88 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms,
                                              OpeningCase { 125.0, false, 1.0f, 1400, 900 },
                                              OpeningCase { 180.0, false, 1.55f, 2170, 1395 },
                                              OpeningCase { 125.0, true, 1.0f, 1450, 1000 },
-                                             OpeningCase { 100.0, true, 0.75f, 1088, 750 }),
+                                             OpeningCase { 100.0, true, 0.75f, 1088, 750 },
+                                             // Corrupt settings: out of the zoom menu's range
+                                             // is clamped to it, anything but a number is 100.
+                                             OpeningCase { -50.0, false, 0.25f, 350, 225 },
+                                             OpeningCase { 0.0, false, 0.25f, 350, 225 },
+                                             OpeningCase { 1.0e9, false, 1.55f, 2170, 1395 },
+                                             OpeningCase { juce::var ("abc"), false, 0.75f, 1050, 675 },
+                                             OpeningCase { juce::var ("nan"), false, 0.75f, 1050, 675 },
+                                             OpeningCase { juce::var ("inf"), false, 0.75f, 1050, 675 },
+                                             OpeningCase { juce::var (""), true, 0.75f, 1088, 750 }),
                           [] (const auto& testInfo)
                           {
                               const auto& c = testInfo.param;
+                              const auto stored = c.storedZoom.has_value() ? c.storedZoom->toString() : juce::String ("Missing");
                               return (juce::String (c.overview ? "Overview" : "Normal") + "Scale"
-                                      + (c.storedZoom.has_value() ? juce::String ((int) *c.storedZoom) : juce::String ("Missing")))
+                                      + (stored.isEmpty() ? juce::String ("Empty") : stored.retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz")
+                                                                                         + (stored.startsWith ("-") ? "Negative" : "")))
                                   .toStdString();
                           });
 
 TEST (PluginEditor, StoredPercentagesMapToZoomFactors)
 {
-    EXPECT_FLOAT_EQ (KovuAudioProcessorEditor::scaleFactorForStoredZoom (100.0), 0.75f);
-    EXPECT_FLOAT_EQ (KovuAudioProcessorEditor::scaleFactorForStoredZoom (125.0), 1.0f);
-    EXPECT_FLOAT_EQ (KovuAudioProcessorEditor::scaleFactorForStoredZoom (50.0), 0.25f);
-    EXPECT_FLOAT_EQ (KovuAudioProcessorEditor::scaleFactorForStoredZoom (180.0), 1.55f);
+    const std::pair<double, float> cases[] = {
+        { 100.0, 0.75f },
+        { 125.0, 1.0f },
+        { 50.0, 0.25f },
+        { 180.0, 1.55f },
+        { 49.0, 0.25f },
+        { 181.0, 1.55f },
+        { -1.0e300, 0.25f },
+        { std::numeric_limits<double>::infinity(), 0.75f },
+        { -std::numeric_limits<double>::infinity(), 0.75f },
+        { std::numeric_limits<double>::quiet_NaN(), 0.75f },
+    };
+
+    for (const auto& [stored, factor] : cases)
+        EXPECT_FLOAT_EQ (KovuAudioProcessorEditor::scaleFactorForStoredZoom (stored), factor) << stored;
+}
+
+TEST (PluginEditor, TheZoomMenuOfOneEditorRescalesEveryOpenEditor)
+{
+    KovuAudioProcessor firstProcessor, secondProcessor;
+    const StoredZoom zoom (firstProcessor, std::nullopt);
+    secondProcessor.pluginState.setProperty (overviewIdt, true, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> first (firstProcessor.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> second (secondProcessor.createEditorIfNeeded());
+    auto& firstEditor = dynamic_cast<KovuAudioProcessorEditor&> (*first);
+    auto& secondEditor = dynamic_cast<KovuAudioProcessorEditor&> (*second);
+
+    bool chosen = false;
+    const auto firstMenu = firstEditor.toolbar.buildZoomMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (firstMenu); it.next();)
+    {
+        // The menu ticks the zoom the editor opened at.
+        EXPECT_EQ (it.getItem().isTicked, it.getItem().text == "100%") << it.getItem().text;
+
+        if (it.getItem().text == "150%")
+        {
+            it.getItem().action();
+            chosen = true;
+        }
+    }
+
+    ASSERT_TRUE (chosen);
+
+    EXPECT_FLOAT_EQ (firstEditor.scaleFactor, 1.25f);
+    EXPECT_FLOAT_EQ (secondEditor.scaleFactor, 1.25f);
+    EXPECT_EQ (first->getBounds().getWidth(), 1750);
+    EXPECT_EQ (first->getBounds().getHeight(), 1125);
+    EXPECT_NEAR (second->getBounds().getWidth(), 1812.5, 0.5);
+    EXPECT_EQ (second->getBounds().getHeight(), 1250);
+    EXPECT_DOUBLE_EQ (firstProcessor.settings.getUserSettings()->getDoubleValue (scaleKey), 150.0);
+
+    const auto secondMenu = secondEditor.toolbar.buildZoomMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (secondMenu); it.next();)
+        EXPECT_EQ (it.getItem().isTicked, it.getItem().text == "150%") << it.getItem().text;
+
+    closeEditor (firstProcessor, first);
+    closeEditor (secondProcessor, second);
 }
 
 //==============================================================================
