@@ -228,6 +228,15 @@ TEST (SpectrumAnalyzerTest, ProcessorsCreatedAndDestroyedWhileFedNeverHang)
         if (round % 2 == 1)
             processor->prepareToPlay (rates[(round + 1) % 3], blockSize);
 
+        // Each "FFT Thread" leaves within the 300 ms its owner waits for it
+        // when it is destroyed (false: the wait ran out and the thread was
+        // killed); after that the destruction finds it stopped.
+        for (auto* analyser : { &processor->inputAnalyzer, &processor->outputAnalyzer })
+        {
+            ASSERT_TRUE (analyser->getFFTProcessing().isThreadRunning());
+            EXPECT_TRUE (analyser->getFFTProcessing().stopThread (300)) << "round " << round;
+        }
+
         processor.reset();
     }
 }

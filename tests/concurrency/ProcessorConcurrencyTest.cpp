@@ -148,7 +148,8 @@ juce::ValueTree bandChild (KovuAudioProcessor& processor, int band)
 TEST (ProcessorConcurrency, ParametersChangedOnAnotherThread)
 {
     // Every parameter but the master transposition, whose callback writes the
-    // band tree on the changing thread (see the disabled test below).
+    // band tree on the changing thread: MasterTranspositionAutomatedWhileTheFundamentalMoves
+    // below covers it.
     KovuAudioProcessor processor;
     juce::Array<juce::AudioProcessorParameter*> parameters (processor.getParameters());
     parameters.removeFirstMatchingValue (processor.parameterState.getParameter (ParameterIDs::masterTransposition));

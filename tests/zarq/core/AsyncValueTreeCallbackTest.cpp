@@ -3,6 +3,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TickWaits.h"
+#include "support/TreeLockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,44 +31,6 @@ struct Deliveries
     bool allOnMessageThread = true;
 };
 
-/** Holds SharedValueTreeLock on another thread, as a host restoring its
-    state does, until released (or two seconds have passed). */
-class LockHolder
-{
-public:
-    explicit LockHolder (std::function<void()> writesWhileHeld = {})
-        : thread ([this, writes = std::move (writesWhileHeld)] {
-              const zarq::SharedValueTreeLock::ScopedLock sl (zarq::SharedValueTreeLock::get());
-
-              if (writes != nullptr)
-                  writes();
-
-              holding.signal();
-              releasedInTime = release.wait (2000);
-          })
-    {
-        holding.wait();
-    }
-
-    ~LockHolder() { finish(); }
-
-    /** True when it was released before its own time-out, i.e. the message
-        thread was never stuck waiting for the lock meanwhile. */
-    bool finish()
-    {
-        release.signal();
-
-        if (thread.joinable())
-            thread.join();
-
-        return releasedInTime;
-    }
-
-private:
-    juce::WaitableEvent holding, release;
-    bool releasedInTime = false;
-    std::thread thread;
-};
 } // namespace
 
 TEST (AsyncValueTreeCallback, CallsAtOnceOnlyWhenAskedAndOtherwiseOnlyLaterOnTheMessageThread)
@@ -176,7 +139,7 @@ TEST (AsyncValueTreeCallback, NeverWaitsForALockHeldElsewhereAndDeliversOnceItIs
     // The host writes and keeps the lock while the message thread runs: a
     // delivery that waited for the lock would stall the loop until the
     // holder gave up.
-    LockHolder host ([state]() mutable { state.setProperty (viewFilter, 7, nullptr); });
+    testsupport::TreeLockHolder host ([state]() mutable { state.setProperty (viewFilter, 7, nullptr); });
     testsupport::runMessageLoopFor (60);
     EXPECT_TRUE (seen.values.empty());
     EXPECT_TRUE (host.finish());

@@ -8,6 +8,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/ParameterHost.h"
+#include "support/StateBlobs.h"
 
 #include <gtest/gtest.h>
 
@@ -139,22 +140,9 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileAHostThreadR
 
 TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileTheHostRestoresTheProcessor)
 {
-    auto makeState = [] (float fundamental, int view, bool overview)
-    {
-        KovuAudioProcessor source;
-        auto* parameter = source.parameterState.getParameter (ParameterIDs::tuneFreq);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (fundamental));
-        source.pluginState.setProperty (viewFilterIdt, view, nullptr);
-        source.pluginState.setProperty (overviewIdt, overview, nullptr);
-
-        juce::MemoryBlock blob;
-        source.getStateInformation (blob);
-        return blob;
-    };
-
     KovuAudioProcessor processor;
-    const auto first = makeState (100.0f, 2, false);
-    const auto second = makeState (150.0f, 7, true);
+    const auto first = testsupport::makeStateBlob (100.0f, 2, false);
+    const auto second = testsupport::makeStateBlob (150.0f, 7, true);
 
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };

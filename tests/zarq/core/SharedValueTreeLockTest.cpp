@@ -2,6 +2,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TickWaits.h"
+#include "support/TreeLockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,7 @@ TEST (WritePropertyLocked, OnTheMessageThreadQueuesBehindABusyLockInOrderWithout
     juce::ValueTree state ("PluginState");
     ChangeLog log (state);
 
-    juce::WaitableEvent holding, release;
-    std::atomic<bool> releasedInTime { false };
-
-    std::thread host ([&] {
-        const zarq::SharedValueTreeLock::ScopedLock sl (zarq::SharedValueTreeLock::get());
-        holding.signal();
-        releasedInTime = release.wait (2000);
-    });
-    holding.wait();
+    testsupport::TreeLockHolder host;
 
     EXPECT_FALSE (zarq::writePropertyLocked (state, "soloBandNum", 1));
     EXPECT_FALSE (zarq::writePropertyLocked (state, "viewFilter", 2));
@@ -59,9 +52,7 @@ TEST (WritePropertyLocked, OnTheMessageThreadQueuesBehindABusyLockInOrderWithout
     testsupport::runMessageLoopFor (30);
     EXPECT_TRUE (log.changes.empty());
 
-    release.signal();
-    host.join();
-    EXPECT_TRUE (releasedInTime.load());
+    EXPECT_TRUE (host.finish());
 
     testsupport::waitUntil ([&] { return log.changes.size() == 3; });
     EXPECT_EQ (log.changes, (Changes { { "soloBandNum", 1 }, { "viewFilter", 2 }, { "soloBandNum", 3 } }));

@@ -1,4 +1,5 @@
 #include "support/ScreenCapture.h"
+#include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
 #include "zarq/widgets/LabelCached.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,15 @@ TEST (LabelCached, ConstructsLikeAFrameworkLabelWithItsOwnDefaults)
         EXPECT_EQ (label->findColour (juce::Label::outlineWhenEditingColourId), juce::Colours::transparentBlack);
         EXPECT_EQ (label->backgroundImage.getImagePlacement().getFlags(), juce::RectanglePlacement::stretchToFit);
         EXPECT_EQ (label->backgroundImage.getParentComponent(), nullptr);
-        ASSERT_TRUE (label->onTextChange != nullptr);
-        EXPECT_NO_THROW (label->onTextChange());
         EXPECT_FALSE (label->popUpEnabled);
+
+        // Label attachments call onTextChange after every update they make:
+        // a label fresh from its constructor can be bound as it is.
+        ASSERT_TRUE (label->onTextChange != nullptr);
+        juce::ValueTree state ("PluginState");
+        state.setProperty ("frequency", 440.0, nullptr);
+        zarq::ValueTreeLabelAttachment binding (*label, state, "frequency", { 20.0, 20000.0 }, nullptr, nullptr);
+        EXPECT_EQ (label->getText(), "440.0000");
     }
 }
 

@@ -189,6 +189,7 @@ TEST (ZARQLook, SliderTextBoxesTakeAnOptionalFontSize)
 TEST (DefaultLookAndFeel, IsInstalledWhileAnyHolderLives)
 {
     auto& frameworkDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    ASSERT_EQ (dynamic_cast<zarq::ZARQLook*> (&frameworkDefault), nullptr);
 
     {
         juce::SharedResourcePointer<zarq::DefaultLookAndFeel<zarq::ZARQLook>> first;
@@ -202,7 +203,7 @@ TEST (DefaultLookAndFeel, IsInstalledWhileAnyHolderLives)
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->lookAndFeel);
     }
 
-    EXPECT_NE (dynamic_cast<zarq::ZARQLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()), &frameworkDefault);
-    EXPECT_EQ (dynamic_cast<zarq::ZARQLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    // The last holder gone, the framework's own default is back.
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &frameworkDefault);
 }
 } // namespace

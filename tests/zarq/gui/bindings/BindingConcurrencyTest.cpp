@@ -9,6 +9,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/ParameterHost.h"
+#include "support/StateBlobs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,6 @@ using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
 
 namespace
 {
-const juce::Identifier viewFilterIdt ("viewFilter");
-const juce::Identifier overviewIdt ("overview");
-const juce::Identifier frequencyIdt ("frequency");
-
 /** Every control kind bound at once: to parameters, to "PluginState" and to
     a band tree below it. */
 struct BoundControls
@@ -164,28 +161,12 @@ TEST (BindingConcurrency, ControlsComeAndGoWhileParametersAndPropertiesChangeOnO
     }, 5000));
 }
 
-namespace
-{
-/** A state blob of the product's processor with these settings. */
-juce::MemoryBlock makeState (float fundamental, int view, bool overview)
-{
-    KovuAudioProcessor source;
-    auto* parameter = source.parameterState.getParameter ("tuneFreq");
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (fundamental));
-    source.pluginState.setProperty (viewFilterIdt, view, nullptr);
-    source.pluginState.setProperty (overviewIdt, overview, nullptr);
-
-    juce::MemoryBlock blob;
-    source.getStateInformation (blob);
-    return blob;
-}
-} // namespace
 
 TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
 {
     KovuAudioProcessor processor;
-    const auto first = makeState (100.0f, 2, false);
-    const auto second = makeState (150.0f, 7, true);
+    const auto first = testsupport::makeStateBlob (100.0f, 2, false);
+    const auto second = testsupport::makeStateBlob (150.0f, 7, true);
 
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 };

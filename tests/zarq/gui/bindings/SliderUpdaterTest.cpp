@@ -150,17 +150,28 @@ TEST (SliderUpdater, SlidersShareOneUpdaterAndLeaveItWhenDestroyed)
     ASSERT_EQ (&updater, &second->sliderUpdater.get());
     EXPECT_EQ (updater.timer.getTimerInterval(), 33);
 
-    // Destroyed with drags pending: none of them is applied later (the tick
-    // would otherwise touch a dead slider).
-    second->mouseDown (testsupport::makeMouseEvent (*second, { 10.0f, 10.0f }));
-    second->mouseDrag (testsupport::makeMouseEvent (*second, { 90.0f, 10.0f }));
+    // Destroyed with a drag pending between two others with drags pending:
+    // it leaves the list (the tick would otherwise touch a dead slider) and
+    // the tick still serves its neighbours.
+    for (auto* slider : { first.get(), second.get(), third.get() })
+    {
+        slider->mouseDown (testsupport::makeMouseEvent (*slider, { 10.0f, 10.0f }));
+        slider->mouseDrag (testsupport::makeMouseEvent (*slider, { 90.0f, 10.0f }));
+        slider->changes = 0;
+    }
+
     second.reset();
 
     EXPECT_EQ (updater.sliders, (std::vector<RateLimitedSlider*> { first.get(), third.get() }));
     EXPECT_TRUE (isListed (*first));
 
     waitForTicks();
-    EXPECT_EQ (first->changes, 0);
+
+    for (auto* slider : { first.get(), third.get() })
+    {
+        EXPECT_EQ (slider->changes, 1);
+        EXPECT_DOUBLE_EQ (slider->getValue(), referenceValue (10.0f, 90.0f));
+    }
 }
 
 TEST (SliderUpdater, SliderDestroyedByAnotherSlidersDragDoesNotDerailTheTick)

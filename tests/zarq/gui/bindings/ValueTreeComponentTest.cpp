@@ -3,6 +3,7 @@
 #include "zarq/gui/bindings/ValueTreeSlider.h"
 
 #include "support/TickWaits.h"
+#include "support/TreeLockHolder.h"
 #include "support/TreeWatcher.h"
 
 #include <gtest/gtest.h>
@@ -182,19 +183,9 @@ TEST (ValueTreeSlider, AChangeWhileAnotherThreadHoldsTheTreeLockIsWrittenLaterWi
     auto tree = makePluginState();
     zarq::ValueTreeSlider<RateLimitedSlider> slider (tree, viewFilterIdt, { 1.0, 8.0, 1.0 });
 
-    juce::WaitableEvent holding, release;
-    std::atomic<bool> releasedInTime { false };
-    std::thread host ([&] {
-        const zarq::SharedValueTreeLock::ScopedLock sl (zarq::SharedValueTreeLock::get());
-        holding.signal();
-        releasedInTime = release.wait (2000);
-    });
-    holding.wait();
-
+    testsupport::TreeLockHolder host;
     slider.setValue (6.0, juce::sendNotificationSync);
-    release.signal();
-    host.join();
-    EXPECT_TRUE (releasedInTime.load()) << "the slider waited for the lock";
+    EXPECT_TRUE (host.finish()) << "the slider waited for the lock";
 
     testsupport::waitUntil ([&] { return (int) tree[viewFilterIdt] == 6; });
     testsupport::runSomeTicksAt (24);
