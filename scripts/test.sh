@@ -6,6 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
 
 "$root/scripts/setup.sh"
+
+# No include may run from a lower layer to a higher one (cheap: checked first).
+python3 "$root/scripts/check-layers.py"
+
 # Tests and benchmarks on explicitly: the same folder may have been configured
 # without them by scripts/run.sh.
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
