@@ -56,21 +56,7 @@ void restore (Writer writer, KovuAudioProcessor& processor, const juce::MemoryBl
 /** Lets queued deliveries run (they arrive within a message-loop pass or two). */
 void settle() { testsupport::runMessageLoopFor (80); }
 
-class EditorCallbacks : public ::testing::TestWithParam<Writer>
-{
-protected:
-    void open (const StoredView& view)
-    {
-        store (processor, view);
-        editor = openEditor (processor);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override { closeEditor (processor, editor); }
-
-    KovuAudioProcessor processor;
-    std::unique_ptr<KovuAudioProcessorEditor> editor;
-};
+using EditorCallbacks = EditorFixture<::testing::TestWithParam<Writer>>;
 
 //==============================================================================
 using PluginEditorSpectrumChoice = EditorCallbacks;

@@ -14,23 +14,7 @@ using namespace editortesting;
 
 namespace
 {
-class EditorFixture : public ::testing::Test
-{
-protected:
-    void open (const StoredView& view)
-    {
-        store (processor, view);
-        editor = openEditor (processor);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override { closeEditor (processor, editor); }
-
-    KovuAudioProcessor processor;
-    std::unique_ptr<KovuAudioProcessorEditor> editor;
-};
-
-using PluginEditorConstruction = EditorFixture;
+using PluginEditorConstruction = EditorFixture<>;
 
 TEST_F (PluginEditorConstruction, AddsChildrenBottomToTopSoTheOverlayAndCutoffControlsLieOnTop)
 {
@@ -240,7 +224,7 @@ struct VisibilityCase
     std::vector<int> panels;
 };
 
-class PluginEditorOpensAsStored : public EditorFixture,
+class PluginEditorOpensAsStored : public EditorFixture<>,
                                   public ::testing::WithParamInterface<VisibilityCase>
 {
 };
@@ -495,7 +479,7 @@ void expectConstructionFonts (const KovuAudioProcessorEditor& e)
     expectFont ("view-filter box", e.viewFilterBox.getFont(), { FontSpec::embeddedPoints, 16.0f });
 }
 
-using PluginEditorLayout = EditorFixture;
+using PluginEditorLayout = EditorFixture<>;
 
 TEST_F (PluginEditorLayout, PlacesEveryChildOfTheLayoutItOpensIn)
 {

@@ -89,6 +89,25 @@ inline std::vector<int> allPanels()
 /** The octave panel and the resonant-note panel of band pair v (1 to 8). */
 inline std::vector<int> pair (int v) { return { v - 1, v - 1 + ParameterIDs::bandsPerGroup }; }
 
+/** A processor and its editor, opened on a stored view and closed as a host
+    closes it. */
+template <typename Base = ::testing::Test>
+class EditorFixture : public Base
+{
+protected:
+    void open (const StoredView& view)
+    {
+        store (processor, view);
+        editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override { closeEditor (processor, editor); }
+
+    KovuAudioProcessor processor;
+    std::unique_ptr<KovuAudioProcessorEditor> editor;
+};
+
 /** Sets a "PluginState" property on a thread of its own under the tree lock,
     as a host's restore does, and waits for that thread. */
 inline void writeFromHostThread (KovuAudioProcessor& processor, std::vector<std::pair<juce::Identifier, juce::var>> values)
