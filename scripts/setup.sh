@@ -11,7 +11,7 @@ packages=(
     libgl-dev libgl1-mesa-dri mesa-utils
     googletest libgtest-dev libbenchmark-dev valgrind
     lilv-utils jalv jackd2
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick x11-utils
     clang libclang-rt-14-dev
 )
 

@@ -11,12 +11,14 @@
 #include "processor/PluginProcessor.h"
 #include "support/DrumPattern.h"
 #include "support/MessageLoop.h"
+#include "support/ScreenCapture.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,12 +38,41 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-bool hasDisplay()
+/** What the screen shows of an area: how many distinct colours (sampled on a
+    grid of every fourth pixel) and which share of it is black. A drawn editor
+    has many colours and little black; an empty or black window has neither. */
+struct DrawnArea
 {
-    const auto* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0
-        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+    int colours = 0;
+    double blackShare = 1.0;
+
+    bool looksDrawn() const { return colours > 50 && blackShare < 0.5; }
+
+    static DrawnArea of (const juce::Image& image)
+    {
+        DrawnArea area;
+
+        if (! image.isValid())
+            return area;
+
+        std::set<juce::uint32> seen;
+        int black = 0, sampled = 0;
+
+        for (int y = 0; y < image.getHeight(); y += 4)
+        {
+            for (int x = 0; x < image.getWidth(); x += 4, ++sampled)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                seen.insert (pixel.getARGB());
+                black += pixel.getPerceivedBrightness() < 0.03f ? 1 : 0;
+            }
+        }
+
+        area.colours = (int) seen.size();
+        area.blackShare = (double) black / std::max (1, sampled);
+        return area;
+    }
+};
 
 struct OutputCheck
 {
@@ -679,9 +710,9 @@ TEST_P (HostValidation, SilenceAfterLoudInputCostsNoMoreCpuThanLoudInput)
     EXPECT_LT (bestRatio, 2.0) << "a second of silence after loud input costs " << bestRatio << " times the loud second";
 }
 
-TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRuns)
+TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
 {
-    if (! hasDisplay())
+    if (! testsupport::hasDisplay())
         GTEST_SKIP() << "no display to open the editor on";
 
     // The framework's own LV2 host embeds the plug-in's window through its
@@ -696,17 +727,48 @@ TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRuns)
     instance.prepareToPlay (48000.0, 512);
     AudioThread audio (instance);
 
-    for (int round = 0; round < 4; ++round)
+    // No zoom is stored in the test's settings folder: the editor opens at
+    // three quarters of its 1400 by 900 design size, and the host's window
+    // takes that size from the plug-in.
+    const juce::Rectangle<int> zoomedSize (1050, 675);
+
+    for (int round = 0; round < 3; ++round)
     {
+        SCOPED_TRACE ("round " + juce::String (round));
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40 + 20 * round, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        testsupport::runMessageLoopFor (250);
 
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->getLocalBounds() == zoomedSize; }, 5000))
+            << "the host's editor is " << editor->getWidth() << " by " << editor->getHeight();
         EXPECT_EQ (instance.getActiveEditor(), editor.get());
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
+
+        // The plug-in draws into its own window inside the host's: what the
+        // screen shows there must be the editor, not black or one flat colour.
+        // Software OpenGL on a loaded machine can take a while for its first frames.
+        DrawnArea drawn;
+        juce::Image screen;
+
+        for (int attempt = 0; attempt < 40 && ! drawn.looksDrawn(); ++attempt)
+        {
+            testsupport::runMessageLoopFor (250);
+            editor->toFront (false); // above any other test's window
+            screen = testsupport::captureScreenArea (editor->getScreenBounds());
+            drawn = DrawnArea::of (screen);
+        }
+
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && screen.isValid())
+        {
+            const auto file = juce::File (folder).getChildFile ("host-" + format + "-editor.png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (screen, stream);
+        }
+
+        EXPECT_TRUE (drawn.looksDrawn()) << drawn.colours << " distinct colours, black share " << drawn.blackShare;
 
         editor.reset();
         testsupport::runMessageLoopFor (50);
