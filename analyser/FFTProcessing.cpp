@@ -83,7 +83,11 @@ void FFTProcessing::pushBlock (const juce::AudioBuffer<float>& buffer, int numCh
     }
 
     ringFifo.finishedWrite (size1 + size2);
-    dataReady.signal();
+
+    // The thread has work only once a whole frame is waiting: waking it for
+    // every block would cost a thread switch per block for nothing.
+    if (ringFifo.getNumReady() >= fftSize)
+        dataReady.signal();
 }
 
 void FFTProcessing::requestReset() noexcept

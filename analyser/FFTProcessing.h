@@ -16,7 +16,8 @@
     1024 bins.
 
     Threads:
-    - audio thread: pushBlock() only (lock-free; signals dataReady);
+    - audio thread: pushBlock() only (lock-free; signals dataReady once a
+      whole frame is waiting);
     - "FFT Thread": run(), which repeats processNextFrame();
     - host thread: prepare(), never at the same time as pushBlock();
     - any thread: requestReset(), which only stores an atomic, taken by the FFT

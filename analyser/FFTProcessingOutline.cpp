@@ -62,12 +62,18 @@ void FFTProcessing::createPath (juce::Path& path, float minimumFrequency, juce::
     path.closeSubPath();
 }
 
-void SpectrumAnalyzer::paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour)
+void SpectrumAnalyzer::paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, juce::Path* builtOutline)
 {
     if (area.getHeight() < minimumPaintHeight)
-        return;
+    {
+        if (builtOutline != nullptr)
+            builtOutline->clear();
 
-    juce::Path outline;
+        return;
+    }
+
+    juce::Path localOutline;
+    auto& outline = builtOutline != nullptr ? *builtOutline : localOutline;
     fftProcessing.createPath (outline, outlineMinimumFrequency, area);
     g.setColour (colour);
     g.fillPath (outline);

@@ -36,8 +36,11 @@ public:
 
     /** Painting thread: fills this analyser's outline for the area in the colour;
         an area lower than minimumPaintHeight draws nothing (and leaves the fall
-        limiters alone). */
-    void paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour);
+        limiters alone). With builtOutline the outline is built into that path
+        (its storage reused), so that the caller can see whether it moved; an
+        area that draws nothing empties it. */
+    void paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour,
+                        juce::Path* builtOutline = nullptr);
 
     static constexpr int minimumPaintHeight = 40;
     static constexpr float outlineMinimumFrequency = 20.0f;

@@ -47,14 +47,37 @@ void VectorMeter::setTapToRead (GainTap<float>& tap)
 {
     auto newReader = std::make_unique<GainTap<float>::Reader> (tap);
 
-    newReader->onValue = [this] (float newLevel)
-    {
-        level = juce::jlimit (0.0f, 1.0f, newLevel);
-        signalPaint (true);
-    };
+    newReader->onValue = [this] (float newLevel) { setLevel (newLevel); };
 
     // The new reader is registered before the old one leaves its tap.
     reader = std::move (newReader);
+}
+
+void VectorMeter::setLevel (float newLevel)
+{
+    level = juce::jlimit (0.0f, 1.0f, newLevel);
+
+    // The taps deliver every tick, mostly the level already shown: a frame
+    // is asked for only when a row of the bar moves. A bar not yet drawn at
+    // any height always asks.
+    const auto height = drawnHeight.load();
+    const auto tops = zoneTops (level.load(), height);
+
+    if (height >= 0 && tops == signalledTops)
+        return;
+
+    signalledTops = tops;
+    signalPaint (true);
+}
+
+std::array<int, 3> VectorMeter::zoneTops (float levelToDraw, int height) const
+{
+    const auto rowOf = [this, height] (float value)
+    { return (int) std::round ((double) height * (1.0 - (double) range.convertTo0to1 (value))); };
+
+    return { rowOf (juce::jmin (midZoneStart, levelToDraw)),
+             levelToDraw > midZoneStart ? rowOf (juce::jmin (highZoneStart, levelToDraw)) : -1,
+             levelToDraw > highZoneStart ? rowOf (juce::jmin (1.0f, levelToDraw)) : -1 };
 }
 
 void VectorMeter::cachedResized()
@@ -66,6 +89,7 @@ void VectorMeter::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area
 {
     const auto currentLevel = level.load();
     const auto height = (double) area.getHeight();
+    drawnHeight = area.getHeight();
     const auto position = [this] (float value) { return (double) range.convertTo0to1 (value); };
     const auto row = [height] (double proportion) { return (int) std::round (height * (1.0 - proportion)); };
 

@@ -4,6 +4,7 @@
 #include "zarq/gui/rendering/CachedImageComponent.h"
 #include "zarq/gui/rendering/CachedImageDummyComponent.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -57,6 +58,15 @@ public:
     /** The latest level, clamped to 0..1. */
     std::atomic<float> level { 0.0f };
 
+    /** The rows where the bar's zones start at a level in a bar of the given
+        height (-1 for a zone the level does not reach): two levels with the
+        same rows draw the same picture. */
+    std::array<int, 3> zoneTops (float levelToDraw, int height) const;
+
+    /** Takes a new level: asks for a redraw only when the bar would be drawn
+        differently from the last level that asked for one. */
+    void setLevel (float newLevel);
+
     /** Linear level to a fraction of the height: -24 dB sits half way. */
     juce::NormalisableRange<float> range { 0.0f, 1.0f, 0.0f, 0.2508583f, false };
 
@@ -71,6 +81,11 @@ public:
     CachedImageDummyComponent overlay;
 
 private:
+    // The height of the last bar drawn (any thread), and the rows of the last
+    // level that asked for a redraw (message thread).
+    std::atomic<int> drawnHeight { -1 };
+    std::array<int, 3> signalledTops { -2, -2, -2 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VectorMeter)
 };
 } // namespace zarq
