@@ -49,14 +49,18 @@ public:
     /** Any thread. */
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& changedProperty) override
     {
-        if (changedProperty != property || controlUpdating
+        // The echo flag belongs to the message thread; other threads never read it.
+        const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+        if (changedProperty != property || (onMessageThread && controlUpdating)
             || changedTree.getType() != cachedValue.getValueTree().getType())
             return;
 
         const auto value = (double) changedTree[changedProperty];
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (onMessageThread)
         {
+            noteTreeValue (value);
             this->setValue (value, juce::sendNotificationAsync);
             return;
         }
@@ -82,17 +86,26 @@ private:
 
         this->setName ("VT Slider " + property.toString());
 
-        treeValue.apply = [this] { this->setValue (treeValue.value.load(), juce::sendNotificationAsync); };
+        treeValue.apply = [this]
+        {
+            const auto value = treeValue.value.load();
+            noteTreeValue (value);
+            this->setValue (value, juce::sendNotificationAsync);
+        };
 
         double initial = 0.0;
+        bool stored = false;
 
         {
             const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
             cachedValue.referTo (tree, property, nullptr);
             initial = cachedValue.get();
+            stored = ! cachedValue.isUsingDefault();
             cachedValue.getValueTree().addListener (this);
         }
 
+        lastTreeValue = initial;
+        treeHasValue = stored;
         this->setValue (initial, juce::sendNotificationAsync);
         this->onValueChange = [this] { writeToTree(); };
     }
@@ -117,12 +130,25 @@ private:
         // rewritten as the same double would count as a change).
         const auto value = this->getValue();
 
-        if (std::equal_to<double>() (cachedValue.get(), value) && ! cachedValue.isUsingDefault())
+        // Compared with the last value this thread saw of the tree: the cached
+        // value itself is updated by whichever thread writes the tree.
+        if (treeHasValue && std::equal_to<double>() (lastTreeValue, value))
             return;
 
+        noteTreeValue (value);
         const juce::ScopedValueSetter<bool> updating (controlUpdating, true);
         writePropertyLocked (cachedValue.getValueTree(), property, value);
     }
+
+    void noteTreeValue (double value)
+    {
+        lastTreeValue = value;
+        treeHasValue = true;
+    }
+
+    // The tree's value as the message thread last saw or wrote it.
+    double lastTreeValue = 0.0;
+    bool treeHasValue = false;
 
     PendingTreeValue treeValue;
 };
