@@ -219,6 +219,11 @@ bool KovuAudioProcessor::isOnAudioThread() noexcept
 
 void KovuAudioProcessor::setMasterTransposition (float semitones)
 {
+    // The parameter moves in steps of 0.01 semitone; a host's round trip
+    // through its normalised value may come back a rounding error away.
+    if (std::abs (appliedMasterTransposition.exchange (semitones) - semitones) < 0.001f)
+        return;
+
     if (isOnAudioThread())
     {
         // Host automation in the audio callback: the resonant bands retune at once

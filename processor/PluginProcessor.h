@@ -113,5 +113,11 @@ private:
         Guarded by the tree lock. */
     std::array<float, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
 
+    /** The master transposition the resonant bands last took. Hosts re-send
+        unchanged values (after a restore the VST3 and LV2 wrappers report every
+        parameter again); such a repeat is not a change and must not override
+        the bands' own transpositions. */
+    std::atomic<float> appliedMasterTransposition { ParameterIDs::defaultTransposition };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
 };

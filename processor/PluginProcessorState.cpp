@@ -209,7 +209,12 @@ void KovuAudioProcessor::acceptRestoredTranspositions (const juce::ValueTree& re
     // parameter and the master made of it when the state was saved: the
     // parameter's restored value, delivered on the next tick, is not a new
     // change and must not overwrite it.
+    // The same holds for the master: a master transposition restored with the
+    // state (reported on a thread that also renders audio, its tree write
+    // waits for the tick) is already in the restored trees.
     const auto subFilters = restoredPluginState.getChildWithName (subFiltersTreeIdt);
+    appliedMasterTransposition = parameterState.getRawParameterValue (ParameterIDs::masterTransposition)->load();
+    masterTranspositionPending = false;
 
     for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
     {
