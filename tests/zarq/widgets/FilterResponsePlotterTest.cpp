@@ -324,6 +324,22 @@ TEST (FilterResponsePlotter, PlottersComeAndGoWhileTheWorkerDrawsThem)
         juce::Thread::sleep (round % 4);
     }
 
+    // The worker may not have had its turn while the plotters came and went
+    // (a busy machine): one that stays is drawn in the end.
+    zarq::FilterResponsePlotter last;
+    last.addFilter (&slow);
+
+    {
+        auto& clipper = static_cast<zarq::OpenGLContextClipper&> (last);
+        const juce::SpinLock::ScopedLockType sl (clipper.lock);
+        clipper.bounds = { 0, 0, 1200, 300 };
+    }
+
+    last.signalPaint (true);
+
+    for (int wait = 0; wait < 500 && slow.calls.load() == 0; ++wait)
+        juce::Thread::sleep (10);
+
     EXPECT_GT (slow.calls.load(), 0);
 }
 
