@@ -33,8 +33,8 @@ class FFTProcessing : public juce::Thread,
 {
 public:
     static constexpr int fftOrder = 11;
-    static constexpr int fftSize = 1 << fftOrder;  // samples per frame
-    static constexpr int hopSize = fftSize / 2;    // 50 % overlap
+    static constexpr int fftSize = 1 << fftOrder; // samples per frame
+    static constexpr int hopSize = fftSize / 2; // 50 % overlap
     static constexpr int numBins = fftSize / 2;
     static constexpr int numAveragedFrames = 6;
     static constexpr int initialRingSize = 48000;

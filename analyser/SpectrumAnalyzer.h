@@ -39,8 +39,7 @@ public:
         limiters alone). With builtOutline the outline is built into that path
         (its storage reused), so that the caller can see whether it moved; an
         area that draws nothing empties it. */
-    void paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour,
-                        juce::Path* builtOutline = nullptr);
+    void paintExternal (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, juce::Path* builtOutline = nullptr);
 
     static constexpr int minimumPaintHeight = 40;
     static constexpr float outlineMinimumFrequency = 20.0f;

@@ -44,8 +44,7 @@ SpectrumControls::SpectrumControls (juce::AudioProcessorValueTreeState& paramete
       frequencyRange (zarq::makeLogarithmicRange (lowestFrequency, highestFrequency)),
       repaintAction (repaintIntervalMs, [this] { signalPaint (true); })
 {
-    tuneCallback = std::make_unique<zarq::APVTSCallback> (&parameters, "tuneFreq", nullptr, [this] (float)
-    {
+    tuneCallback = std::make_unique<zarq::APVTSCallback> (&parameters, "tuneFreq", nullptr, [this] (float) {
         setOctaveViewButtonPositions();
         signalPaint (true);
     });
@@ -68,21 +67,25 @@ SpectrumControls::SpectrumControls (juce::AudioProcessorValueTreeState& paramete
 
         // Stored on whichever thread changes the tree, so that painting sees it at
         // once; the component work follows on the message thread.
-        treeCallbacks.add<float> (bandTree, frequencyIdt, [this, band] (float value) { bandFrequencies[(size_t) band] = value; }, true);
-        bandHandOffs.add (new zarq::AsyncValueTreeCallback (bandTree, frequencyIdt, [this, band] (const juce::var& value)
-        {
-            bandFrequencies[(size_t) band] = (float) (double) value;
-            bandFrequencyArrived (band);
-        }, false));
+        treeCallbacks.add<float> (
+            bandTree, frequencyIdt, [this, band] (float value) { bandFrequencies[(size_t) band] = value; }, true);
+        bandHandOffs.add (new zarq::AsyncValueTreeCallback (
+            bandTree, frequencyIdt, [this, band] (const juce::var& value) {
+                bandFrequencies[(size_t) band] = (float) (double) value;
+                bandFrequencyArrived (band);
+            },
+            false));
     }
 
-    treeCallbacks.add<int> (pluginState, viewFilterIdt, [this] (int value)
-    {
-        viewIndex = value - 1;
-        signalPaint (true);
-    }, true);
+    treeCallbacks.add<int> (
+        pluginState, viewFilterIdt, [this] (int value) {
+            viewIndex = value - 1;
+            signalPaint (true);
+        },
+        true);
 
-    treeCallbacks.add<int> (pluginState, overviewIdt, [this] (int) { signalPaint (true); }, true);
+    treeCallbacks.add<int> (
+        pluginState, overviewIdt, [this] (int) { signalPaint (true); }, true);
 
     for (int pair = 0; pair < numPairs; ++pair)
     {
@@ -112,8 +115,7 @@ SpectrumControls::SpectrumControls (juce::AudioProcessorValueTreeState& paramete
         handle->handleArea = { 0, 0, handleWidth, initialHandleHeight };
         handle->refresh();
         handle->paintFunction = [this] (juce::Graphics& g, juce::Rectangle<int> area, juce::Point<int> centre,
-                                        bool horizontalEngaged, bool, float, bool)
-        { paintHandle (g, area, centre, horizontalEngaged); };
+                                        bool horizontalEngaged, bool, float, bool) { paintHandle (g, area, centre, horizontalEngaged); };
     }
 }
 
@@ -162,8 +164,7 @@ void SpectrumControls::setOctaveViewButtonPositions()
     if (width < 1.0f)
         return;
 
-    const auto position = [&] (int band)
-    { return frequencyRange.convertTo0to1 (juce::jlimit (lowestFrequency, highestFrequency, bandFrequencies[(size_t) band].load())) * width; };
+    const auto position = [&] (int band) { return frequencyRange.convertTo0to1 (juce::jlimit (lowestFrequency, highestFrequency, bandFrequencies[(size_t) band].load())) * width; };
 
     auto previousWidth = 0;
 
@@ -274,8 +275,7 @@ void SpectrumControls::paintHandle (juce::Graphics& g, juce::Rectangle<int> area
     const auto b = (float) area.getHeight();
     const auto h = (float) getHeight();
 
-    const auto triangle = [&g] (float x1, float y1, float x2, float y2, float x3, float y3)
-    {
+    const auto triangle = [&g] (float x1, float y1, float x2, float y2, float x3, float y3) {
         juce::Path arrow;
         arrow.addTriangle (x1, y1, x2, y2, x3, y3);
         g.fillPath (arrow);

@@ -138,8 +138,7 @@ FilterControl::FilterControl (juce::AudioProcessorValueTreeState& state,
     const auto offImage = embeddedImage ("Kalvo_Off_png");
     const auto onImage = embeddedImage ("Kalvo_On_png");
 
-    const auto setButtonImages = [&] (zarq::ImageButtonCached& button)
-    {
+    const auto setButtonImages = [&] (zarq::ImageButtonCached& button) {
         button.setImages (false, true, true,
                           offImage, 1.0f, juce::Colours::transparentWhite,
                           offImage, 1.0f, juce::Colours::transparentWhite,
@@ -213,9 +212,10 @@ FilterControl::FilterControl (juce::AudioProcessorValueTreeState& state,
     }
 
     // The solo buttons show the stored solo band from the start.
-    soloFollower = std::make_unique<zarq::AsyncValueTreeCallback> (pluginState, soloBandIdt,
-                                                                   [this] (const juce::var& soloBand) { showSolo (soloBand); },
-                                                                   true);
+    soloFollower = std::make_unique<zarq::AsyncValueTreeCallback> (
+        pluginState, soloBandIdt,
+        [this] (const juce::var& soloBand) { showSolo (soloBand); },
+        true);
 }
 
 FilterControl::~FilterControl()
@@ -376,8 +376,7 @@ void FilterControl::writeSolo (int wanted)
 
     if (! sl.isLocked())
     {
-        juce::Timer::callAfterDelay (retryMs, [panel = juce::Component::SafePointer<FilterControl> (this), wanted]
-        {
+        juce::Timer::callAfterDelay (retryMs, [panel = juce::Component::SafePointer<FilterControl> (this), wanted] {
             if (panel != nullptr)
                 panel->writeSolo (wanted);
         });

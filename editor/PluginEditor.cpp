@@ -85,8 +85,7 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
       ioSpectrumLabel ("bothSpectLabel", "I/O Spectrums:"),
       overviewToggle (processorToEdit.pluginState, overviewIdt, juce::NormalisableRange<double> (0.0, 1.0, 1.0)),
       viewFilterKnob (processorToEdit.pluginState, viewFilterIdt, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0)),
-      viewFilterBox (processorToEdit.pluginState, viewFilterIdt, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0),
-                     viewFilterText, nullptr),
+      viewFilterBox (processorToEdit.pluginState, viewFilterIdt, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0), viewFilterText, nullptr),
       toolbar (processorToEdit.parameterState, processorToEdit.settings, "Kalvo"),
       inputGainStrip (processorToEdit.inputGainStage, processorToEdit.parameterState, ParameterIDs::inputGain),
       outputGainStrip (processorToEdit.outputGainStage, processorToEdit.parameterState, ParameterIDs::outputGain),
@@ -192,8 +191,7 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
         addCached (*toggle);
         addPlain (*label);
 
-        toggle->onClick = [this, toggle = toggle, property = property]
-        {
+        toggle->onClick = [this, toggle = toggle, property = property] {
             zarq::writePropertyLocked (pluginState, property, toggle->getToggleState());
         };
     }
@@ -339,8 +337,7 @@ void KovuAudioProcessorEditor::setupToolbar()
     toolbar.editor = this;
     toolbar.setPresetNameAndFileTree (pluginState);
 
-    const auto setImages = [] (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over)
-    {
+    const auto setImages = [] (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over) {
         button.setImages (false, true, false,
                           normal, 1.0f, juce::Colours::transparentBlack,
                           over, 1.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x4c),
@@ -366,16 +363,19 @@ void KovuAudioProcessorEditor::setupToolbar()
 
 void KovuAudioProcessorEditor::setupCallbacks()
 {
-    const auto add = [this] (const juce::Identifier& property, std::function<void()> reaction, bool callNow)
-    {
+    const auto add = [this] (const juce::Identifier& property, std::function<void()> reaction, bool callNow) {
         callbacks.push_back (std::make_unique<zarq::AsyncValueTreeCallback> (
             pluginState, property, [reaction = std::move (reaction)] (const juce::var&) { reaction(); }, callNow));
     };
 
-    add (inputSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
-    add (ioSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
-    add (viewFilterIdt, [this] { bandViewChanged(); }, true);
-    add (overviewIdt, [this] { layoutChanged(); }, false);
+    add (
+        inputSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+    add (
+        ioSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+    add (
+        viewFilterIdt, [this] { bandViewChanged(); }, true);
+    add (
+        overviewIdt, [this] { layoutChanged(); }, false);
 }
 
 bool KovuAudioProcessorEditor::isOverview() const

@@ -20,16 +20,24 @@ enum class EmbeddedFace
 template <EmbeddedFace face>
 const juce::Font& embeddedFont()
 {
-    static const juce::Font font = []
-    {
+    static const juce::Font font = [] {
         const char* data = nullptr;
         int size = 0;
 
         switch (face)
         {
-            case EmbeddedFace::din:           data = BinaryData::RobotoCondensedBold_ttf; size = BinaryData::RobotoCondensedBold_ttfSize; break;
-            case EmbeddedFace::myriadBold:    data = BinaryData::OpenSansBold_ttf;        size = BinaryData::OpenSansBold_ttfSize;        break;
-            case EmbeddedFace::myriadRegular: data = BinaryData::OpenSansRegular_ttf;     size = BinaryData::OpenSansRegular_ttfSize;     break;
+            case EmbeddedFace::din:
+                data = BinaryData::RobotoCondensedBold_ttf;
+                size = BinaryData::RobotoCondensedBold_ttfSize;
+                break;
+            case EmbeddedFace::myriadBold:
+                data = BinaryData::OpenSansBold_ttf;
+                size = BinaryData::OpenSansBold_ttfSize;
+                break;
+            case EmbeddedFace::myriadRegular:
+                data = BinaryData::OpenSansRegular_ttf;
+                size = BinaryData::OpenSansRegular_ttfSize;
+                break;
         }
 
         return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));

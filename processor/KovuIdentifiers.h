@@ -5,8 +5,8 @@
 // The product's "PluginState" and band-tree property names (one copy per unit).
 namespace
 {
-const juce::Identifier stateRootIdt ("kovuState");        // the state blob's and preset files' root
-const juce::Identifier parameterTreeTypeIdt ("KOVU");     // the parameter state's tree
+const juce::Identifier stateRootIdt ("kovuState"); // the state blob's and preset files' root
+const juce::Identifier parameterTreeTypeIdt ("KOVU"); // the parameter state's tree
 const juce::Identifier pluginStateTypeIdt ("PluginState");
 const juce::Identifier frequencyIdt ("frequency");
 const juce::Identifier subFiltersTreeIdt ("SubFiltersTree");

@@ -23,8 +23,7 @@ MetaAudioParameterFloat::MetaAudioParameterFloat (const juce::String& parameterI
                                                   juce::AudioProcessorParameter::Category category,
                                                   ValueToTextFunction valueToText,
                                                   TextToValueFunction textToValue)
-    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue,
-                                 floatAttributes (label, category, std::move (valueToText), std::move (textToValue)))
+    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue, floatAttributes (label, category, std::move (valueToText), std::move (textToValue)))
 {
 }
 
@@ -41,8 +40,7 @@ MetaAudioParameterFloat::MetaAudioParameterFloat (const juce::String& parameterI
                                                   ValueToTextFunction valueToText,
                                                   TextToValueFunction textToValue,
                                                   bool isMeta)
-    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue,
-                                 floatAttributes (label, category, std::move (valueToText), std::move (textToValue))),
+    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue, floatAttributes (label, category, std::move (valueToText), std::move (textToValue))),
       meta (isMeta),
       fullName (name)
 {
@@ -62,18 +60,12 @@ MetaAudioParameterInt::MetaAudioParameterInt (const juce::String& parameterID,
                                               ValueToTextFunction valueToText,
                                               TextToValueFunction textToValue,
                                               bool isMeta)
-    : juce::AudioParameterInt ({ parameterID, 0 }, name, minimum, maximum, (int) defaultValue,
-                               juce::AudioParameterIntAttributes()
-                                   .withLabel (label)
-                                   .withStringFromValueFunction ([valueToText] (int value, int maximumLength)
-                                                                 { return valueToText ((float) value, maximumLength); })
-                                   .withValueFromStringFunction ([textToValue] (const juce::String& text)
-                                                                 {
-                                                                     // Truncate toward zero; a huge typed number must not
-                                                                     // overflow the conversion, the range clamps it anyway.
-                                                                     const auto value = juce::jlimit (-1.0e9f, 1.0e9f, textToValue (text));
-                                                                     return (int) value;
-                                                                 })),
+    : juce::AudioParameterInt ({ parameterID, 0 }, name, minimum, maximum, (int) defaultValue, juce::AudioParameterIntAttributes().withLabel (label).withStringFromValueFunction ([valueToText] (int value, int maximumLength) { return valueToText ((float) value, maximumLength); }).withValueFromStringFunction ([textToValue] (const juce::String& text) {
+          // Truncate toward zero; a huge typed number must not
+          // overflow the conversion, the range clamps it anyway.
+          const auto value = juce::jlimit (-1.0e9f, 1.0e9f, textToValue (text));
+          return (int) value;
+      })),
       meta (isMeta),
       fullName (name)
 {

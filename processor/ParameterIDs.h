@@ -20,8 +20,8 @@ inline constexpr int bandsPerGroup = 8;
 inline constexpr int numBands = 2 * bandsPerGroup;
 
 /** Defaults that the processor's start-up state shares with the layout. */
-inline constexpr float defaultFundamental = 80.0f;   // "tuneFreq", hertz
-inline constexpr float defaultTransposition = 7.0f;  // resonant-note bands and the master, semitones
+inline constexpr float defaultFundamental = 80.0f; // "tuneFreq", hertz
+inline constexpr float defaultTransposition = 7.0f; // resonant-note bands and the master, semitones
 
 /** The per-band parameter kinds, in the order the layout adds them. */
 enum class BandField
@@ -46,16 +46,26 @@ inline const char* bandFieldName (BandField field)
 {
     switch (field)
     {
-        case BandField::q:             return "Q";
-        case BandField::gain:          return "Gain";
-        case BandField::enable:        return "Enable";
-        case BandField::transposition: return "Transposition";
-        case BandField::limiter:       return "Limiter";
-        case BandField::threshold:     return "Threshold";
-        case BandField::ratio:         return "Ratio";
-        case BandField::attack:        return "Attack";
-        case BandField::hold:          return "Hold";
-        case BandField::release:       return "Release";
+        case BandField::q:
+            return "Q";
+        case BandField::gain:
+            return "Gain";
+        case BandField::enable:
+            return "Enable";
+        case BandField::transposition:
+            return "Transposition";
+        case BandField::limiter:
+            return "Limiter";
+        case BandField::threshold:
+            return "Threshold";
+        case BandField::ratio:
+            return "Ratio";
+        case BandField::attack:
+            return "Attack";
+        case BandField::hold:
+            return "Hold";
+        case BandField::release:
+            return "Release";
     }
 
     return "";

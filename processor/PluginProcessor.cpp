@@ -78,12 +78,12 @@ void KovuAudioProcessor::init()
 
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
-    addParameterCallback (ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
-                          [this] (float newest)
-                          {
-                              if (masterTranspositionPending.exchange (false))
-                                  writeMasterTransposition (newest);
-                          });
+    addParameterCallback (
+        ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
+        [this] (float newest) {
+            if (masterTranspositionPending.exchange (false))
+                writeMasterTransposition (newest);
+        });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
@@ -93,15 +93,15 @@ void KovuAudioProcessor::init()
     addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
     addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
 
-    auto resetAnalysers = [this] (bool)
-    {
+    auto resetAnalysers = [this] (bool) {
         inputAnalyzer.requestReset();
         outputAnalyzer.requestReset();
     };
 
     addTreeCallback<bool> (pluginState, ioSpectrumIdt, resetAnalysers, true);
     addTreeCallback<bool> (pluginState, inputSpectrumIdt, resetAnalysers, true);
-    addTreeCallback<int> (pluginState, soloBandIdt, [this] (int s) { setSoloBand (s); }, false);
+    addTreeCallback<int> (
+        pluginState, soloBandIdt, [this] (int s) { setSoloBand (s); }, false);
 
     processingStatus.setStatusCallback ([this] (bool processing) { setProcessingStatus (processing); });
 }
@@ -177,11 +177,12 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     addParameterCallback (transpositionID, nullptr, [this, groupIndex] (float v) { applyBandTransposition (groupIndex, v); });
 
     addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
-    addTreeCallback<float> (child, transpositionIdt, [&band, child] (float semitones) mutable
-    {
-        band.setTransposition (semitones);
-        child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
-    }, true);
+    addTreeCallback<float> (
+        child, transpositionIdt, [&band, child] (float semitones) mutable {
+            band.setTransposition (semitones);
+            child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
+        },
+        true);
 }
 
 void KovuAudioProcessor::setFundamental (float hertz)
@@ -290,8 +291,7 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
 
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
     // sections, or off.
-    addParameterCallback (slopeID, [&filter, design] (float slopeIndex)
-    {
+    addParameterCallback (slopeID, [&filter, design] (float slopeIndex) {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);
 

@@ -10,12 +10,12 @@
 #include "processor/ParameterIDs.h"
 #include "processor/PluginWithDebugger.h"
 #include "processor/ProcessingStatus.h"
+#include "zarq/core/APVTSCallback.h"
+#include "zarq/core/ValueTreeCallback.h"
 #include "zarq/core/ZARQApplicationProperties.h"
 #include "zarq/dsp/DrumFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
-#include "zarq/core/APVTSCallback.h"
-#include "zarq/core/ValueTreeCallback.h"
 
 /** The plug-in's audio processor. Its members are public: the editor, the
     toolbar and the initialisation code use them directly. */

@@ -36,8 +36,7 @@ bool isFiniteNumber (const juce::var& value, double& number)
 /** Keeps only usable parameter values in a restored parameter tree: a value
     that is not a finite number keeps the current one, and every value is
     clamped into its parameter's range. */
-void sanitiseParameterTree (juce::ValueTree& restored, const juce::ValueTree& current,
-                            juce::AudioProcessorValueTreeState& parameters)
+void sanitiseParameterTree (juce::ValueTree& restored, const juce::ValueTree& current, juce::AudioProcessorValueTreeState& parameters)
 {
     const juce::Identifier valueIdt ("value");
 
@@ -160,8 +159,7 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
 
     // Takes the first child whose "id" is exactly the given text, hands its
     // "value" to the function and removes the child.
-    auto moveValue = [&root] (const juce::String& id, auto&& apply)
-    {
+    auto moveValue = [&root] (const juce::String& id, auto&& apply) {
         for (auto* child : root.getChildIterator())
         {
             if (child->getStringAttribute ("id") == id)
@@ -173,10 +171,8 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
         }
     };
 
-    auto setBandProperty = [&subFilters] (int band, const juce::Identifier& property)
-    {
-        return [&subFilters, band, property] (const juce::String& value)
-        {
+    auto setBandProperty = [&subFilters] (int band, const juce::Identifier& property) {
+        return [&subFilters, band, property] (const juce::String& value) {
             const auto number = value.getDoubleValue();
             auto child = subFilters.getChild (band);
 
@@ -194,11 +190,9 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
                    setBandProperty (bandsPerGroup + i, transpositionIdt));
     }
 
-    moveValue ("bothSpectrum", [this] (const juce::String& value)
-               { pluginState.setProperty (ioSpectrumIdt, value.getDoubleValue() > 0.5, nullptr); });
+    moveValue ("bothSpectrum", [this] (const juce::String& value) { pluginState.setProperty (ioSpectrumIdt, value.getDoubleValue() > 0.5, nullptr); });
 
-    moveValue ("viewFilter", [this] (const juce::String& value)
-               { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
+    moveValue ("viewFilter", [this] (const juce::String& value) { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
 
     restoreParameterTree (juce::ValueTree::fromXml (root));
 }

@@ -12,7 +12,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev valgrind
     lilv-utils jalv jackd2
     xvfb xauth imagemagick x11-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 missing=()

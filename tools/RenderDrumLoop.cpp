@@ -25,8 +25,7 @@ juce::AudioBuffer<float> synthesiseDrumLoop()
     loop.clear();
     juce::Random random (2024);
 
-    auto addHit = [&] (int start, int duration, auto&& sampleAt)
-    {
+    auto addHit = [&] (int start, int duration, auto&& sampleAt) {
         for (int i = 0; i < duration && start + i < length; ++i)
         {
             const auto value = sampleAt (i, (double) i / sampleRate);
@@ -41,8 +40,7 @@ juce::AudioBuffer<float> synthesiseDrumLoop()
 
         // Kick: a sine gliding from 120 Hz to 50 Hz with a fast decay.
         double phase = 0.0;
-        addHit (start, beatLength, [&] (int, double t)
-        {
+        addHit (start, beatLength, [&] (int, double t) {
             const auto frequency = 50.0 + 70.0 * std::exp (-t * 30.0);
             phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
             return (float) (0.8 * std::sin (phase) * std::exp (-t * 9.0));
@@ -50,8 +48,7 @@ juce::AudioBuffer<float> synthesiseDrumLoop()
 
         // Snare: a 190 Hz body under a noise burst.
         if (beat % 2 == 1)
-            addHit (start, beatLength / 2, [&] (int, double t)
-            {
+            addHit (start, beatLength / 2, [&] (int, double t) {
                 const auto body = 0.3 * std::sin (juce::MathConstants<double>::twoPi * 190.0 * t) * std::exp (-t * 25.0);
                 const auto noise = 0.4 * (random.nextDouble() * 2.0 - 1.0) * std::exp (-t * 18.0);
                 return (float) (body + noise);
@@ -61,8 +58,7 @@ juce::AudioBuffer<float> synthesiseDrumLoop()
         for (int half = 0; half < 2; ++half)
         {
             float previous = 0.0f;
-            addHit (start + half * beatLength / 2, beatLength / 8, [&] (int, double t)
-            {
+            addHit (start + half * beatLength / 2, beatLength / 8, [&] (int, double t) {
                 const auto white = (float) (random.nextDouble() * 2.0 - 1.0);
                 const auto bright = white - previous; // first difference: tilts the noise up
                 previous = white;

@@ -19,8 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <iostream>
+#include <thread>
 
 namespace juce
 {

@@ -62,14 +62,17 @@ public:
 
 private:
     static constexpr int cycle = 64;
-    struct Lane { juce::AudioProcessorParameter* parameter; std::array<float, cycle> values; };
+    struct Lane
+    {
+        juce::AudioProcessorParameter* parameter;
+        std::array<float, cycle> values;
+    };
     std::vector<Lane> lanes;
     int step = 0;
 };
 } // namespace
 
-__attribute__ ((noinline, noclone)) void kalvoBenchAutomateAndProcess (Automation& automation, KovuAudioProcessor& processor,
-                                                                       juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+__attribute__ ((noinline, noclone)) void kalvoBenchAutomateAndProcess (Automation& automation, KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     automation.apply();
     kalvoBenchProcessBlock (processor, block, midi);
@@ -77,7 +80,12 @@ __attribute__ ((noinline, noclone)) void kalvoBenchAutomateAndProcess (Automatio
 
 namespace
 {
-enum class Setting { defaults, busy, automated };
+enum class Setting
+{
+    defaults,
+    busy,
+    automated
+};
 
 void setPlain (KovuAudioProcessor& processor, const juce::String& id, float plain)
 {
@@ -114,8 +122,7 @@ void processAudio (benchmark::State& state, Setting setting)
     juce::MidiBuffer midi;
     int position = 0;
 
-    const auto nextInput = [&]
-    {
+    const auto nextInput = [&] {
         if (position + blockSize > loop.getNumSamples())
             position = 0;
 

@@ -24,7 +24,8 @@ constexpr int blockSize = 512;
 /** Feeds an FFTProcessing in blocks and analyses what it queued. */
 struct Feeder
 {
-    explicit Feeder (FFTProcessing& p, int channels = 2) : processing (p), block (channels, blockSize)
+    explicit Feeder (FFTProcessing& p, int channels = 2) : processing (p),
+                                                           block (channels, blockSize)
     {
         block.clear();
     }
@@ -76,7 +77,9 @@ float largestLevelAwayFrom (const std::vector<float>& spectrum, int bin, int dis
 struct SineRig
 {
     SineRig (double rate, int binToUse)
-        : sampleRate (rate), bin (binToUse), sine (binFrequency (binToUse, rate), rate)
+        : sampleRate (rate),
+          bin (binToUse),
+          sine (binFrequency (binToUse, rate), rate)
     {
         processing.prepare (sampleRate);
     }
@@ -93,7 +96,11 @@ struct SineRig
 
 TEST (FFTProcessingTest, BinCentredSineClimbsBySixthsToFullScaleAtEachRate)
 {
-    struct Case { double sampleRate; int bin; };
+    struct Case
+    {
+        double sampleRate;
+        int bin;
+    };
     const Case cases[] = { { 44100.0, 46 }, { 48000.0, 64 }, { 96000.0, 21 }, { 48000.0, 700 } };
 
     for (const auto& c : cases)
@@ -120,7 +127,13 @@ TEST (FFTProcessingTest, BinCentredSineClimbsBySixthsToFullScaleAtEachRate)
 
 TEST (FFTProcessingTest, ChannelsAreSummedWithoutScaling)
 {
-    struct Case { const char* name; int channelsFilled; int channelsPassed; float expected; };
+    struct Case
+    {
+        const char* name;
+        int channelsFilled;
+        int channelsPassed;
+        float expected;
+    };
     const Case cases[] = {
         { "same sine in both channels", 2, 2, 2.0f },
         { "sine in the first channel, silence in the second", 1, 2, 1.0f },
@@ -142,7 +155,12 @@ TEST (FFTProcessingTest, ChannelsAreSummedWithoutScaling)
 TEST (FFTProcessingTest, BlockIsAcceptedUpToTheFreeSpaceAndOtherwiseDroppedWhole)
 {
     // At 48 kHz the ring holds 96000 samples, of which 95999 can be filled.
-    struct Case { int alreadyQueued; int blockLength; int expectedReady; };
+    struct Case
+    {
+        int alreadyQueued;
+        int blockLength;
+        int expectedReady;
+    };
     const Case cases[] = {
         { 0, 95999, 95999 },
         { 0, 96000, 0 },
@@ -180,8 +198,7 @@ TEST (FFTProcessingTest, BurstLargerThanRingDropsWholeBlocksWithoutCorruptingLat
     SineRig rig (44100.0, 64);
 
     // Every frame, not only the last six, must show the sine alone.
-    const auto analyseCheckingEveryFrame = [&]
-    {
+    const auto analyseCheckingEveryFrame = [&] {
         int frames = 0;
 
         while (rig.processing.processNextFrame())
@@ -246,7 +263,12 @@ TEST (FFTProcessingTest, ResetRequestedBeforePrepareDropsNothingFedAfterIt)
     // The processor requests resets from its constructor, before the host
     // prepares it; the thread only starts after prepare() and may first run
     // after the first blocks are in. Prepare() must take the request over.
-    struct Case { const char* name; bool analysedBefore; double firstRate; };
+    struct Case
+    {
+        const char* name;
+        bool analysedBefore;
+        double firstRate;
+    };
     const Case cases[] = {
         { "never prepared", false, 0.0 },
         { "prepared again at the same rate", true, 48000.0 },
@@ -303,7 +325,11 @@ TEST (FFTProcessingTest, PrepareSizesRingToTwoSecondsAndEmptiesIt)
     FFTProcessing processing;
     EXPECT_EQ (processing.getRingSize(), 48000);
 
-    struct Case { double sampleRate; int ringSize; };
+    struct Case
+    {
+        double sampleRate;
+        int ringSize;
+    };
     const Case cases[] = { { 48000.0, 96000 }, { 48000.0, 96000 }, { 44100.9, 88200 }, { 96000.0, 192000 } };
 
     juce::AudioBuffer<float> block (1, 1000);
@@ -347,8 +373,7 @@ TEST (FFTProcessingTest, FeedingNeverWaitsForTheSpectrumLock)
     juce::WaitableEvent lockHeld, blocksPushed;
     std::atomic<bool> pushedWhileLocked { false };
 
-    std::thread painter ([&]
-    {
+    std::thread painter ([&] {
         const juce::ScopedLock sl (rig.processing.getSpectrumLock());
         lockHeld.signal();
         pushedWhileLocked = blocksPushed.wait (10000);

@@ -78,7 +78,11 @@ TEST (SpectrumAnalyzerTest, SinePeaksInItsBinAtEachRate)
 
 TEST (SpectrumAnalyzerTest, ResetRequestAndResizeRestartTheSpectrumFromSilence)
 {
-    struct Case { const char* name; std::function<void (SpectrumAnalyzer&)> reset; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (SpectrumAnalyzer&)> reset;
+    };
     const Case cases[] = {
         { "requestReset", [] (SpectrumAnalyzer& a) { a.requestReset(); } },
         { "new size", [] (SpectrumAnalyzer& a) { a.setBounds (0, 0, 640, 300); } },
@@ -148,8 +152,7 @@ TEST (SpectrumAnalyzerTest, AnalysersStopCleanlyWhenDestroyedWhileFed)
             analyser->setupAnalyser (specFor (rates[(round + 1) % 3]));
 
         std::atomic<bool> stopFeeding { false };
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             SineBlockSource sine (1000.0, 48000.0);
 
             while (! stopFeeding)

@@ -135,8 +135,7 @@ TEST_F (OverlayFixture, WithoutTheMessageThreadTheTextsWaitForALaterPaint)
 
 TEST_F (OverlayFixture, ButtonsSpanTheOctavesAndChooseTheViewedPair)
 {
-    const juce::Rectangle<int> expected[] = { { 274, 0, 115, 245 }, { 389, 0, 120, 245 }, { 509, 0, 122, 245 }, { 631, 0, 124, 245 },
-                                              { 755, 0, 124, 245 }, { 879, 0, 125, 245 }, { 1004, 0, 125, 245 }, { 1129, 0, 125, 245 } };
+    const juce::Rectangle<int> expected[] = { { 274, 0, 115, 245 }, { 389, 0, 120, 245 }, { 509, 0, 122, 245 }, { 631, 0, 124, 245 }, { 755, 0, 124, 245 }, { 879, 0, 125, 245 }, { 1004, 0, 125, 245 }, { 1129, 0, 125, 245 } };
 
     for (int pair = 0; pair < 8; ++pair)
         EXPECT_EQ (overlay.bandViewButtons[pair]->getBounds(), expected[pair]) << "pair " << pair;
@@ -308,19 +307,19 @@ TEST_F (SpectrumOnScreen, ASineShowsAtItsColumnAndTheCurveFollowsTheBands)
     const auto sineColumn = juce::roundToIntAccurate (std::log2 (1000.0 / 20.0) * spectrumWidth / 10.0);
     const auto quietColumn = juce::roundToIntAccurate (std::log2 (200.0 / 20.0) * spectrumWidth / 10.0);
 
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-    {
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         const auto shot = capture();
         return shot.isValid() && topRow (shot, sineColumn, isFill) < 80 && topRow (shot, quietColumn, isFill) > 150;
-    }, 20000)) << "the sine's peak stands out at its column";
+    },
+                                                   20000))
+        << "the sine's peak stands out at its column";
 
     // The flat curve at 0 dB, then a band boosted by 12 dB lifts it at its frequency,
     // as the screen shows it: the top-most white pixel of a column beside the band's
     // own, which its marker line covers (the overlay lies above the curve).
     const auto curveColumn = (int) (zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (640.0f) * spectrumWidth) + 2;
     auto curveRow = -1;
-    const auto curveReaches = [&] (float row)
-    {
+    const auto curveReaches = [&] (float row) {
         const auto shot = capture();
         curveRow = shot.isValid() ? topRow (shot, curveColumn, isWhite) : -1;
         return std::abs ((float) curveRow - row) <= 2.0f;
@@ -357,14 +356,13 @@ TEST_F (SpectrumOnScreen, MovingTheFundamentalMovesTheMarkersAndButtons)
     testsupport::waitUntil ([&] { return controls.bandViewButtons[0]->getX() == newX; });
     EXPECT_EQ (controls.bandFrequencies[0].load(), 100.0f);
 
-    const auto markerAt = [&] (const juce::Image& image, int x)
-    { return image.getPixelAt (75 + x, 70 + 200).getGreen() > 150 && image.getPixelAt (75 + x, 70 + 200).getRed() < 60; };
+    const auto markerAt = [&] (const juce::Image& image, int x) { return image.getPixelAt (75 + x, 70 + 200).getGreen() > 150 && image.getPixelAt (75 + x, 70 + 200).getRed() < 60; };
 
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-    {
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         const auto image = capture();
         return image.isValid() && markerAt (image, newX) && ! markerAt (image, oldX);
-    }, 20000));
+    },
+                                                   20000));
 
     // A band frequency written on another thread is stored there, and the buttons
     // follow on the message thread.

@@ -9,8 +9,8 @@
 // (fundamental and band transpositions) and a state restore hold too.
 #include <gtest/gtest.h>
 
-#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/DrumPattern.h"
@@ -46,8 +46,7 @@ struct AudioReport
 /** Runs a drum loop through the processor on an audio thread, in blocks of
     changing sizes, while `change` is called over and over on a control thread
     for a bounded time; this (the message) thread runs the message loop. */
-AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 seed,
-                                  const std::function<void (juce::Random&)>& change)
+AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 seed, const std::function<void (juce::Random&)>& change)
 {
     constexpr double rate = 48000.0;
     constexpr int maximumBlock = 512;
@@ -59,8 +58,7 @@ AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 see
     std::atomic<bool> running { true }, changesDone { false };
     AudioReport report;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, maximumBlock);
         juce::MidiBuffer midi;
         const int sizes[] = { 512, 128, 300, 17, 1, 64 };
@@ -104,8 +102,7 @@ AudioReport processWhileChanging (KovuAudioProcessor& processor, juce::int64 see
         }
     });
 
-    std::thread control ([&]
-    {
+    std::thread control ([&] {
         juce::Random random (seed);
         const auto end = juce::Time::getMillisecondCounterHiRes() + changeMilliseconds;
 
@@ -154,8 +151,7 @@ TEST (ProcessorConcurrency, ParametersChangedOnAnotherThread)
     juce::Array<juce::AudioProcessorParameter*> parameters (processor.getParameters());
     parameters.removeFirstMatchingValue (processor.parameterState.getParameter (ParameterIDs::masterTransposition));
 
-    const auto report = processWhileChanging (processor, 11, [&] (juce::Random& random)
-    {
+    const auto report = processWhileChanging (processor, 11, [&] (juce::Random& random) {
         parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
     });
 
@@ -168,20 +164,31 @@ TEST (ProcessorConcurrency, PluginStatePropertiesChangedOnAnotherThread)
     auto& state = processor.pluginState;
     const auto bands = 2 * processor.bandsPerGroup;
 
-    const auto report = processWhileChanging (processor, 12, [&] (juce::Random& random)
-    {
+    const auto report = processWhileChanging (processor, 12, [&] (juce::Random& random) {
         // Off the message thread, trees are written under the shared lock.
         const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
         switch (random.nextInt (6))
         {
-            case 0:  state.setProperty (soloBandIdt, random.nextInt ({ -1, bands }), nullptr); break;
-            case 1:  state.setProperty (viewFilterIdt, random.nextInt ({ 1, 9 }), nullptr); break;
-            case 2:  state.setProperty (ioSpectrumIdt, random.nextBool(), nullptr); break;
-            case 3:  state.setProperty (inputSpectrumIdt, random.nextBool(), nullptr); break;
-            case 4:  bandChild (processor, random.nextInt (bands)).setProperty (frequencyIdt, 20.0 + 19980.0 * random.nextDouble(), nullptr); break;
-            default: bandChild (processor, processor.bandsPerGroup + random.nextInt (processor.bandsPerGroup))
-                         .setProperty (transpositionIdt, 24.0 * random.nextDouble() - 12.0, nullptr); break;
+            case 0:
+                state.setProperty (soloBandIdt, random.nextInt ({ -1, bands }), nullptr);
+                break;
+            case 1:
+                state.setProperty (viewFilterIdt, random.nextInt ({ 1, 9 }), nullptr);
+                break;
+            case 2:
+                state.setProperty (ioSpectrumIdt, random.nextBool(), nullptr);
+                break;
+            case 3:
+                state.setProperty (inputSpectrumIdt, random.nextBool(), nullptr);
+                break;
+            case 4:
+                bandChild (processor, random.nextInt (bands)).setProperty (frequencyIdt, 20.0 + 19980.0 * random.nextDouble(), nullptr);
+                break;
+            default:
+                bandChild (processor, processor.bandsPerGroup + random.nextInt (processor.bandsPerGroup))
+                    .setProperty (transpositionIdt, 24.0 * random.nextDouble() - 12.0, nullptr);
+                break;
         }
     });
 
@@ -224,8 +231,7 @@ TEST (ProcessorConcurrency, WholeStatesRestoredOnAnotherThread)
     KovuAudioProcessor processor;
     int restores = 0;
 
-    const auto report = processWhileChanging (processor, 14, [&] (juce::Random&)
-    {
+    const auto report = processWhileChanging (processor, 14, [&] (juce::Random&) {
         const auto& state = restores++ % 2 == 0 ? randomState : busyState;
         processor.setStateInformation (state.getData(), (int) state.getSize());
     });
@@ -246,8 +252,7 @@ TEST (ProcessorConcurrency, MasterTranspositionAutomatedWhileTheFundamentalMoves
     auto* master = processor.parameterState.getParameter (ParameterIDs::masterTransposition);
     auto* fundamental = processor.parameterState.getParameter (ParameterIDs::tuneFreq);
 
-    std::thread fundamentalMoves ([&]
-    {
+    std::thread fundamentalMoves ([&] {
         juce::Random random (15);
         const auto end = juce::Time::getMillisecondCounterHiRes() + changeMilliseconds;
 
@@ -258,8 +263,7 @@ TEST (ProcessorConcurrency, MasterTranspositionAutomatedWhileTheFundamentalMoves
         }
     });
 
-    const auto report = processWhileChanging (processor, 16, [&] (juce::Random& random)
-    {
+    const auto report = processWhileChanging (processor, 16, [&] (juce::Random& random) {
         master->setValueNotifyingHost (random.nextFloat());
     });
 

@@ -237,8 +237,7 @@ TEST_F (PanelOnScreen, ShowsKnobFramesAndButtonStatesAtZoomOne)
 
     // Knob frames are sampled at the middle of the disc's upper left
     // quarter, buttons near their corner, away from the letters.
-    const auto knobPoint = [&] (int panel, int position)
-    {
+    const auto knobPoint = [&] (int panel, int position) {
         return editor->panels[panel]->sliders[(size_t) position].getBounds().getTopLeft() + juce::Point<int> (30, 30);
     };
     const auto buttonPoint = [&] (juce::Component& button) { return button.getBounds().getTopLeft() + juce::Point<int> (10, 10); };
@@ -267,8 +266,7 @@ TEST_F (PanelOnScreen, ShowsKnobFramesAndButtonStatesAtZoomOne)
     juce::Image shot;
     juce::String mismatch;
 
-    const auto showsEverySample = [&]
-    {
+    const auto showsEverySample = [&] {
         shot = testsupport::captureScreenArea (editor->getScreenBounds());
 
         if (! shot.isValid())

@@ -32,7 +32,8 @@ std::unique_ptr<FilterControl> makePanel (KovuAudioProcessor& processor, int ind
 /** Counts the property-change messages of one property. */
 struct PropertyMessages : juce::ValueTree::Listener
 {
-    PropertyMessages (juce::ValueTree t, const juce::Identifier& p) : tree (t), property (p) { tree.addListener (this); }
+    PropertyMessages (juce::ValueTree t, const juce::Identifier& p) : tree (t),
+                                                                      property (p) { tree.addListener (this); }
     ~PropertyMessages() override { tree.removeListener (this); }
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& changed) override
@@ -374,7 +375,7 @@ FontSpec myriadHeight (float h) { return { Face::myriad, h, false }; }
 FontSpec myriadPoints (float h) { return { Face::myriad, h, true }; }
 FontSpec plain (float h) { return { Face::plain, h, false }; }
 
-using Pick = std::function<juce::Component& (FilterControl&)>;
+using Pick = std::function<juce::Component&(FilterControl&)>;
 
 struct Placement
 {
@@ -395,11 +396,26 @@ struct LayoutCase
 
 void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-Pick knob (int position) { return [position] (FilterControl& p) -> juce::Component& { return p.sliders[(size_t) position]; }; }
-Pick box (int position) { return [position] (FilterControl& p) -> juce::Component& { return *p.valueBoxes[position]; }; }
-Pick nameLabel (int position) { return [position] (FilterControl& p) -> juce::Component& { return *p.sliderLabels[position]; }; }
-Pick letter (int position) { return [position] (FilterControl& p) -> juce::Component& { return *p.buttonLetters[position]; }; }
-Pick button (int position) { return [position] (FilterControl& p) -> juce::Component& { return p.buttons[(size_t) position]; }; }
+Pick knob (int position)
+{
+    return [position] (FilterControl& p) -> juce::Component& { return p.sliders[(size_t) position]; };
+}
+Pick box (int position)
+{
+    return [position] (FilterControl& p) -> juce::Component& { return *p.valueBoxes[position]; };
+}
+Pick nameLabel (int position)
+{
+    return [position] (FilterControl& p) -> juce::Component& { return *p.sliderLabels[position]; };
+}
+Pick letter (int position)
+{
+    return [position] (FilterControl& p) -> juce::Component& { return *p.buttonLetters[position]; };
+}
+Pick button (int position)
+{
+    return [position] (FilterControl& p) -> juce::Component& { return p.buttons[(size_t) position]; };
+}
 
 const Pick title = [] (FilterControl& p) -> juce::Component& { return p.titleLabel; };
 const Pick solo = [] (FilterControl& p) -> juce::Component& { return p.soloButton; };
@@ -491,32 +507,10 @@ std::vector<Placement> with (std::vector<Placement> rows, std::vector<Placement>
 std::vector<LayoutCase> layoutCases()
 {
     return {
-        { "OctaveOverview", 3, true, { 145, 330 },
-          with (commonOverviewRows (141),
-                { { "frequency label", frequencyLabel, { 12, 85, 60, 20 }, myriadHeight (12) },
-                  { "frequency box", frequencyBox, { 72, 85, 55, 20 }, plain (12) },
-                  { "frequency background", frequencyBackground, { 72, 85, 55, 20 }, {} } }) },
-        { "ResonantOverview", 11, true, { 145, 360 },
-          with (commonOverviewRows (174),
-                { { "frequency label", frequencyLabel, { 12, 115, 60, 20 }, myriadHeight (12) },
-                  { "frequency box", frequencyBox, { 72, 115, 55, 20 }, plain (12) },
-                  { "frequency background", frequencyBackground, { 72, 115, 55, 20 }, {} },
-                  { "transposition label", transposeLabel, { 12, 88, 60, 20 }, myriadHeight (12) },
-                  { "transposition box", transpositionBox, { 72, 88, 55, 20 }, plain (12) },
-                  { "transposition background", transpositionBackground, { 72, 88, 55, 20 }, {} } }) },
-        { "OctaveNormal", 3, false, { 490, 505 },
-          with (commonNormalRows(),
-                { { "frequency label", frequencyLabel, { 170, 128, 78, 26 }, myriadPoints (17) },
-                  { "frequency box", frequencyBox, { 258, 128, 70, 26 }, plain (17) },
-                  { "frequency background", frequencyBackground, { 248, 128, 90, 26 }, {} } }) },
-        { "ResonantNormal", 11, false, { 490, 505 },
-          with (commonNormalRows(),
-                { { "transposition label", transposeLabel, { 55, 128, 105, 27 }, myriadPoints (17) },
-                  { "transposition box", transpositionBox, { 170, 127, 70, 27 }, plain (17) },
-                  { "transposition background", transpositionBackground, { 160, 127, 90, 27 }, {} },
-                  { "frequency label", frequencyLabel, { 253, 128, 80, 27 }, myriadPoints (17) },
-                  { "frequency box", frequencyBox, { 343, 127, 70, 27 }, plain (17) },
-                  { "frequency background", frequencyBackground, { 333, 127, 90, 27 }, {} } }) },
+        { "OctaveOverview", 3, true, { 145, 330 }, with (commonOverviewRows (141), { { "frequency label", frequencyLabel, { 12, 85, 60, 20 }, myriadHeight (12) }, { "frequency box", frequencyBox, { 72, 85, 55, 20 }, plain (12) }, { "frequency background", frequencyBackground, { 72, 85, 55, 20 }, {} } }) },
+        { "ResonantOverview", 11, true, { 145, 360 }, with (commonOverviewRows (174), { { "frequency label", frequencyLabel, { 12, 115, 60, 20 }, myriadHeight (12) }, { "frequency box", frequencyBox, { 72, 115, 55, 20 }, plain (12) }, { "frequency background", frequencyBackground, { 72, 115, 55, 20 }, {} }, { "transposition label", transposeLabel, { 12, 88, 60, 20 }, myriadHeight (12) }, { "transposition box", transpositionBox, { 72, 88, 55, 20 }, plain (12) }, { "transposition background", transpositionBackground, { 72, 88, 55, 20 }, {} } }) },
+        { "OctaveNormal", 3, false, { 490, 505 }, with (commonNormalRows(), { { "frequency label", frequencyLabel, { 170, 128, 78, 26 }, myriadPoints (17) }, { "frequency box", frequencyBox, { 258, 128, 70, 26 }, plain (17) }, { "frequency background", frequencyBackground, { 248, 128, 90, 26 }, {} } }) },
+        { "ResonantNormal", 11, false, { 490, 505 }, with (commonNormalRows(), { { "transposition label", transposeLabel, { 55, 128, 105, 27 }, myriadPoints (17) }, { "transposition box", transpositionBox, { 170, 127, 70, 27 }, plain (17) }, { "transposition background", transpositionBackground, { 160, 127, 90, 27 }, {} }, { "frequency label", frequencyLabel, { 253, 128, 80, 27 }, myriadPoints (17) }, { "frequency box", frequencyBox, { 343, 127, 70, 27 }, plain (17) }, { "frequency background", frequencyBackground, { 333, 127, 90, 27 }, {} } }) },
     };
 }
 

@@ -16,8 +16,7 @@ juce::Image picture (const void* data, int size) { return juce::ImageCache::getF
 /** The toolbar's pictures as the product's editor gives them. */
 void giveToolbarItsImages (KalvoToolbar& toolbar)
 {
-    const auto set = [] (zarq::ImageButtonCached& button, const juce::Image& normal, const juce::Image& over)
-    {
+    const auto set = [] (zarq::ImageButtonCached& button, const juce::Image& normal, const juce::Image& over) {
         button.setImages (false, true, false,
                           normal, 1.0f, juce::Colours::transparentBlack,
                           over, 1.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x4c),

@@ -84,11 +84,10 @@ TEST_P (PluginEditorSpectrumChoice, ColoursTheInputCaptionAndSetsTheRendererAndS
         { false, true, juce::Colours::white },
     };
 
-    const auto shows = [&] (const Case& c)
-    {
+    const auto shows = [&] (const Case& c) {
         return e.spectrumRenderer.ioSpectrumFlag.load() == c.ioSpectrum && e.spectrumRenderer.inputSpectrumFlag.load() == c.inputSpectrum
-            && e.inputSpectrumLabel.findColour (juce::Label::textColourId) == c.caption && e.ioSpectrumToggle.getToggleState() == c.ioSpectrum
-            && e.inputSpectrumToggle.getToggleState() == c.inputSpectrum;
+               && e.inputSpectrumLabel.findColour (juce::Label::textColourId) == c.caption && e.ioSpectrumToggle.getToggleState() == c.ioSpectrum
+               && e.inputSpectrumToggle.getToggleState() == c.inputSpectrum;
     };
 
     EXPECT_TRUE (shows ({ false, false, juce::Colours::white })) << "the stored choice is shown at once";
@@ -126,8 +125,7 @@ TEST (PluginEditorSpectrumSwitches, AClickWritesTheSwitchStateAndTheCaptionFollo
     closeEditor (processor, editor);
 }
 
-INSTANTIATE_TEST_SUITE_P (Writers, PluginEditorSpectrumChoice,
-                          ::testing::Values (Writer::messageThread, Writer::hostThread), writerName);
+INSTANTIATE_TEST_SUITE_P (Writers, PluginEditorSpectrumChoice, ::testing::Values (Writer::messageThread, Writer::hostThread), writerName);
 
 //==============================================================================
 using PluginEditorBandView = EditorCallbacks;
@@ -290,17 +288,16 @@ TEST (PluginEditorHostRestore, StatesRestoredOnAHostThreadReachTheWindowOnlyOnTh
 
     // The host restores again and again while the editor keeps running.
     std::atomic<bool> done { false };
-    std::thread host ([&]
-                      {
-                          for (int i = 0; i < 40; ++i)
-                          {
-                              const auto& state = i % 2 == 0 ? first : second;
-                              processor.setStateInformation (state.getData(), (int) state.getSize());
-                              std::this_thread::sleep_for (std::chrono::milliseconds (3));
-                          }
+    std::thread host ([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto& state = i % 2 == 0 ? first : second;
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
 
-                          done = true;
-                      });
+        done = true;
+    });
 
     testsupport::runMessageLoopUntil ([&] { return done.load(); }, 30000);
     host.join();
@@ -309,12 +306,11 @@ TEST (PluginEditorHostRestore, StatesRestoredOnAHostThreadReachTheWindowOnlyOnTh
     const auto* tune = processor.parameterState.getParameter (ParameterIDs::tuneFreq);
     const auto tuneValue = tune->convertFrom0to1 (tune->getValue());
 
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-                                                   {
-                                                       return e.nativeWidth == 1400 && shownPanels (e) == pair (7)
-                                                           && e.inputSpectrumLabel.findColour (juce::Label::textColourId) == juce::Colours::grey
-                                                           && std::abs (e.knobs[0].getValue() - (double) tuneValue) < 1.0e-3;
-                                                   },
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        return e.nativeWidth == 1400 && shownPanels (e) == pair (7)
+               && e.inputSpectrumLabel.findColour (juce::Label::textColourId) == juce::Colours::grey
+               && std::abs (e.knobs[0].getValue() - (double) tuneValue) < 1.0e-3;
+    },
                                                    5000));
     testsupport::runSomeTicksAt (24);
     EXPECT_EQ (shownPanels (e), pair (7));
@@ -351,8 +347,7 @@ TEST (PluginEditorTooltips, TheSettingsChoiceSwitchesAllFortyEightBandButtonTool
     auto editor = openEditor (processor);
     auto& settings = editor->toolbar.settingsButton;
 
-    const auto tooltipsAre = [&] (bool on)
-    {
+    const auto tooltipsAre = [&] (bool on) {
         int matching = 0;
 
         for (auto* panel : editor->filterControls)
@@ -365,8 +360,7 @@ TEST (PluginEditorTooltips, TheSettingsChoiceSwitchesAllFortyEightBandButtonTool
         return matching == 3 * editor->filterControls.size();
     };
 
-    const auto chooseTooltips = [&]
-    {
+    const auto chooseTooltips = [&] {
         auto menu = settings.buildSettingsMenu();
 
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -483,13 +477,12 @@ TEST_F (PluginEditorToolbarHooks, LoadHandsTheFilesBytesToTheStateReaderAndTheWi
     EXPECT_EQ (editor->toolbar.presetName.getText(), "Kick");
 
     auto& e = *editor;
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-                                                   {
-                                                       return shownPanels (e) == pair (6) && e.viewFilterKnob.getValue() == 6.0
-                                                           && std::abs (e.knobs[0].getValue() - (double) presetTune) < 1.0e-3
-                                                           && e.inputSpectrumLabel.findColour (juce::Label::textColourId)
-                                                                  == juce::Colours::cyan.withAlpha ((juce::uint8) 0xCC);
-                                                   },
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        return shownPanels (e) == pair (6) && e.viewFilterKnob.getValue() == 6.0
+               && std::abs (e.knobs[0].getValue() - (double) presetTune) < 1.0e-3
+               && e.inputSpectrumLabel.findColour (juce::Label::textColourId)
+                      == juce::Colours::cyan.withAlpha ((juce::uint8) 0xCC);
+    },
                                                    5000));
     EXPECT_EQ (e.knobValueBoxes[0]->getText(),
                processor.parameterState.getParameter (ParameterIDs::tuneFreq)->getCurrentValueAsText());

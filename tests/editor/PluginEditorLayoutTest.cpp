@@ -279,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P (StoredViews,
                                              VisibilityCase { { false, 1, false, true }, pair (1) },
                                              // A stored pair outside 1 to 8 shows the knob's pair.
                                              VisibilityCase { { false, 0 }, pair (1) }),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               const auto& s = testInfo.param.stored;
                               return (juce::String (s.overview ? "Overview" : "Normal") + "Pair" + juce::String (s.viewFilter)
                                       + (s.inputSpectrum ? "Input" : "") + (s.ioSpectrum ? "Both" : ""))
@@ -512,7 +511,7 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     auto& e = *editor;
 
     const auto windowSizeIs = [&] (int w, int h) { return e.getWidth() == juce::roundToInt ((float) w * e.scaleFactor)
-                                                       && e.getHeight() == juce::roundToInt ((float) h * e.scaleFactor); };
+                                                          && e.getHeight() == juce::roundToInt ((float) h * e.scaleFactor); };
 
     // A click flips the switch; the layout follows once the switch's binding
     // has written "overview" and its callback has run.

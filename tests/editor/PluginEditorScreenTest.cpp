@@ -21,7 +21,8 @@ class HostListener : private juce::AudioProcessorListener
 {
 public:
     HostListener (juce::AudioProcessor& processorToWatch, int parameterIndexToWatch)
-        : processor (processorToWatch), parameterIndex (parameterIndexToWatch)
+        : processor (processorToWatch),
+          parameterIndex (parameterIndexToWatch)
     {
         processor.addListener (this);
     }
@@ -133,11 +134,10 @@ protected:
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
         testsupport::showOnDesktop (*editor, { 30, 30 });
 
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&]
-                                                       {
-                                                           return editor->knobs[0].painterInstalled && ! editor->blackPane->isVisible()
-                                                               && ! editor->context.resizing.load() && probe->contexts.load() > 0;
-                                                       },
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+            return editor->knobs[0].painterInstalled && ! editor->blackPane->isVisible()
+                   && ! editor->context.resizing.load() && probe->contexts.load() > 0;
+        },
                                                        20000));
         ASSERT_TRUE (probe->waitForFrames (2));
     }
@@ -201,14 +201,13 @@ TEST_F (PluginEditorThroughTheScreen, DragAKnobSwitchToTheOverviewAndLoadAPreset
     const juce::Point<int> pastTheNormalWindow (1444, 500); // right of the output strip
     juce::Image shot;
 
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-                                                   {
-                                                       probe->waitForFrames (1);
-                                                       shot = screenshot();
-                                                       return shot.isValid()
-                                                           && testsupport::coloursMatch (shot.getPixelAt (pastTheNormalWindow.x, pastTheNormalWindow.y),
-                                                                                         backdrop.getPixelAt (pastTheNormalWindow.x, pastTheNormalWindow.y));
-                                                   },
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        probe->waitForFrames (1);
+        shot = screenshot();
+        return shot.isValid()
+               && testsupport::coloursMatch (shot.getPixelAt (pastTheNormalWindow.x, pastTheNormalWindow.y),
+                                             backdrop.getPixelAt (pastTheNormalWindow.x, pastTheNormalWindow.y));
+    },
                                                    20000))
         << (shot.isValid() ? shot.getPixelAt (pastTheNormalWindow.x, pastTheNormalWindow.y).toDisplayString (false) : juce::String ("no screenshot"));
 
@@ -232,19 +231,17 @@ TEST_F (PluginEditorThroughTheScreen, DragAKnobSwitchToTheOverviewAndLoadAPreset
 
     const auto presetGainID = ParameterIDs::bandParameterID (false, 2, BandField::gain);
     auto& presetPanel = *e.filterControls[2];
-    testsupport::waitUntil ([&]
-                            {
-                                return e.getScreenBounds().getWidth() == 1400 && shownPanels (e) == pair (3)
-                                    && std::abs (presetPanel.sliders[FilterControl::gainKnob].getValue() - plainValue (processor, presetGainID)) < 1.0e-3
-                                    && std::abs (e.knobs[0].getValue() - plainValue (processor, ParameterIDs::tuneFreq)) < 1.0e-3;
-                            });
+    testsupport::waitUntil ([&] {
+        return e.getScreenBounds().getWidth() == 1400 && shownPanels (e) == pair (3)
+               && std::abs (presetPanel.sliders[FilterControl::gainKnob].getValue() - plainValue (processor, presetGainID)) < 1.0e-3
+               && std::abs (e.knobs[0].getValue() - plainValue (processor, ParameterIDs::tuneFreq)) < 1.0e-3;
+    });
     EXPECT_NEAR (processor.parameterState.getParameter (presetGainID)->getValue(), 0.1f, 1.0e-3f);
-    testsupport::waitUntil ([&]
-                            {
-                                return presetPanel.valueBoxes[FilterControl::gainKnob]->getText()
-                                        == processor.parameterState.getParameter (presetGainID)->getCurrentValueAsText()
-                                    && e.knobValueBoxes[0]->getText() == processor.parameterState.getParameter (ParameterIDs::tuneFreq)->getCurrentValueAsText();
-                            });
+    testsupport::waitUntil ([&] {
+        return presetPanel.valueBoxes[FilterControl::gainKnob]->getText()
+                   == processor.parameterState.getParameter (presetGainID)->getCurrentValueAsText()
+               && e.knobValueBoxes[0]->getText() == processor.parameterState.getParameter (ParameterIDs::tuneFreq)->getCurrentValueAsText();
+    });
     EXPECT_EQ (e.toolbar.presetName.getText(), "Toms");
 
     folder.deleteRecursively();

@@ -49,23 +49,22 @@ public:
         : processor (processorToRun)
     {
         processor.prepareToPlay (48000.0, 512);
-        thread = std::thread ([this]
-                              {
-                                  juce::AudioBuffer<float> buffer (2, 512);
-                                  juce::MidiBuffer midi;
-                                  juce::Random random (1);
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::Random random (1);
 
-                                  while (! stop.load())
-                                  {
-                                      for (int channel = 0; channel < 2; ++channel)
-                                          for (int i = 0; i < 512; ++i)
-                                              buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+            while (! stop.load())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
 
-                                      processor.processBlock (buffer, midi);
-                                      ++blocks;
-                                      std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                                  }
-                              });
+                processor.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
     }
 
     ~AudioThread()
@@ -155,13 +154,11 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms,
                                              OpeningCase { juce::var ("nan"), false, 0.75f, 1050, 675 },
                                              OpeningCase { juce::var ("inf"), false, 0.75f, 1050, 675 },
                                              OpeningCase { juce::var (""), true, 0.75f, 1088, 750 }),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               const auto& c = testInfo.param;
                               const auto stored = c.storedZoom.has_value() ? c.storedZoom->toString() : juce::String ("Missing");
                               return (juce::String (c.overview ? "Overview" : "Normal") + "Scale"
-                                      + (stored.isEmpty() ? juce::String ("Empty") : stored.retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz")
-                                                                                         + (stored.startsWith ("-") ? "Negative" : "")))
+                                      + (stored.isEmpty() ? juce::String ("Empty") : stored.retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + (stored.startsWith ("-") ? "Negative" : "")))
                                   .toStdString();
                           });
 

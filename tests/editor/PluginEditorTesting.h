@@ -112,13 +112,12 @@ protected:
     as a host's restore does, and waits for that thread. */
 inline void writeFromHostThread (KovuAudioProcessor& processor, std::vector<std::pair<juce::Identifier, juce::var>> values)
 {
-    std::thread host ([&processor, values = std::move (values)]
-                      {
-                          const zarq::SharedValueTreeLock::ScopedLock lock (zarq::SharedValueTreeLock::get());
+    std::thread host ([&processor, values = std::move (values)] {
+        const zarq::SharedValueTreeLock::ScopedLock lock (zarq::SharedValueTreeLock::get());
 
-                          for (const auto& [property, value] : values)
-                              processor.pluginState.setProperty (property, value, nullptr);
-                      });
+        for (const auto& [property, value] : values)
+            processor.pluginState.setProperty (property, value, nullptr);
+    });
     host.join();
 }
 

@@ -31,8 +31,7 @@ void check (bool condition)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     host = new FuzzHost();
-    std::atexit ([]
-    {
+    std::atexit ([] {
         delete host;
         host = nullptr;
     });

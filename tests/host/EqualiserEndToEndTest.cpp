@@ -183,5 +183,4 @@ TEST_P (EqualiserEndToEnd, HighPassCutsByTheButterworthAmount)
     EXPECT_NEAR (spectra.gainDb (2000.0), 0.0, 0.7);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::Values ("VST3", "LV2"),
-                          [] (const auto& format) { return std::string (format.param); });
+INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::Values ("VST3", "LV2"), [] (const auto& format) { return std::string (format.param); });

@@ -103,7 +103,9 @@ class Feeder
 {
 public:
     Feeder (juce::AudioPluginInstance& instanceToUse, double sampleRate, int maximumBlockSize)
-        : instance (instanceToUse), loop (2, (int) sampleRate), buffer (2, std::max (1, maximumBlockSize))
+        : instance (instanceToUse),
+          loop (2, (int) sampleRate),
+          buffer (2, std::max (1, maximumBlockSize))
     {
         testsupport::DrumPattern (sampleRate).fill (loop, loop.getNumSamples());
     }
@@ -155,8 +157,7 @@ class AudioThread
 {
 public:
     explicit AudioThread (juce::AudioPluginInstance& instance)
-        : thread ([this, &instance]
-          {
+        : thread ([this, &instance] {
               Feeder feeder (instance, 48000.0, 512);
               const int sizes[] = { 512, 64, 300, 17, 1, 512, 128 };
 
@@ -316,7 +317,8 @@ TEST_P (HostValidation, PresentsTheProcessorsIdentityAndBuses)
     if (format != "LV2")
     {
         EXPECT_TRUE (description.version == JucePlugin_VersionString
-                     || description.version == juce::String (JucePlugin_VersionString) + ".0") << description.version;
+                     || description.version == juce::String (JucePlugin_VersionString) + ".0")
+            << description.version;
     }
 
     EXPECT_EQ (instance.acceptsMidi(), reference.acceptsMidi());
@@ -348,8 +350,7 @@ TEST_P (HostValidation, PresentsTheProcessorsIdentityAndBuses)
     // VST3 is the one format here in which a host negotiates the layout.
     if (format == "VST3")
     {
-        const auto layout = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-        {
+        const auto layout = [] (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out) {
             juce::AudioProcessor::BusesLayout l;
             l.inputBuses.add (in);
             l.outputBuses.add (out);
@@ -441,10 +442,11 @@ TEST_P (HostValidation, PublishesEveryParameterWithItsRangeAndTexts)
         {
             // An LV2 host sees the plain range and plain numbers.
             const auto& range = mine.getNormalisableRange();
-            const auto shownPlain = [&] (float x)
-            {
+            const auto shownPlain = [&] (float x) {
                 const auto text = hosted->getText (x, 1024);
-                return mine.isBoolean() ? (text == "On" ? 1.0f : text == "Off" ? 0.0f : -1.0f) : text.getFloatValue();
+                return mine.isBoolean() ? (text == "On" ? 1.0f : text == "Off" ? 0.0f
+                                                                               : -1.0f)
+                                        : text.getFloatValue();
             };
             const auto tolerance = 1.0e-4f * (range.end - range.start);
 
@@ -559,8 +561,7 @@ double hostedSineGainDb (juce::AudioPluginInstance& instance, double frequency)
 {
     double inputPower = 0.0, outputPower = 0.0;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         double phase = 0.0;
@@ -629,8 +630,8 @@ TEST_P (HostValidation, MasterTranspositionSetOrRestoredAtOnceHoldsInEveryFreshI
                 setAll (matchParameters (*instance), settings);
 
             instance->prepareToPlay (48000.0, 512);
-            hostedSineGainDb (*instance, 80.0);          // delivers queued parameter changes with the audio
-            testsupport::runMessageLoopFor (150);        // the ticks
+            hostedSineGainDb (*instance, 80.0); // delivers queued parameter changes with the audio
+            testsupport::runMessageLoopFor (150); // the ticks
 
             const auto atRoot = hostedSineGainDb (*instance, 80.0);
             const auto atFifth = hostedSineGainDb (*instance, 80.0 * std::exp2 (7.0 / 12.0));
@@ -649,8 +650,7 @@ TEST_P (HostValidation, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)
     AudioThread audio (instance);
 
     std::atomic<bool> automationDone { false };
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         // A fixed seed for the values; a bounded time, whatever the machine.
         juce::Random random (20240607);
         const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
@@ -780,5 +780,4 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
     EXPECT_FALSE (audio.sawBadOutput.load());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::Values ("VST", "VST3", "LV2"),
-                          [] (const auto& formatInfo) { return std::string (formatInfo.param); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::Values ("VST", "VST3", "LV2"), [] (const auto& formatInfo) { return std::string (formatInfo.param); });

@@ -96,7 +96,11 @@ TEST_P (PluginHostTest, PublishesTheOneHundredSixtyParameters)
         EXPECT_TRUE (names.contains (hostName ("Resonant Note Filter " + juce::String (band) + " Transposition")));
     }
 
-    struct Row { const char* name; const char* defaultText; };
+    struct Row
+    {
+        const char* name;
+        const char* defaultText;
+    };
     const Row rows[] = { { "Input Gain", "+0.00 dB" },
                          { "Fundamental Frequency", "80 Hz" },
                          { "Master Alternate Resonance", "700 c" },
@@ -161,8 +165,7 @@ TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
     EXPECT_GT (outputEnergy, 0.1 * inputEnergy) << "the plug-in should pass audio at its defaults";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST", "VST3", "LV2"),
-                          [] (const auto& format) { return std::string (format.param); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST", "VST3", "LV2"), [] (const auto& format) { return std::string (format.param); });
 
 TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
 {
@@ -193,4 +196,3 @@ TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
     EXPECT_NE (flags & fst::effFlagsNoSoundInStop, 0);
     EXPECT_EQ (flags & fst::effFlagsCanDoubleReplacing, 0);
 }
-

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
@@ -139,8 +139,7 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
     {
         const zarq::SharedValueTreeLock::ScopedLock treeHeldElsewhere (zarq::SharedValueTreeLock::get());
 
-        audio = std::thread ([&]
-        {
+        audio = std::thread ([&] {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             buffer.clear();
@@ -199,8 +198,7 @@ TEST (BandRouting, MasterTranspositionFromAnyRenderingThreadNeverWaitsForTheTree
 
     {
         const zarq::SharedValueTreeLock::ScopedLock treeHeldElsewhere (zarq::SharedValueTreeLock::get());
-        firstAgain = std::thread ([&]
-        {
+        firstAgain = std::thread ([&] {
             render();
             setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
             automated.set_value();
@@ -231,7 +229,7 @@ TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)
         const char* name;
         bool throughState;
         float master;
-        int ownBand;          // a band whose own parameter was set after the master, or -1
+        int ownBand; // a band whose own parameter was set after the master, or -1
         float ownTransposition;
     };
 
@@ -353,11 +351,11 @@ TEST (BandRouting, ProcessingStatusReachesEveryBand)
     buffer.clear();
     juce::MidiBuffer midi;
 
-    const bool sawProcessing = testsupport::runMessageLoopUntil ([&]
-    {
+    const bool sawProcessing = testsupport::runMessageLoopUntil ([&] {
         processor.processBlock (buffer, midi);
         return ! processor.bands[15]->isNotProcessing();
-    }, 5000);
+    },
+                                                                 5000);
 
     EXPECT_TRUE (sawProcessing);
 

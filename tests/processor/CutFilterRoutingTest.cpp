@@ -28,11 +28,20 @@ double firstOrderCascadeDb (double frequency, double cutoff, int sections, bool 
 
 TEST (CutFilterRouting, SlopeIndexSetsTheNumberOfFirstOrderSections)
 {
-    struct Row { const char* cutoffID; const char* slopeID; float cutoff; float slope; double frequency; int sections; bool highPass; };
+    struct Row
+    {
+        const char* cutoffID;
+        const char* slopeID;
+        float cutoff;
+        float slope;
+        double frequency;
+        int sections;
+        bool highPass;
+    };
     const Row rows[] = {
-        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 0.0f, 50.0, 4, true },    // 24 dB per octave
-        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 1.0f, 100.0, 3, true },   // 18
-        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 3.0f, 100.0, 1, true },   // 6
+        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 0.0f, 50.0, 4, true }, // 24 dB per octave
+        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 1.0f, 100.0, 3, true }, // 18
+        { ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, 200.0f, 3.0f, 100.0, 1, true }, // 6
         { ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, 2000.0f, 0.0f, 8000.0, 4, false },
         { ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, 2000.0f, 2.0f, 4000.0, 2, false },
     };

@@ -131,7 +131,12 @@ TEST_F (ParameterLayoutTest, OnlyFundamentalAndTranspositionsAreMetaParameters)
 
 TEST_F (ParameterLayoutTest, SkewsPutTheCentreValuesMidRange)
 {
-    struct Row { const char* id; float centre; float skew; };
+    struct Row
+    {
+        const char* id;
+        float centre;
+        float skew;
+    };
     const Row rows[] = { { "octaveFilterQ3", 2.0f, 0.3868528f },
                          { "resonantNoteFilterGain5", 0.0f, 2.641927f },
                          { "octaveFilterThreshold1", -12.0f, 5.4222708f } };
@@ -150,7 +155,12 @@ TEST_F (ParameterLayoutTest, SkewsPutTheCentreValuesMidRange)
 
 TEST_F (ParameterLayoutTest, ValueTextsAtTheirBoundaries)
 {
-    struct Row { const char* id; float value; const char* text; };
+    struct Row
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Row rows[] = {
         { "inputGain", -100.0f, "-INF dB" },
         { "inputGain", 18.0f, "+18.00 dB" },
@@ -178,19 +188,24 @@ TEST_F (ParameterLayoutTest, ValueTextsAtTheirBoundaries)
 
 TEST_F (ParameterLayoutTest, TypedTextsReadTheLeadingNumberInTheParametersOwnUnits)
 {
-    struct Row { const char* id; const char* text; float value; };
+    struct Row
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
     const Row rows[] = {
-        { "inputGain", "+3 dB", 0.0f },           // a leading "+" is not a digit
+        { "inputGain", "+3 dB", 0.0f }, // a leading "+" is not a digit
         { "inputGain", "3 dB", 3.0f },
-        { "inputGain", "1,5", 1.0f },             // a comma ends the number
+        { "inputGain", "1,5", 1.0f }, // a comma ends the number
         { "inputGain", "", 0.0f },
         { "inputGain", "garbage", 0.0f },
-        { "inputGain", "-1000", -100.0f },        // clamped by the range
-        { "inputGain", "-1e9", -1.0f },           // no exponent: "e" ends the number
+        { "inputGain", "-1000", -100.0f }, // clamped by the range
+        { "inputGain", "-1e9", -1.0f }, // no exponent: "e" ends the number
         { "masterTransposition", "700 c", 12.0f }, // read as semitones
-        { "highpassSlope", "12dB/oct", 4.0f },    // read as the slope index
+        { "highpassSlope", "12dB/oct", 4.0f }, // read as the slope index
         { "highpassSlope", "2", 2.0f },
-        { "highpassSlope", "2.9", 2.0f },         // truncated toward zero
+        { "highpassSlope", "2.9", 2.0f }, // truncated toward zero
         { "highpassSlope", "99999999999999999999", 4.0f },
         { "highpassSlope", "-99999999999999999999", 0.0f },
         { "lowpassCutoff", "1004.4", 1000.0f },
@@ -220,7 +235,10 @@ TEST (LogarithmicRange, MapsAndSnapsAcrossTheAudioBand)
     for (float x : { 0.0f, 0.1f, 0.37f, 0.5f, 0.8f, 1.0f })
         EXPECT_NEAR (range.convertTo0to1 (range.convertFrom0to1 (x)), x, 1.0e-5f);
 
-    struct Row { float in, out; };
+    struct Row
+    {
+        float in, out;
+    };
     for (auto row : { Row { 1004.4f, 1000.0f }, Row { 2995.0f, 3000.0f }, Row { 3049.0f, 3000.0f },
                       Row { 20049.0f, 20000.0f }, Row { 999.6f, 1000.0f }, Row { 1.0f, 10.0f }, Row { 615.8f, 616.0f } })
         EXPECT_FLOAT_EQ (range.snapToLegalValue (row.in), row.out) << row.in;

@@ -40,7 +40,11 @@ TEST (PluginProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     KovuAudioProcessor processor;
 
-    struct Row { Set in, out; bool accepted; };
+    struct Row
+    {
+        Set in, out;
+        bool accepted;
+    };
     const Row rows[] = {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },

@@ -59,14 +59,17 @@ TEST (ProcessingStatus, ReportsChangesOfStateOnlyWithTheCurrentValueFirst)
     testsupport::runMessageLoopFor (periodMs * 3);
     EXPECT_EQ (reports, (std::vector<bool> { false }));
 
-    runLoopWhileProcessing (status, [&] { return reports.size() == 2; }, 5000);
+    runLoopWhileProcessing (
+        status, [&] { return reports.size() == 2; }, 5000);
     ASSERT_EQ (reports, (std::vector<bool> { false, true }));
 
     // Polls that keep finding blocks report nothing more.
-    runLoopWhileProcessing (status, [] { return false; }, periodMs * 4);
+    runLoopWhileProcessing (
+        status, [] { return false; }, periodMs * 4);
     EXPECT_EQ (reports, (std::vector<bool> { false, true }));
 
-    const auto lastBlock = runLoopWhileProcessing (status, [] { return false; }, periodMs);
+    const auto lastBlock = runLoopWhileProcessing (
+        status, [] { return false; }, periodMs);
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return reports.size() == 3; }, 5000));
     EXPECT_EQ (reports, (std::vector<bool> { false, true, false }));
 

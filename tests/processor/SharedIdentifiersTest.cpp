@@ -32,7 +32,12 @@ TEST (SharedIdentifiers, TenFrequencyLabels)
 
 TEST (SharedFonts, TheThreeFacesComeFromEmbeddedData)
 {
-    struct Row { const juce::Font& font; const char* family; bool bold; };
+    struct Row
+    {
+        const juce::Font& font;
+        const char* family;
+        bool bold;
+    };
     const Row rows[] = { { dinFont, "Roboto Condensed", true },
                          { myriadBoldFont, "Open Sans", true },
                          { myriadRegularFont, "Open Sans", false } };

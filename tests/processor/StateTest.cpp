@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/ParameterIDs.h"
 #include "processor/KovuIdentifiers.h"
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SaveDataHelpers.h"
 #include "support/ProcessorTesting.h"
@@ -183,11 +183,25 @@ TEST (StateBlob, OldVersionedDocumentsAreUpgradedThenRestored)
 
 TEST (StateBlob, VersionComparisons)
 {
-    struct Row { const char* first; const char* second; int expected; };
+    struct Row
+    {
+        const char* first;
+        const char* second;
+        int expected;
+    };
     const Row rows[] = {
-        { "2.0.9", "1.0.0", 2 }, { "0.9.5", "1.0.0", 3 }, { "1.0", "1.0.0", 3 }, { "1.0.0", "1.0", 2 },
-        { "1.10.0", "1.9.0", 2 }, { "2.0.09", "2.0.9", 1 }, { "", "", 1 }, { "", "1", 3 }, { "1", "", 2 },
-        { " 3.x", "3.0", 1 }, { "-1.0", "0.0", 3 }, { "99999999999999999999999.0", "1.0", 2 },
+        { "2.0.9", "1.0.0", 2 },
+        { "0.9.5", "1.0.0", 3 },
+        { "1.0", "1.0.0", 3 },
+        { "1.0.0", "1.0", 2 },
+        { "1.10.0", "1.9.0", 2 },
+        { "2.0.09", "2.0.9", 1 },
+        { "", "", 1 },
+        { "", "1", 3 },
+        { "1", "", 2 },
+        { " 3.x", "3.0", 1 },
+        { "-1.0", "0.0", 3 },
+        { "99999999999999999999999.0", "1.0", 2 },
     };
 
     for (const auto& row : rows)
@@ -287,9 +301,9 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
         ASSERT_LE (value, 1.0f);
     }
 
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -7.0f);          // not a number: kept
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::outputGain), 18.0f);         // clamped
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::tuneFreq), 80.0f);           // not finite: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -7.0f); // not a number: kept
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::outputGain), 18.0f); // clamped
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::tuneFreq), 80.0f); // not finite: kept
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::masterTransposition), 7.0f); // not a number: kept
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::q)), 0.4f);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::lowpassSlope), 4.0f);
@@ -314,8 +328,7 @@ TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
     std::atomic<bool> running { true };
     std::atomic<bool> sawBadSample { false };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
 

@@ -72,7 +72,7 @@ double meanDifference (const juce::Image& a, const juce::Image& b)
             const auto p = a.getPixelAt (x, y);
             const auto q = b.getPixelAt (x, y);
             sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                 + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+                   + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
         }
     }
     return sum / (4.0 * a.getWidth() * a.getHeight());
@@ -192,8 +192,7 @@ TEST (EmbeddedImages, KnobFramesTurnTheSameWayFromMinimumToMaximum)
     ASSERT_STREQ (knob.resourceName, "Upper_Knob_Orange_png");
     const auto strip = decode (knob);
 
-    auto pointerAngle = [&] (int frame)
-    {
+    auto pointerAngle = [&] (int frame) {
         // Centroid of the brightest pixels inside the knob's body.
         const auto f = frameOf (strip, knob.frames, frame);
         const auto c = juce::Point<float> (f.getWidth() * 0.5f, f.getHeight() * 0.5f);
@@ -243,8 +242,7 @@ TEST (EmbeddedImages, StatesStayDistinctAtTheSmallestSizeTheyAreShown)
         { "Topbar_Button_Wide_png", "Topbar_Button_Wide_Hover_png", 150, 55 },
         { "Topbar_Round_png", "Topbar_Round_Hover_png", 45, 45 },
     };
-    auto named = [] (const char* name)
-    {
+    auto named = [] (const char* name) {
         int size = 0;
         const auto* data = BinaryData::getNamedResource (name, size);
         return juce::ImageCache::getFromMemory (data, size);

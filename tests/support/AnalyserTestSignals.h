@@ -18,7 +18,8 @@ class SineBlockSource
 {
 public:
     SineBlockSource (double frequencyHz, double sampleRateHz, float amplitudeToUse = 1.0f)
-        : cyclesPerSample (frequencyHz / sampleRateHz), amplitude (amplitudeToUse) {}
+        : cyclesPerSample (frequencyHz / sampleRateHz),
+          amplitude (amplitudeToUse) {}
 
     void fill (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
     {

@@ -16,7 +16,9 @@ class DrumPattern
 {
 public:
     explicit DrumPattern (double sampleRateToUse, float levelToUse = 0.5f, juce::int64 seed = 1)
-        : sampleRate (sampleRateToUse), level (levelToUse), random (seed) {}
+        : sampleRate (sampleRateToUse),
+          level (levelToUse),
+          random (seed) {}
 
     /** Writes the next numSamples samples into the first two channels. */
     void fill (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -34,7 +36,10 @@ public:
     }
 
 private:
-    struct Frame { double drums, noiseLevel; };
+    struct Frame
+    {
+        double drums, noiseLevel;
+    };
 
     Frame nextDrums()
     {

@@ -4,9 +4,9 @@
 // a symbol to suppress them by, when the leak check runs at exit.
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define KALVO_KEEP_OPENGL_DRIVER 1
- #endif
+#if __has_feature(address_sanitizer)
+#define KALVO_KEEP_OPENGL_DRIVER 1
+#endif
 #endif
 
 #if defined(__SANITIZE_ADDRESS__) || defined(KALVO_KEEP_OPENGL_DRIVER)

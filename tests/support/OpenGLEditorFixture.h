@@ -45,11 +45,10 @@ protected:
         probe = std::make_unique<OpenGLProbe> (*editor);
         showOnDesktop (*editor, { 80, 80 });
 
-        ASSERT_TRUE (runMessageLoopUntil ([&]
-                                          {
-                                              return editor->allSwatchesUseOpenGL() && editor->scaleFactor == zoom
-                                                  && ! editor->context.resizing.load();
-                                          },
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            return editor->allSwatchesUseOpenGL() && editor->scaleFactor == zoom
+                   && ! editor->context.resizing.load();
+        },
                                           10000));
         ASSERT_TRUE (probe->waitForFrames (1));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MessageLoop.h"
-#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/FrameRequests.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -50,11 +50,10 @@ public:
     bool waitForFrames (int count, int timeoutMs = 10000)
     {
         const auto target = frames.load() + count;
-        return runMessageLoopUntil ([&]
-                                    {
-                                        zarq::FrameRequests::request();
-                                        return frames.load() >= target;
-                                    },
+        return runMessageLoopUntil ([&] {
+            zarq::FrameRequests::request();
+            return frames.load() >= target;
+        },
                                     timeoutMs);
     }
 
@@ -72,11 +71,10 @@ inline bool runOnRenderThread (zarq::OpenGLMasterRenderer& master,
 {
     auto done = std::make_shared<std::atomic<bool>> (false);
 
-    master.context.executeOnGLThread ([work = std::move (work), done] (juce::OpenGLContext& context)
-                                      {
-                                          work (context);
-                                          *done = true;
-                                      });
+    master.context.executeOnGLThread ([work = std::move (work), done] (juce::OpenGLContext& context) {
+        work (context);
+        *done = true;
+    });
 
     return runMessageLoopUntil ([&] { return done->load(); }, timeoutMs);
 }

@@ -23,8 +23,7 @@ inline float plainValue (KovuAudioProcessor& processor, const juce::String& id)
 /** Gain in dB of a steady stereo sine through the processor, measured over
     the second half of the blocks, once switches and filters have settled.
     The processor must be prepared for the sample rate and block size. */
-inline double sineGainDb (KovuAudioProcessor& processor, double frequency,
-                          double sampleRate = 48000.0, int blockSize = 512, int blocks = 40)
+inline double sineGainDb (KovuAudioProcessor& processor, double frequency, double sampleRate = 48000.0, int blockSize = 512, int blocks = 40)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

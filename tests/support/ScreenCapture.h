@@ -48,7 +48,7 @@ inline juce::Image captureScreenArea (juce::Rectangle<int> area)
 inline bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 12)
 {
     return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 } // namespace testsupport

@@ -26,7 +26,8 @@ public:
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getNonexistentChildFile ("kalvo-settings-" + juce::String ((int) getpid()) + "-"
                                                   + juce::String::toHexString (juce::Random().nextInt64()),
-                                              {}, false)),
+                                              {},
+                                              false)),
           previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
           previousLead (zarq::ZARQApplicationProperties::getFolderLeadForTesting())
     {

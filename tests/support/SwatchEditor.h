@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zarq/gui/rendering/CachedImageComponent.h"
 #include "zarq/gui/editor/Editor.h"
+#include "zarq/gui/rendering/CachedImageComponent.h"
 
 #include <atomic>
 #include <memory>

@@ -126,8 +126,7 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const std::vecto
     };
     std::vector<Placed> placed;
     int x = margin, y = margin + 40, rowHeight = 0;
-    auto place = [&] (const Tile& tile, bool half)
-    {
+    auto place = [&] (const Tile& tile, bool half) {
         const auto& image = half ? tile.half : tile.full;
         const int w = juce::jmax (image.getWidth(), 200);
         if (x + w > sheetWidth - margin)

@@ -59,6 +59,5 @@ juce::Image contactSheet (const std::vector<Picture>& pictures,
                           const Fonts& fonts);
 /** A window layout with every picture in place and sample captions, as the
     editor will show it (overview: the overview layout, else the normal one). */
-juce::Image preview (bool overview, const std::vector<Picture>& pictures,
-                     const std::vector<juce::Image>& images, const Fonts& fonts);
+juce::Image preview (bool overview, const std::vector<Picture>& pictures, const std::vector<juce::Image>& images, const Fonts& fonts);
 } // namespace artwork

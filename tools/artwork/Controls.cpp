@@ -332,8 +332,7 @@ void drawLogo (juce::Graphics& g, float w, float h, const Fonts& fonts)
 
 void addControlPictures (std::vector<Picture>& pictures, const Fonts& fonts)
 {
-    auto single = [&pictures] (const char* name, int w, int h, std::function<void (juce::Graphics&, float, float)> draw)
-    {
+    auto single = [&pictures] (const char* name, int w, int h, std::function<void (juce::Graphics&, float, float)> draw) {
         pictures.push_back ({ name, w, h, 1, false, [draw] (juce::Graphics& g, int, float fw, float fh) { draw (g, fw, fh); } });
     };
 

@@ -16,7 +16,7 @@
 #include <iostream>
 
 #ifndef KALVO_SOURCE_DIR
- #define KALVO_SOURCE_DIR "."
+#define KALVO_SOURCE_DIR "."
 #endif
 
 namespace
@@ -49,8 +49,7 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     return different;
 }
 
-int write (const std::vector<artwork::Picture>& pictures, const artwork::Fonts& fonts,
-           const juce::File& folder, const juce::File& reviewFolder)
+int write (const std::vector<artwork::Picture>& pictures, const artwork::Fonts& fonts, const juce::File& folder, const juce::File& reviewFolder)
 {
     std::vector<juce::Image> images;
     for (auto& picture : pictures)

@@ -31,8 +31,7 @@ struct Canvas
         g.drawImage (picture (name, frame), r.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
-    void text (const juce::String& s, Rect r, float height, bool condensed = false,
-               juce::Justification j = juce::Justification::centred) const
+    void text (const juce::String& s, Rect r, float height, bool condensed = false, juce::Justification j = juce::Justification::centred) const
     {
         juce::Font font (condensed ? fonts.condensedBold : fonts.regular);
         font.setHeight (height);

@@ -45,8 +45,7 @@ inline juce::Rectangle<float> circle (juce::Point<float> c, float radius)
 }
 
 /** A soft shadow: concentric rounded rectangles of falling opacity. */
-inline void softShadow (juce::Graphics& g, juce::Rectangle<float> r, float radius, float spread,
-                        float opacity, juce::Point<float> offset = { 0.0f, 2.0f })
+inline void softShadow (juce::Graphics& g, juce::Rectangle<float> r, float radius, float spread, float opacity, juce::Point<float> offset = { 0.0f, 2.0f })
 {
     const int steps = juce::jmax (1, juce::roundToInt (spread));
     for (int i = steps; i >= 1; --i)
@@ -77,8 +76,7 @@ inline void metalBezel (juce::Graphics& g, juce::Point<float> c, float radius, f
 }
 
 /** A raised plate: soft shadow, vertical gradient, light top edge, dark outline. */
-inline void plate (juce::Graphics& g, juce::Rectangle<float> r, float radius,
-                   juce::Colour top, juce::Colour bottom, float shadow = 0.5f)
+inline void plate (juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Colour top, juce::Colour bottom, float shadow = 0.5f)
 {
     if (shadow > 0.0f)
         softShadow (g, r, radius, 6.0f, shadow);

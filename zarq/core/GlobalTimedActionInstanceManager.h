@@ -71,9 +71,9 @@ private:
     // action reads in a base built before this one is listed (see
     // APVTSCallback). The downcast is then only an address computation, which
     // the sanitizer's vptr check, looking at the dynamic type, cannot tell.
-  #if defined(__GNUC__) || defined(__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     __attribute__ ((no_sanitize ("vptr")))
-  #endif
+#endif
     void runTimedActions()
     {
         const juce::SpinLock::ScopedLockType sl (this->lock);

@@ -48,15 +48,23 @@ private:
     // down, when the dynamic type is not yet (or no longer) the derived one:
     // that is a valid static downcast, but the sanitizer's vptr check, which
     // looks at the dynamic type, cannot tell.
-  #if defined(__GNUC__) || defined(__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     __attribute__ ((no_sanitize ("vptr")))
-  #endif
-    InstanceType* asInstance() noexcept { return static_cast<InstanceType*> (this); }
+#endif
+    InstanceType*
+        asInstance() noexcept
+    {
+        return static_cast<InstanceType*> (this);
+    }
 
-  #if defined(__GNUC__) || defined(__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     __attribute__ ((no_sanitize ("vptr")))
-  #endif
-    const InstanceType* asInstance() const noexcept { return static_cast<const InstanceType*> (this); }
+#endif
+    const InstanceType*
+        asInstance() const noexcept
+    {
+        return static_cast<const InstanceType*> (this);
+    }
 
     JUCE_DECLARE_NON_COPYABLE (GloballyManagedInstance)
 };

@@ -3,7 +3,8 @@
 namespace zarq
 {
 RateLimitedAction::RateLimitedAction (int interval, std::function<void()> function)
-    : action (std::move (function)), intervalMs (interval)
+    : action (std::move (function)),
+      intervalMs (interval)
 {
 }
 

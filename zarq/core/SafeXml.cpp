@@ -1,10 +1,10 @@
 #include "zarq/core/SafeXml.h"
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zarq
@@ -154,7 +154,9 @@ ReadResult readRegularFile (const juce::File& file, juce::MemoryBlock& destinati
         ~Closer() { ::close (fd); }
     } closer { fd };
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::fstat (fd, &info) != 0)
         return ReadResult::unreadable;

@@ -33,10 +33,10 @@ std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInByt
 enum class ReadResult
 {
     ok,
-    missing,     ///< nothing at the path (or a dangling link)
-    notRegular,  ///< a folder, device, pipe, socket or link to one of those
-    tooLarge,    ///< larger than the cap
-    unreadable   ///< could not be opened or read
+    missing, ///< nothing at the path (or a dangling link)
+    notRegular, ///< a folder, device, pipe, socket or link to one of those
+    tooLarge, ///< larger than the cap
+    unreadable ///< could not be opened or read
 };
 
 /** Reads a whole file into `destination` when it is a regular file (links

@@ -60,16 +60,16 @@ ZARQApplicationProperties::ZARQApplicationProperties (const juce::String& applic
     storage.folderName = storage.folderName + juce::File::getSeparatorString() + applicationName;
     setStorageParameters (storage);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     fileOptions = storage;
-   #endif
+#endif
 }
 
 ZARQApplicationProperties::~ZARQApplicationProperties()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     closeFiles();
-   #endif
+#endif
 }
 
 juce::File ZARQApplicationProperties::getSettingsFile (const juce::String& applicationName, bool allUsers)
@@ -78,13 +78,13 @@ juce::File ZARQApplicationProperties::getSettingsFile (const juce::String& appli
     options.commonToAllUsers = allUsers;
     options.folderName = makerFolderName + juce::File::getSeparatorString() + applicationName;
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto base = allUsers ? xdgFolder ("XDG_CONFIG_DIRS", juce::File ("/etc/xdg"))
                                : xdgFolder ("XDG_CONFIG_HOME", juce::File ("~/.config"));
     return base.getChildFile (options.folderName).getChildFile (applicationName).withFileExtension (options.filenameSuffix);
-   #else
+#else
     return options.getDefaultFile();
-   #endif
+#endif
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -132,7 +132,7 @@ juce::PropertiesFile* ZARQApplicationProperties::getCommonSettings (bool returnU
 bool ZARQApplicationProperties::saveIfNeeded()
 {
     return (userFile == nullptr || userFile->saveIfNeeded())
-        && (commonFile == nullptr || commonFile->saveIfNeeded());
+           && (commonFile == nullptr || commonFile->saveIfNeeded());
 }
 
 void ZARQApplicationProperties::closeFiles()

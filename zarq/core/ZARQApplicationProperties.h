@@ -29,12 +29,12 @@ public:
     /** Where the per-user or the all-users file of an application lives. */
     static juce::File getSettingsFile (const juce::String& applicationName, bool allUsers);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     juce::PropertiesFile* getUserSettings();
     juce::PropertiesFile* getCommonSettings (bool returnUserPropsIfReadOnly);
     bool saveIfNeeded();
     void closeFiles();
-   #endif
+#endif
 
     /** The storage options before the product folder is added: the maker's
         folder alone, which is where older versions kept the file. */
@@ -50,12 +50,12 @@ public:
     static juce::String getFolderLeadForTesting();
 
 private:
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     void openFiles();
 
     juce::PropertiesFile::Options fileOptions;
     std::unique_ptr<juce::PropertiesFile> commonFile, userFile; // the user file reads through to the common one
-    int commonFileIsReadOnly = 0;                                // 0 unknown, 1 read-only, -1 writable
-   #endif
+    int commonFileIsReadOnly = 0; // 0 unknown, 1 read-only, -1 writable
+#endif
 };
 } // namespace zarq

@@ -33,24 +33,20 @@ DynamicFilter<ownsScratchBuffer>::DynamicFilter (juce::AudioBuffer<float>& share
         filter->setMatchAnalog (true);
     }
 
-    this->addParameter (detectorInputIdentifier, [this] (juce::dsp::AudioBlock<float>)
-    {
+    this->addParameter (detectorInputIdentifier, [this] (juce::dsp::AudioBlock<float>) {
         detectorInput = requestedDetectorInput.load();
     });
 
-    this->addParameter (dynamicsEnabledIdentifier, [this] (juce::dsp::AudioBlock<float>)
-    {
+    this->addParameter (dynamicsEnabledIdentifier, [this] (juce::dsp::AudioBlock<float>) {
         dynamicsEnabled = requestedDynamicsEnabled.load();
     });
 
-    this->addParameter (outputModeIdentifier, [this] (juce::dsp::AudioBlock<float>)
-    {
+    this->addParameter (outputModeIdentifier, [this] (juce::dsp::AudioBlock<float>) {
         outputMode = requestedOutputMode.load();
         updatePlotFlags();
     });
 
-    this->addParameter (enabledIdentifier, [this] (juce::dsp::AudioBlock<float>)
-    {
+    this->addParameter (enabledIdentifier, [this] (juce::dsp::AudioBlock<float>) {
         enabled = requestedEnabled.load();
         updatePlotFlags();
     });
@@ -101,9 +97,7 @@ void DynamicFilter<ownsScratchBuffer>::processImpl (juce::dsp::AudioBlock<float>
 }
 
 template <bool ownsScratchBuffer>
-void DynamicFilter<ownsScratchBuffer>::processSubBlock (juce::dsp::AudioBlock<float> block, int offset,
-                                                        int numSamples, juce::dsp::AudioBlock<float> sideChainA,
-                                                        juce::dsp::AudioBlock<float> sideChainB)
+void DynamicFilter<ownsScratchBuffer>::processSubBlock (juce::dsp::AudioBlock<float> block, int offset, int numSamples, juce::dsp::AudioBlock<float> sideChainA, juce::dsp::AudioBlock<float> sideChainB)
 {
     juce::ignoreUnused (sideChainB); // only detector input 0 exists
 
@@ -251,8 +245,7 @@ void DynamicFilter<ownsScratchBuffer>::updatePlotFlags()
     const auto mode = requestedOutputMode.load();
     const auto audible = bandOn && mode < bypassedOutput;
 
-    auto show = [] (Filter& filter, bool inSum)
-    {
+    auto show = [] (Filter& filter, bool inSum) {
         filter.drawInSum.store (inSum);
         filter.changed.store (true);
     };
@@ -272,8 +265,7 @@ void DynamicFilter<ownsScratchBuffer>::setNotProcessing (bool hostIsNotProcessin
 {
     notProcessing.store (hostIsNotProcessing);
 
-    forEachFilter ([hostIsNotProcessing] (Filter& filter)
-    {
+    forEachFilter ([hostIsNotProcessing] (Filter& filter) {
         filter.setNotProcessing (hostIsNotProcessing);
         filter.changed.store (true);
     });

@@ -3,8 +3,8 @@
 #include "zarq/dsp/MultiChannelTaps.h"
 #include "zarq/dsp/MultiStateFilter.h"
 #include "zarq/dsp/ParameterCrossfadingProcessor.h"
-#include "zarq/dsp/StereoCompressor.h"
 #include "zarq/dsp/PlottableFilter.h"
+#include "zarq/dsp/StereoCompressor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -76,8 +76,7 @@ public:
         is numSamples long (at most subBlockSize). The side-chain blocks are whole blocks
         from which the samples at offset are taken; detector input 0 uses sideChainA.
     */
-    void processSubBlock (juce::dsp::AudioBlock<float> block, int offset, int numSamples,
-                          juce::dsp::AudioBlock<float> sideChainA, juce::dsp::AudioBlock<float> sideChainB);
+    void processSubBlock (juce::dsp::AudioBlock<float> block, int offset, int numSamples, juce::dsp::AudioBlock<float> sideChainA, juce::dsp::AudioBlock<float> sideChainB);
 
     /** Band centre frequency for every filter of the band; filters ignore it at or above half their rate. */
     void setFrequency (float newFrequency);

@@ -70,7 +70,8 @@ public:
     static constexpr int rampLength = 2 * virtualStepsPerSecond;
 
     explicit GainTap (SampleType initialLevel = 0)
-        : publishedLevel (initialLevel), accumulator (initialLevel)
+        : publishedLevel (initialLevel),
+          accumulator (initialLevel)
     {
         computeCurveCoefficients();
         timer.action = [this] { tick(); };
@@ -129,8 +130,7 @@ public:
             setTarget (value);
         }
 
-        readers.call ([level] (Reader& reader)
-        {
+        readers.call ([level] (Reader& reader) {
             reader.value = level;
 
             if (reader.onValue != nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 
@@ -18,19 +18,16 @@ namespace
 template <typename ValueType>
 juce::NormalisableRange<ValueType> makeLogarithmicRange (ValueType minimum, ValueType maximum)
 {
-    auto from0To1 = [] (ValueType start, ValueType end, ValueType x)
-    {
+    auto from0To1 = [] (ValueType start, ValueType end, ValueType x) {
         return start + (end - start) * (std::pow ((ValueType) 2, (ValueType) 10 * x) - (ValueType) 1) / (ValueType) 1023;
     };
 
-    auto to0To1 = [] (ValueType start, ValueType end, ValueType value)
-    {
+    auto to0To1 = [] (ValueType start, ValueType end, ValueType value) {
         return std::log ((value - start) * (ValueType) 1023 / (end - start) + (ValueType) 1)
                / std::log ((ValueType) 2) / (ValueType) 10;
     };
 
-    auto snapToLegal = [] (ValueType start, ValueType end, ValueType value)
-    {
+    auto snapToLegal = [] (ValueType start, ValueType end, ValueType value) {
         ValueType snapped;
 
         if (value <= (ValueType) 1000)

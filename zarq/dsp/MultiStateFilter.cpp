@@ -57,8 +57,7 @@ void MultiStateFilter<runTimeDesign>::initialise()
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::sizeStates (std::vector<kernels::SectionState>& states, int numStages,
-                                                  int numChannels)
+void MultiStateFilter<runTimeDesign>::sizeStates (std::vector<kernels::SectionState>& states, int numStages, int numChannels)
 {
     states.assign ((size_t) juce::jmax (0, numStages) * (size_t) juce::jmax (0, numChannels), {});
 }
@@ -66,8 +65,7 @@ void MultiStateFilter<runTimeDesign>::sizeStates (std::vector<kernels::SectionSt
 template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::initFilter()
 {
-    response = [this] (const double* frequencies, double* magnitudes, double* scratch, int numPoints)
-    {
+    response = [this] (const double* frequencies, double* magnitudes, double* scratch, int numPoints) {
         respond (frequencies, magnitudes, scratch, numPoints);
     };
 }
@@ -414,8 +412,7 @@ void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& disp
 
     const auto spec = makeSpec (sampleRate.load(), maximumBlockSize.load(), design.numChannels);
 
-    auto fill = [&] (Stages& cascade)
-    {
+    auto fill = [&] (Stages& cascade) {
         cascade.clear();
 
         for (int repeat = 0; repeat < design.numRepeats; ++repeat)
@@ -511,8 +508,7 @@ SynchronousCoefficients::FilterInfo MultiStateFilter<runTimeDesign>::makeFilterI
 
 //==============================================================================
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double* magnitudes, double* scratch,
-                                               int numPoints)
+void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double* magnitudes, double* scratch, int numPoints)
 {
     if (changed.exchange (false))
     {
@@ -555,8 +551,7 @@ void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::multiplyDisplayMagnitudes (const double* frequencies, double* magnitudes,
-                                                                 double* scratch, int numPoints)
+void MultiStateFilter<runTimeDesign>::multiplyDisplayMagnitudes (const double* frequencies, double* magnitudes, double* scratch, int numPoints)
 {
     const auto rate = (double) sampleRate.load();
     const juce::SpinLock::ScopedLockType lock (displayLock);

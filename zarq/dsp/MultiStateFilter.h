@@ -1,9 +1,9 @@
 #pragma once
 
+#include "zarq/dsp/FilterWithDrawableResponse.h"
 #include "zarq/dsp/ParameterCrossfadingProcessor.h"
 #include "zarq/dsp/SectionKernels.h"
 #include "zarq/dsp/SynchronousCoefficients.h"
-#include "zarq/dsp/FilterWithDrawableResponse.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,18 +38,16 @@ public:
 
     /** Starts at 1000 Hz, Q 0.707, gain 1 for 44100 Hz, 256 samples and 2 channels whatever is passed. */
     template <bool owned = runTimeDesign, std::enable_if_t<! owned, int> = 0>
-    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain,
-                      int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec,
-                      juce::AudioBuffer<float>& scratch)
-        : Crossfader (scratch), type (filterType)
+    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain, int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec, juce::AudioBuffer<float>& scratch)
+        : Crossfader (scratch),
+          type (filterType)
     {
         juce::ignoreUnused (initialFrequency, initialQ, initialGain, initialOrder, initialRepeats, spec);
         initialise();
     }
 
     template <bool owned = runTimeDesign, std::enable_if_t<owned, int> = 0>
-    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain,
-                      int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec)
+    MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain, int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec)
         : type (filterType)
     {
         juce::ignoreUnused (initialFrequency, initialQ, initialGain, initialOrder, initialRepeats, spec);

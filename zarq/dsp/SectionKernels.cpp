@@ -7,21 +7,21 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #define ZARQ_KERNELS_SSE2 1
- #include <emmintrin.h>
+#define ZARQ_KERNELS_SSE2 1
+#include <emmintrin.h>
 #else
- #define ZARQ_KERNELS_SSE2 0
+#define ZARQ_KERNELS_SSE2 0
 #endif
 
 // With GCC or Clang on x86 the pair loops are built a second time for processors with
 // AVX, whose three-operand forms need no register copies (same operations, same results;
 // no fused multiply-add), and chosen at run time.
 #if ZARQ_KERNELS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
- #define ZARQ_KERNELS_AVX 1
- #define ZARQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#define ZARQ_KERNELS_AVX 1
+#define ZARQ_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #else
- #define ZARQ_KERNELS_AVX 0
- #define ZARQ_ALWAYS_INLINE inline
+#define ZARQ_KERNELS_AVX 0
+#define ZARQ_ALWAYS_INLINE inline
 #endif
 
 namespace zarq::kernels
@@ -41,8 +41,11 @@ struct Biquad
     float b0, b1, b2, a1, a2;
 
     Biquad (const float* c, int order) noexcept
-        : b0 (c[0]), b1 (c[1]), b2 (order == 2 ? c[2] : 0.0f),
-          a1 (order == 2 ? c[3] : c[2]), a2 (order == 2 ? c[4] : 0.0f)
+        : b0 (c[0]),
+          b1 (c[1]),
+          b2 (order == 2 ? c[2] : 0.0f),
+          a1 (order == 2 ? c[3] : c[2]),
+          a2 (order == 2 ? c[4] : 0.0f)
     {
     }
 };
@@ -149,8 +152,7 @@ ZARQ_ALWAYS_INLINE __m128 step (__m128 input, PairRegisters& r) noexcept
 }
 
 template <int order>
-ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, float* left, float* right, int n,
-                                     PairRegisters& registers) noexcept
+ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, float* left, float* right, int n, PairRegisters& registers) noexcept
 {
     // A local copy: the stores to the channels could otherwise alias the coefficients.
     auto r = registers;
@@ -161,15 +163,15 @@ ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, 
     {
         const auto l = _mm_loadu_ps (inLeft + i);
         const auto rr = _mm_loadu_ps (inRight + i);
-        const auto low = _mm_unpacklo_ps (l, rr);   // l0 r0 l1 r1
-        const auto high = _mm_unpackhi_ps (l, rr);  // l2 r2 l3 r3
+        const auto low = _mm_unpacklo_ps (l, rr); // l0 r0 l1 r1
+        const auto high = _mm_unpackhi_ps (l, rr); // l2 r2 l3 r3
 
         const auto y0 = step<order> (low, r);
         const auto y1 = step<order> (_mm_movehl_ps (low, low), r);
         const auto y2 = step<order> (high, r);
         const auto y3 = step<order> (_mm_movehl_ps (high, high), r);
 
-        const auto y01 = _mm_movelh_ps (y0, y1);    // y0l y0r y1l y1r
+        const auto y01 = _mm_movelh_ps (y0, y1); // y0l y0r y1l y1r
         const auto y23 = _mm_movelh_ps (y2, y3);
         _mm_storeu_ps (left + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (right + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1)));
@@ -188,8 +190,7 @@ ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, 
     registers.s2 = _mm_and_ps (r.s2, lanes01);
 }
 
-void pairSectionDefault (const float* inLeft, const float* inRight, float* left, float* right, int n, int order,
-                         PairRegisters& r) noexcept
+void pairSectionDefault (const float* inLeft, const float* inRight, float* left, float* right, int n, int order, PairRegisters& r) noexcept
 {
     if (order == 1)
         pairSection<1> (inLeft, inRight, left, right, n, r);
@@ -197,9 +198,8 @@ void pairSectionDefault (const float* inLeft, const float* inRight, float* left,
         pairSection<2> (inLeft, inRight, left, right, n, r);
 }
 
- #if ZARQ_KERNELS_AVX
-__attribute__ ((target ("avx"))) void pairSectionAvx (const float* inLeft, const float* inRight, float* left,
-                                                      float* right, int n, int order, PairRegisters& r) noexcept
+#if ZARQ_KERNELS_AVX
+__attribute__ ((target ("avx"))) void pairSectionAvx (const float* inLeft, const float* inRight, float* left, float* right, int n, int order, PairRegisters& r) noexcept
 {
     if (order == 1)
         pairSection<1> (inLeft, inRight, left, right, n, r);
@@ -214,15 +214,14 @@ bool hasAvx() noexcept
     static const bool available = __builtin_cpu_supports ("avx") != 0;
     return available && avxAllowed.load (std::memory_order_relaxed);
 }
- #endif
+#endif
 
-void runPairSection (const float* inLeft, const float* inRight, float* left, float* right, int n, int order,
-                     PairRegisters& r) noexcept
+void runPairSection (const float* inLeft, const float* inRight, float* left, float* right, int n, int order, PairRegisters& r) noexcept
 {
-   #if ZARQ_KERNELS_AVX
+#if ZARQ_KERNELS_AVX
     if (hasAvx())
         return pairSectionAvx (inLeft, inRight, left, right, n, order, r);
-   #endif
+#endif
 
     pairSectionDefault (inLeft, inRight, left, right, n, order, r);
 }
@@ -245,8 +244,7 @@ ZARQ_ALWAYS_INLINE __m128 log10Four (__m128 x) noexcept
     mantissa = _mm_or_ps (_mm_and_ps (high, _mm_mul_ps (mantissa, _mm_set1_ps (0.5f))), _mm_andnot_ps (high, mantissa));
     exponent = _mm_sub_epi32 (exponent, _mm_castps_si128 (high));
 
-    const auto half = [] (__m128d m, __m128d e)
-    {
+    const auto half = [] (__m128d m, __m128d e) {
         const auto one = _mm_set1_pd (1.0);
         const auto s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
         const auto z = _mm_mul_pd (s, s);
@@ -283,17 +281,16 @@ int decibelsDefault (const float* level, float* decibels, int n, float floor) no
     return decibelsFour (level, decibels, n, floor);
 }
 
- #if ZARQ_KERNELS_AVX
+#if ZARQ_KERNELS_AVX
 __attribute__ ((target ("avx"))) int decibelsAvx (const float* level, float* decibels, int n, float floor) noexcept
 {
     return decibelsFour (level, decibels, n, floor);
 }
- #endif
+#endif
 #endif
 } // namespace
 
-void processSection (float* samples, int numSamples, const float* coefficients, int order,
-                     SectionState& state) noexcept
+void processSection (float* samples, int numSamples, const float* coefficients, int order, SectionState& state) noexcept
 {
     if (numSamples <= 0 || ! isSupportedOrder (order))
         return;
@@ -307,17 +304,13 @@ void processSection (float* samples, int numSamples, const float* coefficients, 
     finish (state);
 }
 
-void processSectionPair (float* left, float* right, int numSamples,
-                         const float* leftCoefficients, const float* rightCoefficients, int order,
-                         SectionState& leftState, SectionState& rightState) noexcept
+void processSectionPair (float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
 {
     processSectionPair (left, right, left, right, numSamples, leftCoefficients, rightCoefficients, order,
                         leftState, rightState);
 }
 
-void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
-                         const float* leftCoefficients, const float* rightCoefficients, int order,
-                         SectionState& leftState, SectionState& rightState) noexcept
+void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
 {
     if (numSamples <= 0 || ! isSupportedOrder (order))
         return;
@@ -332,17 +325,17 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
         return;
     }
 
-   #if ZARQ_KERNELS_SSE2
+#if ZARQ_KERNELS_SSE2
     PairRegisters registers (l, r, leftState, rightState);
     runPairSection (inLeft, inRight, left, right, numSamples, order, registers);
     registers.store (leftState, rightState);
-   #else
+#else
     copyApart (inLeft, left, numSamples);
     copyApart (inRight, right, numSamples);
 
     scalarSection (left, numSamples, l, order, leftState);
     scalarSection (right, numSamples, r, order, rightState);
-   #endif
+#endif
 
     finish (leftState);
     finish (rightState);
@@ -352,13 +345,13 @@ void decibels (const float* level, float* result, int numSamples, float floor) n
 {
     int i = 0;
 
-   #if ZARQ_KERNELS_SSE2
-    #if ZARQ_KERNELS_AVX
+#if ZARQ_KERNELS_SSE2
+#if ZARQ_KERNELS_AVX
     i = hasAvx() ? decibelsAvx (level, result, numSamples, floor) : decibelsDefault (level, result, numSamples, floor);
-    #else
+#else
     i = decibelsDefault (level, result, numSamples, floor);
-    #endif
-   #endif
+#endif
+#endif
 
     for (; i < numSamples; ++i)
         result[i] = level[i] > 0.0f ? std::max (floor, (float) std::log10 ((double) level[i]) * 20.0f) : floor;
@@ -369,7 +362,7 @@ float peakLevel (const float* a, const float* b, float* level, int numSamples, f
     auto largest = 0.0f;
     int i = 0;
 
-   #if ZARQ_KERNELS_SSE2
+#if ZARQ_KERNELS_SSE2
     const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const auto ceiling = _mm_set1_ps (limit);
     auto largestLanes = _mm_setzero_ps();
@@ -389,7 +382,7 @@ float peakLevel (const float* a, const float* b, float* level, int numSamples, f
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, largestLanes);
     largest = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
-   #endif
+#endif
 
     for (; i < numSamples; ++i)
     {
@@ -408,13 +401,13 @@ float peakLevel (const float* a, const float* b, float* level, int numSamples, f
 
 bool allowWideVectors (bool shouldUseThem) noexcept
 {
-   #if ZARQ_KERNELS_AVX
+#if ZARQ_KERNELS_AVX
     const auto previous = avxAllowed.exchange (shouldUseThem);
     return previous;
-   #else
+#else
     juce::ignoreUnused (shouldUseThem);
     return false;
-   #endif
+#endif
 }
 
 } // namespace zarq::kernels

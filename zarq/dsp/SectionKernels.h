@@ -26,18 +26,13 @@ struct SectionState
 constexpr bool isSupportedOrder (int order) noexcept { return order == 1 || order == 2; }
 
 /** One section over one channel, in place. */
-void processSection (float* samples, int numSamples, const float* coefficients, int order,
-                     SectionState& state) noexcept;
+void processSection (float* samples, int numSamples, const float* coefficients, int order, SectionState& state) noexcept;
 
 /** One section over two channels at once, in place, each channel with its coefficients and state. */
-void processSectionPair (float* left, float* right, int numSamples,
-                         const float* leftCoefficients, const float* rightCoefficients, int order,
-                         SectionState& leftState, SectionState& rightState) noexcept;
+void processSectionPair (float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept;
 
 /** The same, reading inLeft and inRight and writing left and right (which may be the same arrays). */
-void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples,
-                         const float* leftCoefficients, const float* rightCoefficients, int order,
-                         SectionState& leftState, SectionState& rightState) noexcept;
+void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept;
 
 /**
     level[i] := min (max (|a[i]|, |b[i]|), limit); b may be null for one channel.

@@ -35,8 +35,7 @@ public:
         processors.add (new DynamicsProcessor());
 
         this->addParameter (linkedIdentifier, [this] (juce::dsp::AudioBlock<float>) { linked = requestedLinked.load(); });
-        this->addParameter (compressorModeIdentifier, [this] (juce::dsp::AudioBlock<float>)
-        {
+        this->addParameter (compressorModeIdentifier, [this] (juce::dsp::AudioBlock<float>) {
             compressorMode = requestedCompressorMode.load();
 
             for (auto* processor : processors)

@@ -272,14 +272,16 @@ Section analogPeakSection (double fs, double f0, double bandwidth, double G) noe
     const auto den = (1.0 - G2) * GB2 - G2 + G4;
 
     const auto NA = ((G12 - G2) * GB2 - G12 + G2) * t04
-                  + ((2.0 * G2 - 2.0 * G4) * rootR + (2.0 * G2 - 2.0) * rootR * GB2
-                     + (2.0 - 2.0 * G2) * G12 - 2.0 * G2 + 2.0 * G4) * t02 * tB2
-                  + ((G2 - 1.0) * G12 + (1.0 - G2) * GB2) * tB4;
+                    + ((2.0 * G2 - 2.0 * G4) * rootR + (2.0 * G2 - 2.0) * rootR * GB2
+                       + (2.0 - 2.0 * G2) * G12 - 2.0 * G2 + 2.0 * G4)
+                          * t02 * tB2
+                    + ((G2 - 1.0) * G12 + (1.0 - G2) * GB2) * tB4;
 
     const auto NB = ((G12 * G2 - G4) * GB2 - G12 * G2 + G4) * t04
-                  + ((2.0 * G2 - 2.0 * G4) * G1 * rootR
-                     + ((2.0 * G2 - 2.0) * G1 * rootR + (2.0 - 2.0 * G2) * G12 - 2.0 * G2 + 2.0 * G4) * GB2) * t02 * tB2
-                  + ((G4 - G2) * G12 + (G2 - G4) * GB2) * tB4;
+                    + ((2.0 * G2 - 2.0 * G4) * G1 * rootR
+                       + ((2.0 * G2 - 2.0) * G1 * rootR + (2.0 - 2.0 * G2) * G12 - 2.0 * G2 + 2.0 * G4) * GB2)
+                          * t02 * tB2
+                    + ((G4 - G2) * G12 + (G2 - G4) * GB2) * tB4;
 
     const auto Aa = std::sqrt (-NA / den) / tB;
     const auto Bb = std::sqrt (-NB / den) / tB;
@@ -310,8 +312,7 @@ void designButterworth (int numStages, StageAccess&& stageAt, const FilterInfo& 
     const auto stagesPerGroup = numStages / repeats;
     const auto secondOrderSections = order / 2;
 
-    auto writeAt = [&] (int index, const Section& section)
-    {
+    auto writeAt = [&] (int index, const Section& section) {
         if (index < numStages)
             write (stageAt (index), section);
     };
@@ -361,14 +362,30 @@ void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
                                        : peakSection (f, fs, info.q, info.gain);
             break;
 
-        case lowPass:      section = secondOrderLowPass (f, fs, info.q); break;
-        case highPass:     section = secondOrderHighPass (f, fs, info.q); break;
-        case bandPass:     section = bandPassSection (f, fs, info.q); break;
-        case lowShelf:     section = shelfSection (f, fs, info.q, info.gain, false); break;
-        case highShelf:    section = shelfSection (f, fs, info.q, info.gain, true); break;
-        case allPass:      section = allPassSection (f, fs, 1.4142135623730951, -0.7071067811865475); break;
-        case allPassWithQ: section = allPassSection (f, fs, 1.0 / info.q, -(double) info.q); break;
-        case notch:        section = notchSection (f, fs, info.q); break;
+        case lowPass:
+            section = secondOrderLowPass (f, fs, info.q);
+            break;
+        case highPass:
+            section = secondOrderHighPass (f, fs, info.q);
+            break;
+        case bandPass:
+            section = bandPassSection (f, fs, info.q);
+            break;
+        case lowShelf:
+            section = shelfSection (f, fs, info.q, info.gain, false);
+            break;
+        case highShelf:
+            section = shelfSection (f, fs, info.q, info.gain, true);
+            break;
+        case allPass:
+            section = allPassSection (f, fs, 1.4142135623730951, -0.7071067811865475);
+            break;
+        case allPassWithQ:
+            section = allPassSection (f, fs, 1.0 / info.q, -(double) info.q);
+            break;
+        case notch:
+            section = notchSection (f, fs, info.q);
+            break;
 
         default:
             return;
@@ -383,22 +400,22 @@ void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
 //==============================================================================
 void SynchronousCoefficients::createSynchronousCoefficients (Stages& stages, FilterInfo info)
 {
-    design (stages.size(),
-            [&stages] (int i) -> Coefficients*
-            {
-                auto* stage = stages.getUnchecked (i);
-                return stage != nullptr ? stage->state.get() : nullptr;
-            },
-            info);
+    design (
+        stages.size(),
+        [&stages] (int i) -> Coefficients* {
+            auto* stage = stages.getUnchecked (i);
+            return stage != nullptr ? stage->state.get() : nullptr;
+        },
+        info);
 }
 
 void SynchronousCoefficients::createSynchronousCoefficients (Sections& sections, FilterInfo info)
 {
-    design (sections.size(), [&sections] (int i) { return sections.getObjectPointerUnchecked (i); }, info);
+    design (
+        sections.size(), [&sections] (int i) { return sections.getObjectPointerUnchecked (i); }, info);
 }
 
-void SynchronousCoefficients::makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency,
-                                                    double bandwidth, double gain)
+void SynchronousCoefficients::makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency, double bandwidth, double gain)
 {
     write (&coefficients, analogPeakSection (sampleRate, frequency, bandwidth, gain));
 }

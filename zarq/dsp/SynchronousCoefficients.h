@@ -42,9 +42,9 @@ public:
         double sampleRate = 44100.0;
         float frequency = 1000.0f;
         float q = 0.707f;
-        float gain = 1.0f;            // linear amplitude factor
-        int order = 1;                // Butterworth order (types 0 and 1)
-        int numRepeats = 1;           // Butterworth cascade repeats (types 0 and 1)
+        float gain = 1.0f; // linear amplitude factor
+        int order = 1; // Butterworth order (types 0 and 1)
+        int numRepeats = 1; // Butterworth cascade repeats (types 0 and 1)
         MSFilterType type = butterworthLowPass;
         bool matchAnalog = false;
     };
@@ -61,8 +61,7 @@ public:
         Writes one peak section whose gain at the Nyquist frequency equals that of the
         analog prototype (reference gain 1). bandwidth is in octaves, gain is linear.
     */
-    static void makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency,
-                                      double bandwidth, double gain);
+    static void makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency, double bandwidth, double gain);
 };
 
 } // namespace zarq

@@ -118,11 +118,10 @@ juce::PopupMenu PluginMainToolbar::buildZoomMenu()
         const auto ticked = currentScale != nullptr
                             && zoomValuesMatch (currentScale->load() * 100.0f, (float) (p + zoomOffset));
 
-        menu.addItem (juce::String (p) + "%", true, ticked, [safeThis, p]
-                      {
-                          if (safeThis != nullptr)
-                              safeThis->applyZoom (p);
-                      });
+        menu.addItem (juce::String (p) + "%", true, ticked, [safeThis, p] {
+            if (safeThis != nullptr)
+                safeThis->applyZoom (p);
+        });
     }
 
     return menu;
@@ -169,8 +168,7 @@ void PluginMainToolbar::showLoadDialog()
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
+                              [safeThis] (const juce::FileChooser& chooser) {
                                   if (safeThis != nullptr)
                                       safeThis->loadChosenFile (chooser.getResult());
                               });
@@ -188,8 +186,7 @@ void PluginMainToolbar::showSaveAsDialog()
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
+                              [safeThis] (const juce::FileChooser& chooser) {
                                   if (safeThis != nullptr)
                                       safeThis->saveAsChosenFile (chooser.getResult());
                               });

@@ -5,12 +5,12 @@
 #include <set>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
- #include <climits>
- #include <cstdlib>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zarq
@@ -24,7 +24,9 @@ bool isRegularFile (const juce::File& file)
 #if JUCE_WINDOWS
     return file.existsAsFile();
 #else
-    struct stat info {};
+    struct stat info
+    {
+    };
     return file.getFullPathName().isNotEmpty()
            && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
            && S_ISREG (info.st_mode);
@@ -72,8 +74,8 @@ struct Scan
         juce::Array<juce::File> folders;
 
         for (const auto& entry : juce::RangedDirectoryIterator (node.folder, false, "*",
-                                                                 juce::File::findFilesAndDirectories,
-                                                                 juce::File::FollowSymlinks::noCycles))
+                                                                juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::noCycles))
         {
             if (--entriesLeft < 0)
                 break;
@@ -247,7 +249,9 @@ bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, b
     if (data.isEmpty() || target.getFileName().isEmpty() || ! parent.isDirectory() || target.isDirectory())
         return false;
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
 
     if (mustNotExist && ::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0)
         return false;

@@ -74,14 +74,12 @@ juce::PopupMenu TopToolbar::SettingsMenu::buildSettingsMenu()
 
     const juce::Component::SafePointer<SettingsMenu> safeThis (this);
 
-    const auto linkItem = [safeThis] (const juce::String& text, const juce::String& address)
-    {
+    const auto linkItem = [safeThis] (const juce::String& text, const juce::String& address) {
         juce::PopupMenu::Item item (text);
-        item.setAction ([safeThis, address]
-                        {
-                            if (safeThis != nullptr && safeThis->openURL != nullptr)
-                                safeThis->openURL (juce::URL (address));
-                        });
+        item.setAction ([safeThis, address] {
+            if (safeThis != nullptr && safeThis->openURL != nullptr)
+                safeThis->openURL (juce::URL (address));
+        });
         return item;
     };
 
@@ -90,24 +88,22 @@ juce::PopupMenu TopToolbar::SettingsMenu::buildSettingsMenu()
     menu.addItem (linkItem ("Discord", communityAddress));
     menu.addItem (linkItem ("Support Docs", manualsAddress));
     menu.addSectionHeader ("USER PREFERENCES");
-    menu.addItem ("Set Presets Folder Path", [safeThis]
-                  {
-                      if (safeThis != nullptr)
-                          safeThis->choosePresetsFolder();
-                  });
+    menu.addItem ("Set Presets Folder Path", [safeThis] {
+        if (safeThis != nullptr)
+            safeThis->choosePresetsFolder();
+    });
 
     if (onTooltips != nullptr)
     {
-        menu.addItem ("Tooltips", true, tooltipsOn, [safeThis]
-                      {
-                          if (safeThis == nullptr)
-                              return;
+        menu.addItem ("Tooltips", true, tooltipsOn, [safeThis] {
+            if (safeThis == nullptr)
+                return;
 
-                          safeThis->tooltipsOn = ! safeThis->tooltipsOn;
+            safeThis->tooltipsOn = ! safeThis->tooltipsOn;
 
-                          if (safeThis->onTooltips != nullptr)
-                              safeThis->onTooltips (safeThis->tooltipsOn);
-                      });
+            if (safeThis->onTooltips != nullptr)
+                safeThis->onTooltips (safeThis->tooltipsOn);
+        });
     }
 
     if (addExtraItems != nullptr)
@@ -131,8 +127,7 @@ void TopToolbar::SettingsMenu::choosePresetsFolder()
     const juce::Component::SafePointer<SettingsMenu> safeThis (this);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
+                              [safeThis] (const juce::FileChooser& chooser) {
                                   if (safeThis != nullptr)
                                       safeThis->presetsFolderChosen (chooser.getResult());
                               });
@@ -274,11 +269,10 @@ void TopToolbar::addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::
 
     for (const auto& file : files)
     {
-        menu.addItem (PresetFiles::displayName (file), [safeThis, file]
-                      {
-                          if (safeThis != nullptr)
-                              safeThis->loadPresetFile (file);
-                      });
+        menu.addItem (PresetFiles::displayName (file), [safeThis, file] {
+            if (safeThis != nullptr)
+                safeThis->loadPresetFile (file);
+        });
     }
 }
 
@@ -357,21 +351,23 @@ void TopToolbar::setPresetNameAndFileTree (juce::ValueTree tree)
 
     // Only a path to an existing preset of ours is taken as the file that Save
     // writes to: the location comes from documents and host projects.
-    presetTreeCallbacks.add (new AsyncValueTreeCallback (presetTree, presetLocationIdt, [this] (const juce::var& value)
-    {
-        const auto path = value.toString();
+    presetTreeCallbacks.add (new AsyncValueTreeCallback (
+        presetTree, presetLocationIdt, [this] (const juce::var& value) {
+            const auto path = value.toString();
 
-        if (PresetFiles::isUsablePresetLocation (path, presetExtension))
-            currentPresetFile = juce::File (path);
-    }, true));
+            if (PresetFiles::isUsablePresetLocation (path, presetExtension))
+                currentPresetFile = juce::File (path);
+        },
+        true));
 
-    presetTreeCallbacks.add (new AsyncValueTreeCallback (presetTree, presetNameIdt, [this] (const juce::var& value)
-    {
-        const auto name = value.toString();
+    presetTreeCallbacks.add (new AsyncValueTreeCallback (
+        presetTree, presetNameIdt, [this] (const juce::var& value) {
+            const auto name = value.toString();
 
-        if (name.isNotEmpty())
-            presetName.setText (name, juce::sendNotificationSync);
-    }, true));
+            if (name.isNotEmpty())
+                presetName.setText (name, juce::sendNotificationSync);
+        },
+        true));
 }
 
 juce::String TopToolbar::readAcceptedTags()
@@ -407,8 +403,7 @@ void TopToolbar::loadPresetFile (juce::File file)
     showAlert ("Old File Format",
                "This file type is an old format and possibly invalid. Would you like to resave the file with the appropriate extension and attempt to load it?",
                true,
-               [safeThis, file] (int result)
-               {
+               [safeThis, file] (int result) {
                    if (result == 1 && safeThis != nullptr)
                        safeThis->convertLegacyPreset (file);
                });
@@ -492,8 +487,7 @@ bool TopToolbar::convertLegacyPreset (const juce::File& legacyFile)
     return loadCurrentPreset (target);
 }
 
-void TopToolbar::showAlert (const juce::String& title, const juce::String& message, bool withCancel,
-                            std::function<void (int)> completion)
+void TopToolbar::showAlert (const juce::String& title, const juce::String& message, bool withCancel, std::function<void (int)> completion)
 {
     auto* alert = getLookAndFeel().createAlertWindow (title, message, "Okay", withCancel ? "Cancel" : juce::String(), {},
                                                       juce::MessageBoxIconType::NoIcon, withCancel ? 2 : 1, this);

@@ -203,8 +203,7 @@ protected:
     /** Shows an alert at this toolbar with "Okay" (result 0), or with "Okay"
         (1) and "Cancel" (0) when withCancel is set. The completion never runs
         once the toolbar is gone; open alerts close with the toolbar. */
-    void showAlert (const juce::String& title, const juce::String& message, bool withCancel = false,
-                    std::function<void (int)> completion = nullptr);
+    void showAlert (const juce::String& title, const juce::String& message, bool withCancel = false, std::function<void (int)> completion = nullptr);
 
     /** Reloads a settings file that has nothing unsaved, so that values stored
         by another instance are seen. */

@@ -32,7 +32,8 @@ void DraggableControl::RangedAttachment::setParameter (juce::RangedAudioParamete
 {
     parameterRange = parameter.getNormalisableRange();
 
-    auto newAttachment = std::make_unique<APVTSAttachment> (parameter, [this] (float value) { setFromParameter (value); }, nullptr);
+    auto newAttachment = std::make_unique<APVTSAttachment> (
+        parameter, [this] (float value) { setFromParameter (value); }, nullptr);
     attachment = std::move (newAttachment);
 
     // The attachment's first delivery waits for the 60 Hz tick; until then the
@@ -67,8 +68,7 @@ DraggableControl::~DraggableControl()
 
 void DraggableControl::updateName()
 {
-    const auto nameOf = [] (const RangedAttachment& binding)
-    { return binding.isBound() ? binding.attachment->getParameterName() : juce::String(); };
+    const auto nameOf = [] (const RangedAttachment& binding) { return binding.isBound() ? binding.attachment->getParameterName() : juce::String(); };
 
     setName ("Draggable: " + nameOf (*horizontalBinding) + " " + nameOf (*verticalBinding));
 }
@@ -112,8 +112,7 @@ void DraggableControl::setPosition()
 
 void DraggableControl::setPopUpTextToXYParams()
 {
-    const auto textOf = [] (const RangedAttachment& binding)
-    { return binding.isBound() ? binding.attachment->getText() : juce::String(); };
+    const auto textOf = [] (const RangedAttachment& binding) { return binding.isBound() ? binding.attachment->getText() : juce::String(); };
 
     showPopUpText ((textOf (*horizontalBinding) + " " + textOf (*verticalBinding)).trim());
 }
@@ -180,13 +179,13 @@ void DraggableControl::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int>
         if (area != lastPaintArea)
         {
             juce::Component::SafePointer<DraggableControl> safeThis (this);
-            delayedActions.addAction (placementDelaySeconds,
-                                      [safeThis]
-                                      {
-                                          if (safeThis != nullptr)
-                                              safeThis->cachedResized();
-                                      },
-                                      placementCheckMs);
+            delayedActions.addAction (
+                placementDelaySeconds,
+                [safeThis] {
+                    if (safeThis != nullptr)
+                        safeThis->cachedResized();
+                },
+                placementCheckMs);
             lastPaintArea = area;
         }
     }
@@ -340,8 +339,7 @@ void DraggableControl::mouseDrag (const juce::MouseEvent& e)
     const auto referenceWidth = referenceComponent != nullptr ? (float) referenceComponent->getWidth() : 0.0f;
     const auto referenceHeight = referenceComponent != nullptr ? (float) referenceComponent->getHeight() : 0.0f;
 
-    const auto drive = [] (RangedAttachment& binding, float proportion)
-    {
+    const auto drive = [] (RangedAttachment& binding, float proportion) {
         if (! binding.engaged.load() || ! binding.isBound() || binding.attachment->controlUpdating)
             return;
 

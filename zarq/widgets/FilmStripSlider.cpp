@@ -45,8 +45,7 @@ bool Slider::updateFrame()
 
 void Slider::initValueChangedFns()
 {
-    valueChangedFns.push_back ([this]
-    {
+    valueChangedFns.push_back ([this] {
         if (updateFrame())
             painter.signalPaint (true);
     });

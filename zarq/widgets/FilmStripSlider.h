@@ -1,7 +1,6 @@
 #pragma once
 
 #include "zarq/gui/bindings/APVTSComponentTraits.h"
-#include "zarq/gui/bindings/APVTSComponentTraits.h"
 #include "zarq/gui/bindings/SliderUpdater.h"
 #include "zarq/gui/rendering/DummyBlockedJUCEComponent.h"
 #include "zarq/widgets/FilmStripPainter.h"

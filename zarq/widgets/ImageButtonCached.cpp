@@ -37,8 +37,7 @@ void ToggleImageButtonCached::initialise (const juce::String& name)
     onStateChange = [this] { signalPaint (true); };
     signalPaint (true);
 
-    paintFunction = [] (juce::Graphics& g, juce::Rectangle<int> area, bool on, ToggleImageButtonCached& button)
-    {
+    paintFunction = [] (juce::Graphics& g, juce::Rectangle<int> area, bool on, ToggleImageButtonCached& button) {
         const auto state = button.getStateCopy();
 
         if (on)

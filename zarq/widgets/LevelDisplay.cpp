@@ -37,8 +37,7 @@ void LevelDisplay::addTapReaders()
         {
             auto* reader = readers.add (new GainTap<float>::Reader (*tap));
 
-            reader->onValue = [this] (float newLevel)
-            {
+            reader->onValue = [this] (float newLevel) {
                 candidate = newLevel;
                 checkForNewValue();
             };

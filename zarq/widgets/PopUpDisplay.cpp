@@ -3,13 +3,12 @@
 namespace zarq
 {
 PopUpDisplay::PopUpDisplay()
-    : defaultBg ([] (juce::Graphics& g, juce::Rectangle<int> area)
-                 {
-                     g.setColour (juce::Colours::white);
-                     g.fillRect (area);
-                     g.setColour (juce::Colours::black);
-                     g.drawRect (area, 1);
-                 }),
+    : defaultBg ([] (juce::Graphics& g, juce::Rectangle<int> area) {
+          g.setColour (juce::Colours::white);
+          g.fillRect (area);
+          g.setColour (juce::Colours::black);
+          g.drawRect (area, 1);
+      }),
       background (defaultBg)
 {
     popUpLabel.setColour (juce::Label::textColourId, juce::Colours::black);

@@ -40,8 +40,7 @@ void ValueTreeValueBox::setPropertyName (const juce::String& name)
         return;
     }
 
-    juce::MessageManager::callAsync ([target = self, fullName]
-    {
+    juce::MessageManager::callAsync ([target = self, fullName] {
         if (auto* box = target.getComponent())
             box->setName (fullName);
     });
@@ -62,10 +61,10 @@ void ValueTreeValueBox::setIsDraggableParamBox (bool draggable)
 
     auto& binding = attachment->attachment;
     dragSlider = std::make_unique<ValueTreeComponent<SliderUpdater::RateLimitedSlider>> (binding.tree,
-                                                                                       binding.property,
-                                                                                       binding.getNormalisableRange(),
-                                                                                       binding.valueToText,
-                                                                                       binding.textToValue);
+                                                                                         binding.property,
+                                                                                         binding.getNormalisableRange(),
+                                                                                         binding.valueToText,
+                                                                                         binding.textToValue);
     dragSlider->setPropertyName (binding.property.toString());
     ValueBoxDetail::allowDragging (*this, *dragSlider);
 }

@@ -29,15 +29,13 @@ VectorMeter::~VectorMeter()
 
 void VectorMeter::setupBorderAndMarkers()
 {
-    markersPainter = [this] (juce::Graphics& g, juce::Rectangle<int> layerArea, juce::NormalisableRange<float>& levelRange)
-    {
+    markersPainter = [this] (juce::Graphics& g, juce::Rectangle<int> layerArea, juce::NormalisableRange<float>& levelRange) {
         paintMarkers (g, layerArea, levelRange);
     };
 
     // The overlay covers the meter exactly, so the area of its image is its
     // bounds (read without touching the component off the message thread).
-    overlay.paintFunction = [this] (juce::Graphics& g, juce::Rectangle<int> overlayArea)
-    {
+    overlay.paintFunction = [this] (juce::Graphics& g, juce::Rectangle<int> overlayArea) {
         if (markersPainter != nullptr)
             markersPainter (g, overlayArea, range);
     };
@@ -72,8 +70,7 @@ void VectorMeter::setLevel (float newLevel)
 
 std::array<int, 3> VectorMeter::zoneTops (float levelToDraw, int height) const
 {
-    const auto rowOf = [this, height] (float value)
-    { return (int) std::round ((double) height * (1.0 - (double) range.convertTo0to1 (value))); };
+    const auto rowOf = [this, height] (float value) { return (int) std::round ((double) height * (1.0 - (double) range.convertTo0to1 (value))); };
 
     return { rowOf (juce::jmin (midZoneStart, levelToDraw)),
              levelToDraw > midZoneStart ? rowOf (juce::jmin (highZoneStart, levelToDraw)) : -1,
@@ -98,8 +95,7 @@ void VectorMeter::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area
 
     // Each zone runs from the row where the one below it ends up to the
     // lower of its own top and the level.
-    const auto fillZone = [&] (float zoneTop, juce::Colour colour, double bottom)
-    {
+    const auto fillZone = [&] (float zoneTop, juce::Colour colour, double bottom) {
         const auto top = row (juce::jmin (position (zoneTop), position (currentLevel)));
         g.setColour (colour);
         g.fillRect (area.getX(), top, area.getWidth(), (int) (bottom - top));

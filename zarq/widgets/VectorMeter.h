@@ -47,7 +47,7 @@ public:
     void paintMarkers (juce::Graphics& g, juce::Rectangle<int> layerArea, juce::NormalisableRange<float>& levelRange);
 
     /** The levels at which the yellow and the red zone start. */
-    static constexpr float midZoneStart = 0.25118864f;  // -12 dB
+    static constexpr float midZoneStart = 0.25118864f; // -12 dB
     static constexpr float highZoneStart = 0.70794576f; //  -3 dB
 
     /** The marker levels in dB, top to bottom. */

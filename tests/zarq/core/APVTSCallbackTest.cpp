@@ -43,9 +43,10 @@ TEST (APVTSCallback, ReportsTheCurrentValueAtOnceAndAgainAtTheNextTick)
     processor.setGain (12.0f);
 
     std::vector<float> immediate, deferred;
-    zarq::APVTSCallback callback (&processor.state, "gain",
-                                  [&] (float v) { immediate.push_back (v); },
-                                  [&] (float v) { deferred.push_back (v); });
+    zarq::APVTSCallback callback (
+        &processor.state, "gain",
+        [&] (float v) { immediate.push_back (v); },
+        [&] (float v) { deferred.push_back (v); });
 
     EXPECT_EQ (callback.getMode(), zarq::APVTSCallback::immediateAndDeferred);
     EXPECT_EQ (immediate, (std::vector<float> { 12.0f }));
@@ -61,9 +62,10 @@ TEST (APVTSCallback, DeferredFunctionGetsOnlyTheNewestValueOfABurst)
 {
     ProcessorWithParameters processor;
     std::vector<float> immediate, deferred;
-    zarq::APVTSCallback callback (&processor.state, "gain",
-                                  [&] (float v) { immediate.push_back (v); },
-                                  [&] (float v) { deferred.push_back (v); });
+    zarq::APVTSCallback callback (
+        &processor.state, "gain",
+        [&] (float v) { immediate.push_back (v); },
+        [&] (float v) { deferred.push_back (v); });
     runSomeTicks();
     immediate.clear();
     deferred.clear();
@@ -96,7 +98,8 @@ TEST (APVTSCallback, DeferredOnlyRunsOnTheMessageThreadAndImmediateOnlyLeavesThe
     });
 
     std::vector<float> immediate;
-    zarq::APVTSCallback immediateOnly (&processor.state, "gain", [&] (float v) { immediate.push_back (v); }, nullptr);
+    zarq::APVTSCallback immediateOnly (
+        &processor.state, "gain", [&] (float v) { immediate.push_back (v); }, nullptr);
 
     EXPECT_EQ (deferredOnly.getMode(), zarq::APVTSCallback::deferredOnly);
     EXPECT_EQ (immediateOnly.getMode(), zarq::APVTSCallback::immediateOnly);
@@ -137,9 +140,10 @@ TEST (APVTSCallback, DestroyedCallbackHearsNothingMore)
     ProcessorWithParameters processor;
     int immediateCalls = 0, deferredCalls = 0;
 
-    auto callback = std::make_unique<zarq::APVTSCallback> (&processor.state, "gain",
-                                                           [&] (float) { ++immediateCalls; },
-                                                           [&] (float) { ++deferredCalls; });
+    auto callback = std::make_unique<zarq::APVTSCallback> (
+        &processor.state, "gain",
+        [&] (float) { ++immediateCalls; },
+        [&] (float) { ++deferredCalls; });
     auto* manager = &callback->manager.get();
     EXPECT_EQ (manager->getNumInstances(), 1);
 

@@ -16,8 +16,7 @@ struct Deliveries
 {
     std::function<void (float)> recorder()
     {
-        return [this] (float v)
-        {
+        return [this] (float v) {
             values.push_back (v);
             allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
         };
@@ -70,7 +69,8 @@ TEST (AsyncParameterCallback, NothingArrivesOnceDestroyedEvenWhenAChangeWasPendi
     testsupport::ParameterHost host;
     int calls = 0;
 
-    auto callback = std::make_unique<zarq::AsyncParameterCallback> (host.state, "mix", [&] (float) { ++calls; }, false);
+    auto callback = std::make_unique<zarq::AsyncParameterCallback> (
+        host.state, "mix", [&] (float) { ++calls; }, false);
     host.automate ("mix", 0.75f);
     callback.reset();
 
@@ -83,7 +83,8 @@ TEST (AsyncParameterCallback, AnUnknownIdentifierLeavesItInert)
     testsupport::ParameterHost host;
     int calls = 0;
 
-    zarq::AsyncParameterCallback callback (host.state, "noSuchParameter", [&] (float) { ++calls; }, true);
+    zarq::AsyncParameterCallback callback (
+        host.state, "noSuchParameter", [&] (float) { ++calls; }, true);
     host.automate ("gain", 1.0f);
     testsupport::runMessageLoopFor (settleMs);
 
@@ -97,11 +98,12 @@ TEST (AsyncParameterCallback, MayDestroyItselfFromItsFunction)
     int calls = 0;
     std::unique_ptr<zarq::AsyncParameterCallback> callback;
 
-    callback = std::make_unique<zarq::AsyncParameterCallback> (host.state, "mix", [&] (float)
-    {
-        ++calls;
-        callback.reset();
-    }, false);
+    callback = std::make_unique<zarq::AsyncParameterCallback> (
+        host.state, "mix", [&] (float) {
+            ++calls;
+            callback.reset();
+        },
+        false);
 
     host.automate ("mix", 0.5f);
     testsupport::waitUntil ([&] { return calls > 0; });

@@ -20,8 +20,7 @@ struct Deliveries
 {
     std::function<void (const juce::var&)> recorder()
     {
-        return [this] (const juce::var& v)
-        {
+        return [this] (const juce::var& v) {
             values.push_back (v);
             allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
         };
@@ -122,7 +121,8 @@ TEST (AsyncValueTreeCallback, NothingArrivesOnceDestroyedEvenWhenADeliveryWasQue
     juce::ValueTree state ("PluginState");
     int calls = 0;
 
-    auto callback = std::make_unique<zarq::AsyncValueTreeCallback> (state, viewFilter, [&] (const juce::var&) { ++calls; }, false);
+    auto callback = std::make_unique<zarq::AsyncValueTreeCallback> (
+        state, viewFilter, [&] (const juce::var&) { ++calls; }, false);
     state.setProperty (viewFilter, 2, nullptr);
     callback.reset();
 
@@ -154,11 +154,12 @@ TEST (AsyncValueTreeCallback, MayDestroyItselfFromItsFunction)
     int calls = 0;
     std::unique_ptr<zarq::AsyncValueTreeCallback> callback;
 
-    callback = std::make_unique<zarq::AsyncValueTreeCallback> (state, viewFilter, [&] (const juce::var&)
-    {
-        ++calls;
-        callback.reset();
-    }, false);
+    callback = std::make_unique<zarq::AsyncValueTreeCallback> (
+        state, viewFilter, [&] (const juce::var&) {
+            ++calls;
+            callback.reset();
+        },
+        false);
 
     state.setProperty (viewFilter, 2, nullptr);
     testsupport::waitUntil ([&] { return calls > 0; });

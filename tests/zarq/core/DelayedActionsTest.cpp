@@ -15,12 +15,14 @@ TEST (DelayedActions, EachActionRunsOnceAfterItsDelayThenTheListResets)
     double secondRanAfterMs = 0.0;
 
     const auto added = juce::Time::getMillisecondCounterHiRes();
-    list.addAction (0.001, [&] { order.push_back (1); }, 10);
-    list.addAction (0.25, [&] {
-        order.push_back (2);
-        secondRanAfterMs = juce::Time::getMillisecondCounterHiRes() - added;
-    },
-                    62);
+    list.addAction (
+        0.001, [&] { order.push_back (1); }, 10);
+    list.addAction (
+        0.25, [&] {
+            order.push_back (2);
+            secondRanAfterMs = juce::Time::getMillisecondCounterHiRes() - added;
+        },
+        62);
 
     EXPECT_EQ (list.nextIntervalMs, 10);
     EXPECT_EQ (list.timer.getTimerInterval(), 10);
@@ -48,15 +50,18 @@ TEST (DelayedActions, ResetAndDestructionDropPendingActionsWithoutRunningThem)
 
     {
         zarq::DelayedActions list;
-        list.addAction (0.02, [&] { ++calls; }, 10);
-        list.addAction (0.02, [&] { ++calls; }, 10);
+        list.addAction (
+            0.02, [&] { ++calls; }, 10);
+        list.addAction (
+            0.02, [&] { ++calls; }, 10);
         list.reset();
 
         EXPECT_FALSE (list.timer.isTimerRunning());
         EXPECT_TRUE (list.actions.isEmpty());
         EXPECT_EQ (list.nextIntervalMs, 1000);
 
-        list.addAction (0.02, [&] { ++calls; }, 10);
+        list.addAction (
+            0.02, [&] { ++calls; }, 10);
     }
 
     testsupport::runMessageLoopFor (100);
@@ -70,12 +75,14 @@ TEST (DelayedActions, FunctionsMayResetOrRefillTheirOwnList)
 
     // The first due action resets the list: the second, due in the same tick,
     // must neither run nor be deleted twice.
-    list.addAction (0.0, [&] {
-        ran.push_back (1);
-        list.reset();
-    },
-                    10);
-    list.addAction (0.0, [&] { ran.push_back (2); }, 10);
+    list.addAction (
+        0.0, [&] {
+            ran.push_back (1);
+            list.reset();
+        },
+        10);
+    list.addAction (
+        0.0, [&] { ran.push_back (2); }, 10);
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! ran.empty(); }, 5000));
     testsupport::runMessageLoopFor (50);
@@ -84,11 +91,13 @@ TEST (DelayedActions, FunctionsMayResetOrRefillTheirOwnList)
 
     // A function that queues a follow-up on the same list.
     ran.clear();
-    list.addAction (0.0, [&] {
-        ran.push_back (3);
-        list.addAction (0.0, [&] { ran.push_back (4); }, 10);
-    },
-                    10);
+    list.addAction (
+        0.0, [&] {
+            ran.push_back (3);
+            list.addAction (
+                0.0, [&] { ran.push_back (4); }, 10);
+        },
+        10);
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ran.size() == 2; }, 5000));
     testsupport::runMessageLoopFor (50);
@@ -97,12 +106,14 @@ TEST (DelayedActions, FunctionsMayResetOrRefillTheirOwnList)
 
     // A function that resets the list and queues anew in one go.
     ran.clear();
-    list.addAction (0.0, [&] {
-        ran.push_back (5);
-        list.reset();
-        list.addAction (0.0, [&] { ran.push_back (6); }, 10);
-    },
-                    10);
+    list.addAction (
+        0.0, [&] {
+            ran.push_back (5);
+            list.reset();
+            list.addAction (
+                0.0, [&] { ran.push_back (6); }, 10);
+        },
+        10);
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ran.size() == 2; }, 5000));
     testsupport::runMessageLoopFor (50);
@@ -116,11 +127,12 @@ TEST (DelayedActions, ActionsAddedOnAnotherThreadRunOnTheMessageThread)
 
     std::thread other ([&] {
         for (int i = 0; i < 5; ++i)
-            list.addAction (0.001, [&] {
-                if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-                    ++ranOnMessageThread;
-            },
-                            10);
+            list.addAction (
+                0.001, [&] {
+                    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                        ++ranOnMessageThread;
+                },
+                10);
     });
 
     other.join();

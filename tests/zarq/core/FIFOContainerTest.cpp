@@ -105,8 +105,7 @@ TEST (FIFOContainerTest, OneProducerAndOneConsumerOnDifferentThreads)
     constexpr size_t width = 8;
     zarq::FIFOContainer<std::vector<int>> fifo (6);
 
-    std::thread producer ([&fifo]
-    {
+    std::thread producer ([&fifo] {
         for (int value = 1; value <= count; ++value)
             while (! fifo.push (std::vector<int> (width, value)))
                 std::this_thread::yield();

@@ -22,7 +22,8 @@ struct TickCounters
 
 // Served types of their own, so that each has a manager no product object shares.
 template <int Hz>
-struct Ticking : TickCounters, zarq::GlobalTimedActionInstance<Ticking<Hz>, Hz, 1>
+struct Ticking : TickCounters,
+                 zarq::GlobalTimedActionInstance<Ticking<Hz>, Hz, 1>
 {
     void handleGlobalTimedAction()
     {

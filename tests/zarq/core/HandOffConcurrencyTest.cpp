@@ -24,9 +24,21 @@ namespace
 struct Receivers
 {
     Receivers (juce::ValueTree state, juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterID)
-        : view (state, viewFilterIdt, [this] (const juce::var& v) { note(); lastView = (int) v; }, true),
-          overview (state, overviewIdt, [this] (const juce::var& v) { note(); lastOverview = (bool) v; }, true),
-          parameter (parameters, parameterID, [this] (float v) { note(); lastParameter = v; }, true)
+        : view (
+            state,
+            viewFilterIdt,
+            [this] (const juce::var& v) { note(); lastView = (int) v; },
+            true),
+          overview (
+              state,
+              overviewIdt,
+              [this] (const juce::var& v) { note(); lastOverview = (bool) v; },
+              true),
+          parameter (
+              parameters,
+              parameterID,
+              [this] (float v) { note(); lastParameter = v; },
+              true)
     {
     }
 
@@ -43,8 +55,7 @@ struct Receivers
 
 /** The message thread's side for about the given time: receivers come and
     go and the editor's controls write "PluginState" while the host works. */
-void receiveAndWriteFor (double milliseconds, juce::ValueTree state,
-                        juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterID)
+void receiveAndWriteFor (double milliseconds, juce::ValueTree state, juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterID)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     int rounds = 0;
@@ -71,16 +82,14 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileAHostThreadR
     state.setProperty (viewFilterIdt, 1, nullptr);
     state.setProperty (overviewIdt, false, nullptr);
 
-    auto restoredState = [] (int i)
-    {
+    auto restoredState = [] (int i) {
         juce::ValueTree restored (pluginStateTypeIdt);
         restored.setProperty (viewFilterIdt, 1 + i % 8, nullptr);
         restored.setProperty (overviewIdt, i % 2 == 1, nullptr);
         return restored;
     };
 
-    auto restoredParameters = [&host] (int i)
-    {
+    auto restoredParameters = [&host] (int i) {
         auto copy = host.state.copyState();
 
         for (auto child : copy)
@@ -134,7 +143,8 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileAHostThreadR
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         return receivers.lastView == 1 + finalRound % 8 && receivers.lastOverview
                && receivers.lastParameter == -12.0f + (float) (finalRound % 5);
-    }, 5000));
+    },
+                                                   5000));
     EXPECT_TRUE (receivers.onMessageThread);
 }
 
@@ -170,19 +180,20 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileTheHostResto
     testsupport::runMessageLoopFor (30);
     Receivers receivers (processor.pluginState, processor.parameterState, ParameterIDs::tuneFreq);
 
-    auto restoreOnHostThread = [&processor] (const juce::MemoryBlock& blob)
-    {
+    auto restoreOnHostThread = [&processor] (const juce::MemoryBlock& blob) {
         std::thread ([&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }).join();
     };
 
     restoreOnHostThread (first);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         return receivers.lastView == 2 && ! receivers.lastOverview && std::abs (receivers.lastParameter - 100.0f) < 1.0e-3f;
-    }, 5000));
+    },
+                                                   5000));
 
     restoreOnHostThread (second);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         return receivers.lastView == 7 && receivers.lastOverview && std::abs (receivers.lastParameter - 150.0f) < 1.0e-3f;
-    }, 5000));
+    },
+                                                   5000));
     EXPECT_TRUE (receivers.onMessageThread);
 }

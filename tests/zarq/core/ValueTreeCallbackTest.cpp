@@ -18,8 +18,10 @@ TEST (ValueTreeCallback, CallsOnChangesOnlyAndOnceAtCreationWhenAsked)
     tree.setProperty (frequency, 80.0, nullptr);
 
     std::vector<float> quiet, eager;
-    zarq::ValueTreeCallback<float> notAtOnce (tree, frequency, [&] (float v) { quiet.push_back (v); }, false);
-    zarq::ValueTreeCallback<float> atOnce (tree, frequency, [&] (float v) { eager.push_back (v); }, true);
+    zarq::ValueTreeCallback<float> notAtOnce (
+        tree, frequency, [&] (float v) { quiet.push_back (v); }, false);
+    zarq::ValueTreeCallback<float> atOnce (
+        tree, frequency, [&] (float v) { eager.push_back (v); }, true);
 
     EXPECT_TRUE (quiet.empty());
     EXPECT_EQ (eager, (std::vector<float> { 80.0f }));
@@ -43,7 +45,8 @@ TEST (ValueTreeCallback, HearsSubTreesOfTheSameTypeOnly)
     tree.appendChild (otherType, nullptr);
 
     std::vector<float> heard;
-    zarq::ValueTreeCallback<float> callback (tree, frequency, [&] (float v) { heard.push_back (v); }, false);
+    zarq::ValueTreeCallback<float> callback (
+        tree, frequency, [&] (float v) { heard.push_back (v); }, false);
 
     otherType.setProperty (frequency, 1.0, nullptr);
     sameType.setProperty (frequency, 2.0, nullptr);
@@ -62,12 +65,18 @@ TEST (ValueTreeCallback, ConvertsThePropertyToTheValueType)
     bool missingAsBool = true, flag = false;
     juce::var asVar, missingAsVar ("not void");
 
-    zarq::ValueTreeCallback<float> a (tree, "text", [&] (float v) { asFloat = v; }, true);
-    zarq::ValueTreeCallback<int> b (tree, "missing", [&] (int v) { missingAsInt = v; }, true);
-    zarq::ValueTreeCallback<bool> c (tree, "missing", [&] (bool v) { missingAsBool = v; }, true);
-    zarq::ValueTreeCallback<bool> d (tree, "flag", [&] (bool v) { flag = v; }, true);
-    zarq::ValueTreeCallback<juce::var> e (tree, "text", [&] (juce::var v) { asVar = v; }, true);
-    zarq::ValueTreeCallback<juce::var> f (tree, "missing", [&] (juce::var v) { missingAsVar = v; }, true);
+    zarq::ValueTreeCallback<float> a (
+        tree, "text", [&] (float v) { asFloat = v; }, true);
+    zarq::ValueTreeCallback<int> b (
+        tree, "missing", [&] (int v) { missingAsInt = v; }, true);
+    zarq::ValueTreeCallback<bool> c (
+        tree, "missing", [&] (bool v) { missingAsBool = v; }, true);
+    zarq::ValueTreeCallback<bool> d (
+        tree, "flag", [&] (bool v) { flag = v; }, true);
+    zarq::ValueTreeCallback<juce::var> e (
+        tree, "text", [&] (juce::var v) { asVar = v; }, true);
+    zarq::ValueTreeCallback<juce::var> f (
+        tree, "missing", [&] (juce::var v) { missingAsVar = v; }, true);
 
     EXPECT_EQ (asFloat, 2.5f);
     EXPECT_EQ (missingAsInt, 0);
@@ -85,11 +94,12 @@ TEST (ValueTreeCallback, RunsOnTheChangingThreadAndStopsListeningWhenDestroyed)
     int calls = 0;
 
     {
-        zarq::ValueTreeCallback<int> callback (tree, "soloBandNum", [&] (int) {
-            calledOn = std::this_thread::get_id();
-            ++calls;
-        },
-                                               false);
+        zarq::ValueTreeCallback<int> callback (
+            tree, "soloBandNum", [&] (int) {
+                calledOn = std::this_thread::get_id();
+                ++calls;
+            },
+            false);
 
         std::thread writer ([&] { tree.setProperty ("soloBandNum", 3, nullptr); });
         const auto writerId = writer.get_id();
@@ -124,9 +134,12 @@ TEST (ValueTreeCallbacks, OwnsMixedCallbacksAndDestroysTheLastAddedFirst)
         std::shared_ptr<Guard> b (new Guard { &destroyed, "b" });
         std::shared_ptr<Guard> c (new Guard { &destroyed, "c" });
 
-        callbacks.add<float> (tree, frequency, [a, &calls] (float) { calls.push_back ("a"); }, true);
-        callbacks.add<bool> (tree, "flag", [b, &calls] (bool) { calls.push_back ("b"); }, false);
-        callbacks.add<int> (tree, "index", [c, &calls] (int) { calls.push_back ("c"); }, true);
+        callbacks.add<float> (
+            tree, frequency, [a, &calls] (float) { calls.push_back ("a"); }, true);
+        callbacks.add<bool> (
+            tree, "flag", [b, &calls] (bool) { calls.push_back ("b"); }, false);
+        callbacks.add<int> (
+            tree, "index", [c, &calls] (int) { calls.push_back ("c"); }, true);
 
         a.reset();
         b.reset();

@@ -107,7 +107,13 @@ TEST_F (ZARQApplicationPropertiesTest, StorageOptionsAndFileLocations)
 #if JUCE_LINUX
 TEST_F (ZARQApplicationPropertiesTest, LinuxFilesFollowTheXdgBaseDirectories)
 {
-    struct Case { const char* configHome; const char* configDirs; const char* user; const char* allUsers; };
+    struct Case
+    {
+        const char* configHome;
+        const char* configDirs;
+        const char* user;
+        const char* allUsers;
+    };
     const auto root = folders.root.getFullPathName();
     const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
 

@@ -19,8 +19,7 @@ float decibelsToGain (float decibels) { return std::pow (10.0f, decibels / 20.0f
 /** A prepared processor with the given settings; attack, hold and release in ms. */
 struct Computer
 {
-    Computer (float threshold, float ratio, float attack = 0.0f, float hold = 0.0f, float release = 25.0f,
-              int channels = 1)
+    Computer (float threshold, float ratio, float attack = 0.0f, float hold = 0.0f, float release = 25.0f, int channels = 1)
         : audio (channels, maxBlockSize)
     {
         processor.setThreshold (threshold);
@@ -198,7 +197,7 @@ TEST (DynamicsProcessorTest, RisingAgainDuringHoldAttacksAtOnce)
     const auto loud = decibelsToGain (-8.0f);
     Computer computer (-20.0f, 4.0f, 0.0f, 100.0f, 20.0f);
     computer.settle (decibelsToGain (-14.0f)); // target -4.5 dB
-    computer.samples (0.0f, 100);              // holding at -4.5
+    computer.samples (0.0f, 100); // holding at -4.5
 
     EXPECT_NEAR (computer.block (loud, 1), -9.0f, 1.0e-4);
 }
@@ -373,15 +372,15 @@ juce::AudioBuffer<float> drumsWithSilenceAndQuietTail()
 TEST (DynamicsProcessorTest, BlockResultsEqualThePlainSampleBySampleComputation)
 {
     const Settings settings[] = {
-        { -12.0f, 10.1f, 5.0f, 10.0f, 10.0f },   // the band's defaults
-        { -30.0f, 4.0f, 0.0f, 0.0f, 0.0f },      // instant times
-        { -20.0f, 2.0f, 0.0f, 50.0f, 200.0f },   // long hold
-        { -40.0f, 0.5f, 20.0f, 5.0f, 100.0f },   // boosting
-        { -12.0f, 1.0f, 5.0f, 10.0f, 10.0f },    // ratio 1: no change at all
-        { 0.0f, 10.1f, 1.0f, 0.0f, 1000.0f },    // threshold at full scale
-        { -99.9995f, 3.0f, 5.0f, 0.0f, 50.0f },  // at the floor
+        { -12.0f, 10.1f, 5.0f, 10.0f, 10.0f }, // the band's defaults
+        { -30.0f, 4.0f, 0.0f, 0.0f, 0.0f }, // instant times
+        { -20.0f, 2.0f, 0.0f, 50.0f, 200.0f }, // long hold
+        { -40.0f, 0.5f, 20.0f, 5.0f, 100.0f }, // boosting
+        { -12.0f, 1.0f, 5.0f, 10.0f, 10.0f }, // ratio 1: no change at all
+        { 0.0f, 10.1f, 1.0f, 0.0f, 1000.0f }, // threshold at full scale
+        { -99.9995f, 3.0f, 5.0f, 0.0f, 50.0f }, // at the floor
         { -100.0f, 3.0f, 5.0f, 0.0f, 50.0f },
-        { -120.0f, 3.0f, 5.0f, 0.0f, 50.0f },    // below the floor
+        { -120.0f, 3.0f, 5.0f, 0.0f, 50.0f }, // below the floor
     };
     const int lengths[] = { 128, 128, 17, 1, 300, 64, 512 };
     const auto audio = drumsWithSilenceAndQuietTail();

@@ -71,8 +71,7 @@ std::unique_ptr<MultiStateFilter<true>> makeRunTimeFilter (const FilterDesign& d
 
 /** Runs an impulse through the filter in blocks and returns the magnitude of its spectrum at each frequency. */
 template <bool runTimeDesign>
-std::vector<double> measureMagnitudes (MultiStateFilter<runTimeDesign>& filter, double sampleRate,
-                                       const std::vector<double>& frequencies)
+std::vector<double> measureMagnitudes (MultiStateFilter<runTimeDesign>& filter, double sampleRate, const std::vector<double>& frequencies)
 {
     juce::AudioBuffer<float> audio (2, impulseLength);
     audio.clear();
@@ -111,8 +110,7 @@ std::vector<double> reportedMagnitudes (zarq::FilterWithDrawableResponse& filter
     return magnitudes;
 }
 
-void expectSameMagnitudes (const std::vector<double>& actual, const std::vector<double>& expected,
-                           const std::vector<double>& frequencies, const std::string& what)
+void expectSameMagnitudes (const std::vector<double>& actual, const std::vector<double>& expected, const std::vector<double>& frequencies, const std::string& what)
 {
     // 0.01 dB, with an absolute floor for deep attenuation where float processing noise shows.
     for (size_t i = 0; i < frequencies.size(); ++i)
@@ -125,8 +123,7 @@ std::vector<float> coefficientsOf (const MultiStateFilter<false>& filter, int st
     return { values.begin(), values.end() };
 }
 
-std::vector<float> expectedCoefficients (MSFilterType type, bool matchAnalog, double sampleRate, float frequency,
-                                         float q, float gain)
+std::vector<float> expectedCoefficients (MSFilterType type, bool matchAnalog, double sampleRate, float frequency, float q, float gain)
 {
     SynchronousCoefficients::Stages stages;
     stages.add (new SynchronousCoefficients::Stage (new SynchronousCoefficients::Coefficients (1, 0, 0, 1, 0, 0)));
@@ -149,8 +146,7 @@ protected:
     {
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
             for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi
-                                                                           * frequency * (phase + i) / sampleRate));
+                audio.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (phase + i) / sampleRate));
         phase += audio.getNumSamples();
     }
 
@@ -561,8 +557,7 @@ std::vector<FilterChange> filterChanges()
         { "the same gain moving on both, as the dynamics move it",
           [] (auto& l, auto& r, int block) { const auto g = 0.5f + 0.1f * (float) (block % 13); l.setGain (g); r.setGain (g); } },
         { "different gains, frequencies and Q",
-          [] (auto& l, auto& r, int block)
-          {
+          [] (auto& l, auto& r, int block) {
               l.setGain (2.0f + 0.05f * (float) block);
               r.setGain (0.5f);
               l.setFrequency (100.0f + 10.0f * (float) block);
@@ -729,8 +724,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
     // One change per block, made while the next block runs (the two threads stay within a
     // block of each other): switches and rebuilds at random, continuous settings as automation
     // moves them (at most 0.5 dB, or a tenth of an octave).
-    std::thread control ([&]
-    {
+    std::thread control ([&] {
         std::mt19937 random (1234);
         std::uniform_real_distribution<float> bipolar (-1.0f, 1.0f);
         auto gainDb = 0.0f, logQ = 0.0f, logFrequency = std::log2 (1000.0f);
@@ -744,15 +738,27 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
 
             switch (random() % 6)
             {
-                case 0: gainDb = juce::jlimit (-12.0f, 12.0f, gainDb + 0.5f * step);
-                        peak.setGain (juce::Decibels::decibelsToGain (gainDb)); break;
-                case 1: logQ = juce::jlimit (-1.5f, 3.0f, logQ + 0.1f * step);
-                        peak.setQ (std::exp2 (logQ)); break;
-                case 2: logFrequency = juce::jlimit (5.5f, 13.5f, logFrequency + 0.1f * step);
-                        peak.setFrequency (std::exp2 (logFrequency)); break;
-                case 3: cut.setFrequency (60.0f + 40.0f * step); break;
-                case 4: cut.setEnabled (step < 0.6f); break;
-                default: cut.rebuild (zarq::butterworthHighPass, 1, 1 + (int) (random() % 4)); break;
+                case 0:
+                    gainDb = juce::jlimit (-12.0f, 12.0f, gainDb + 0.5f * step);
+                    peak.setGain (juce::Decibels::decibelsToGain (gainDb));
+                    break;
+                case 1:
+                    logQ = juce::jlimit (-1.5f, 3.0f, logQ + 0.1f * step);
+                    peak.setQ (std::exp2 (logQ));
+                    break;
+                case 2:
+                    logFrequency = juce::jlimit (5.5f, 13.5f, logFrequency + 0.1f * step);
+                    peak.setFrequency (std::exp2 (logFrequency));
+                    break;
+                case 3:
+                    cut.setFrequency (60.0f + 40.0f * step);
+                    break;
+                case 4:
+                    cut.setEnabled (step < 0.6f);
+                    break;
+                default:
+                    cut.rebuild (zarq::butterworthHighPass, 1, 1 + (int) (random() % 4));
+                    break;
             }
 
             ++changesMade;
@@ -770,8 +776,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < smallBlock; ++i)
-                audio.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneFrequency
-                                                                           * (blockIndex * smallBlock + i) / sampleRate));
+                audio.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneFrequency * (blockIndex * smallBlock + i) / sampleRate));
 
         juce::dsp::AudioBlock<float> block (audio);
         peak.process (block);

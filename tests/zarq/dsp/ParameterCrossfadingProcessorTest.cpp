@@ -19,8 +19,7 @@ public:
         : Base (scratch...)
     {
         for (const auto& name : settingNames)
-            this->addParameter (juce::Identifier (name), [this, name] (juce::dsp::AudioBlock<float>)
-            {
+            this->addParameter (juce::Identifier (name), [this, name] (juce::dsp::AudioBlock<float>) {
                 applied.push_back (name);
                 activeGain = pendingGain;
             });

@@ -48,8 +48,7 @@ std::vector<float> testSignal (int length, juce::int64 seed)
 }
 
 /** The framework's filter over the signal in blocks of the given lengths, cycled. */
-std::vector<float> frameworkOutput (const Coefficients::Ptr& coefficients, std::vector<float> signal,
-                                    const std::vector<int>& blockLengths)
+std::vector<float> frameworkOutput (const Coefficients::Ptr& coefficients, std::vector<float> signal, const std::vector<int>& blockLengths)
 {
     juce::dsp::IIR::Filter<float> filter (coefficients);
     filter.reset();
@@ -199,8 +198,7 @@ TEST_P (SectionKernels, DecibelsAreTheFrameworkConversionWithinItsRounding)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (VectorWidths, SectionKernels, testing::Bool(),
-                          [] (const testing::TestParamInfo<bool>& width) { return width.param ? "Wide" : "Baseline"; });
+INSTANTIATE_TEST_SUITE_P (VectorWidths, SectionKernels, testing::Bool(), [] (const testing::TestParamInfo<bool>& width) { return width.param ? "Wide" : "Baseline"; });
 
 TEST (SectionKernelsLevel, PeakLevelIsTheLouderMagnitudeClippedAndReportsTheLoudest)
 {

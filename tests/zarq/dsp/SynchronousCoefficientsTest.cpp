@@ -46,8 +46,7 @@ std::vector<float> valuesOf (const Coefficients::Ptr& coefficients)
     return { coefficients->coefficients.begin(), coefficients->coefficients.end() };
 }
 
-void expectSameCoefficients (const std::vector<float>& actual, const std::vector<float>& expected, float tolerance,
-                             const std::string& what)
+void expectSameCoefficients (const std::vector<float>& actual, const std::vector<float>& expected, float tolerance, const std::string& what)
 {
     ASSERT_EQ (actual.size(), expected.size()) << what;
 
@@ -55,8 +54,7 @@ void expectSameCoefficients (const std::vector<float>& actual, const std::vector
         EXPECT_NEAR (actual[i], expected[i], tolerance) << what << ", coefficient " << i;
 }
 
-SynchronousCoefficients::FilterInfo info (MSFilterType type, double sampleRate, float frequency, float q = 0.707f,
-                                          float gain = 1.0f, bool matchAnalog = false, int order = 1, int repeats = 1)
+SynchronousCoefficients::FilterInfo info (MSFilterType type, double sampleRate, float frequency, float q = 0.707f, float gain = 1.0f, bool matchAnalog = false, int order = 1, int repeats = 1)
 {
     SynchronousCoefficients::FilterInfo result;
     result.sampleRate = sampleRate;
@@ -193,8 +191,8 @@ TEST (SynchronousCoefficientsTest, ButterworthGroupsFollowTheFrameworkDesignPerR
         const auto sampleRate = 44100.0;
         const auto frequency = 700.0f;
         const auto prototype = c.type == zarq::butterworthLowPass
-            ? juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (frequency, sampleRate, c.order)
-            : juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (frequency, sampleRate, c.order);
+                                   ? juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (frequency, sampleRate, c.order)
+                                   : juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (frequency, sampleRate, c.order);
 
         auto stages = makeStages (c.layout);
         SynchronousCoefficients::createSynchronousCoefficients (
@@ -272,8 +270,7 @@ TEST (SynchronousCoefficientsTest, MatchedPeakFollowsTheAnalogPrototypeAndMeetsI
             const auto width = std::sqrt ((GB * GB - 1.0) / (G * G - GB * GB)) * w0
                                * (std::pow (2.0, octaves / 2.0) - std::pow (2.0, -octaves / 2.0));
 
-            auto analog = [&] (double frequency)
-            {
+            auto analog = [&] (double frequency) {
                 const auto w = 2.0 * pi * frequency;
                 const auto d = (w * w - w0 * w0) * (w * w - w0 * w0);
                 return std::sqrt ((d + G * G * width * width * w * w) / (d + width * width * w * w));

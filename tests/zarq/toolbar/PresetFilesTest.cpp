@@ -145,8 +145,7 @@ TEST (PresetFileReading, RefusesEverythingButSmallRegularFiles)
         if (c.skip)
             continue;
 
-        auto reading = std::async (std::launch::async, [&c]
-        {
+        auto reading = std::async (std::launch::async, [&c] {
             juce::MemoryBlock block;
             return zarq::SafeXml::readRegularFile (c.file, block, PF::maximumPresetBytes);
         });
@@ -232,8 +231,7 @@ TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
     deep.createDirectory();
     deep.getChildFile ("bottom.kalvopatch").replaceWithText ("x");
 
-    auto scanning = std::async (std::launch::async, [&]
-    {
+    auto scanning = std::async (std::launch::async, [&] {
         const auto tree = PF::scanFolderTree (root, "*xml,*kalvopatch");
         return PF::listPresetFiles (tree, "*xml,*kalvopatch");
     });

@@ -401,26 +401,26 @@ TEST_F (PresetToolbar, FailedSavesKeepTheFileNameAndLocation)
         { "folder that is a file", [&] { return toolbar->saveAsChosenFile (blocker.getChildFile ("x.kalvopatch")); }, false },
         { "read-only folder", [&] { return toolbar->saveAsChosenFile (readOnly.getChildFile ("x.kalvopatch")); }, ! permissionsBindUs() },
         { "target is a folder", [&] { return toolbar->saveAsChosenFile (folderTarget); }, false },
-        { "full disk", [&]
-          {
-              ScopedFileSizeLimit full (16);
-              return toolbar->savePresetTo (kept);
-          }, false },
-        { "empty state", [&]
-          {
-              toolbar->stateGetter = [] (juce::MemoryBlock& block) { block.reset(); };
-              const auto saved = toolbar->savePresetTo (kept);
-              toolbar->stateGetter = [this] (juce::MemoryBlock& block) { processor.getStateInformation (block); };
-              return saved;
-          }, false },
-        { "no getter", [&]
-          {
-              auto getter = std::move (toolbar->stateGetter);
-              toolbar->stateGetter = nullptr;
-              const auto saved = toolbar->savePresetTo (kept);
-              toolbar->stateGetter = std::move (getter);
-              return saved;
-          }, false },
+        { "full disk", [&] {
+             ScopedFileSizeLimit full (16);
+             return toolbar->savePresetTo (kept);
+         },
+          false },
+        { "empty state", [&] {
+             toolbar->stateGetter = [] (juce::MemoryBlock& block) { block.reset(); };
+             const auto saved = toolbar->savePresetTo (kept);
+             toolbar->stateGetter = [this] (juce::MemoryBlock& block) { processor.getStateInformation (block); };
+             return saved;
+         },
+          false },
+        { "no getter", [&] {
+             auto getter = std::move (toolbar->stateGetter);
+             toolbar->stateGetter = nullptr;
+             const auto saved = toolbar->savePresetTo (kept);
+             toolbar->stateGetter = std::move (getter);
+             return saved;
+         },
+          false },
     };
 
     for (const auto& c : cases)
@@ -476,8 +476,7 @@ TEST_F (PresetToolbar, SaveWithoutACurrentFileOpensSaveAs)
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "a native dialog would open";
 
-    const auto findDialog = []
-    {
+    const auto findDialog = [] {
         auto* manager = juce::ModalComponentManager::getInstance();
 
         for (int i = 0; i < manager->getNumModalComponents(); ++i)
@@ -783,10 +782,10 @@ TEST_F (PresetToolbar, ZoomAndFolderChoicesLandInThePerUserSettingsFileTheEditor
     ASSERT_NE (userSettings, nullptr);
     EXPECT_EQ (userSettings->getIntValue ("SCALE"), 125);
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     const juce::File configHome (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
     EXPECT_TRUE (userSettings->getFile().isAChildOf (configHome)) << userSettings->getFile().getFullPathName();
-   #endif
+#endif
 
     juce::PropertiesFile reread (userSettings->getFile(), juce::PropertiesFile::Options());
     EXPECT_EQ (reread.getIntValue ("SCALE"), 125);

@@ -222,8 +222,7 @@ TEST_F (ValueBoxFixture, ClickOpensTheEditorOnlyWhenNotDraggable)
     parent.addAndMakeVisible (box);
     box.setBounds (10, 10, 80, 30);
 
-    const auto click = [&] (int clicks)
-    {
+    const auto click = [&] (int clicks) {
         const auto e = testsupport::makeMouseEvent (box, { 40.0f, 15.0f }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), clicks);
         box.mouseDown (e);
         asComponent (box).mouseUp (e);

@@ -1,9 +1,9 @@
+#include "zarq/widgets/DraggableControl.h"
 #include "processor/ParameterLayout.h"
 #include "support/MessageLoop.h"
 #include "support/TestAudioProcessor.h"
 #include "support/TickWaits.h"
 #include "zarq/dsp/LogarithmicRange.h"
-#include "zarq/widgets/DraggableControl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,7 @@ namespace
 {
 /** A mouse event on the control as the framework delivers it during a drag (or a
     click when not dragged), at its own time. */
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
-                               int clicks = 1, bool dragged = false, juce::Point<float> downPosition = {},
-                               juce::Time time = juce::Time::getCurrentTime())
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1, bool dragged = false, juce::Point<float> downPosition = {}, juce::Time time = juce::Time::getCurrentTime())
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -144,7 +142,7 @@ TEST_F (HandleFixture, ModifierKeysLockTheDragToTheFirstClearDirection)
         const char* name;
         juce::ModifierKeys mods;
         std::vector<juce::Point<float>> moves; // relative to the press
-        float expectedX, expectedY;           // relative to the press, in pixels
+        float expectedX, expectedY; // relative to the press, in pixels
     };
 
     // The lock starts where the first drag with the key down is, and takes the
@@ -244,8 +242,7 @@ TEST_F (HandleFixture, TheWheelStepsTheWheelSlidersParameterOncePerEvent)
     up.deltaY = 1.0f;
     auto time = juce::Time::getCurrentTime();
 
-    const auto wheel = [&] (juce::ModifierKeys mods, juce::MouseWheelDetails details)
-    {
+    const auto wheel = [&] (juce::ModifierKeys mods, juce::MouseWheelDetails details) {
         time = time + juce::RelativeTime::milliseconds (50);
         handle.mouseWheelMove (mouseEventAt (handle, centre, mods, 0, false, centre, time), details);
         testsupport::runSomeTicksAt (60);
@@ -286,8 +283,7 @@ TEST_F (HandleFixture, PaintsThroughItsFunctionOnlyOnceTheImageIsTheHandles)
     };
 
     std::vector<Call> calls;
-    handle.paintFunction = [&] (juce::Graphics&, juce::Rectangle<int> area, juce::Point<int> centre, bool h, bool v, float size, bool enabled)
-    { calls.push_back ({ area, centre, h, v, size, enabled }); };
+    handle.paintFunction = [&] (juce::Graphics&, juce::Rectangle<int> area, juce::Point<int> centre, bool h, bool v, float size, bool enabled) { calls.push_back ({ area, centre, h, v, size, enabled }); };
 
     juce::Image image (juce::Image::ARGB, 16, 800, true);
     juce::Graphics g (image);

@@ -11,8 +11,8 @@
 
 namespace
 {
-using zarq::FilmStrip::Slider;
 using widgettests::makeStrip;
+using zarq::FilmStrip::Slider;
 
 const std::vector<juce::Colour> fourColours { juce::Colours::red, juce::Colour (0xff00c000), juce::Colours::blue, juce::Colours::yellow };
 
@@ -358,13 +358,11 @@ protected:
 
     void openWithKnob (juce::Image strip, int frames, bool cachedImagePath = false)
     {
-        openEditor ([this, strip, frames, cachedImagePath] (widgettests::WidgetEditor& e)
-                    {
+        openEditor ([this, strip, frames, cachedImagePath] (widgettests::WidgetEditor& e) {
                         knob = std::make_unique<zarq::APVTSComponent<Slider>> (&processor.state, "mix", true);
                         knob->painter.useCachedImagePath = cachedImagePath;
                         knob->addCachedAndMakeVisible (&e.content, &e, true);
-                        knob->setImage (strip, frames);
-                    },
+                        knob->setImage (strip, frames); },
                     [this] { knob->setBounds (knobArea); },
                     [this] { return knob->painter.openGLInUse.load(); });
     }
@@ -466,8 +464,7 @@ TEST_F (FilmStripOnScreen, AMouseDragOnTheWindowMovesTheKnobThroughItsPassThroug
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
-    const auto send = [&] (juce::Point<int> at, juce::ModifierKeys mods)
-    {
+    const auto send = [&] (juce::Point<int> at, juce::ModifierKeys mods) {
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                 at.toFloat(),
                                 mods,

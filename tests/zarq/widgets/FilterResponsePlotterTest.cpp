@@ -1,12 +1,12 @@
+#include "zarq/widgets/FilterResponsePlotter.h"
 #include "processor/ParameterLayout.h"
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/TestAudioProcessor.h"
-#include "zarq/gui/editor/Editor.h"
 #include "zarq/dsp/LogarithmicRange.h"
 #include "zarq/dsp/MultiStateFilter.h"
-#include "zarq/widgets/FilterResponsePlotter.h"
+#include "zarq/gui/editor/Editor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,7 @@ struct FunctionFilter : public zarq::FilterWithDrawableResponse
 {
     explicit FunctionFilter (std::function<double (double)> magnitudeAt)
     {
-        response = [this, magnitudeAt] (const double* frequencies, double* magnitudes, double*, int numPoints)
-        {
+        response = [this, magnitudeAt] (const double* frequencies, double* magnitudes, double*, int numPoints) {
             changed = false;
             ++calls;
 
@@ -377,8 +376,7 @@ protected:
         if (! testsupport::hasDisplay())
             GTEST_SKIP() << "no display";
 
-        editor = std::make_unique<PlotEditor> (processor, [this] (zarq::FilterResponsePlotter& plotter)
-        {
+        editor = std::make_unique<PlotEditor> (processor, [this] (zarq::FilterResponsePlotter& plotter) {
             plotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
             plotter.gainRange = bandGainRange();
             plotter.addFilter (&peak.filter);
@@ -431,8 +429,7 @@ protected:
         const std::vector<juce::Point<float>> expected (points);
         juce::Image shot;
 
-        const auto shown = testsupport::runMessageLoopUntil ([&]
-        {
+        const auto shown = testsupport::runMessageLoopUntil ([&] {
             shot = capture();
 
             if (! shot.isValid())
@@ -443,7 +440,8 @@ protected:
                     return false;
 
             return true;
-        }, 20000);
+        },
+                                                             20000);
 
         if (! shown && shot.isValid())
         {

@@ -12,18 +12,18 @@
 
 namespace
 {
-using zarq::FilmStrip::FloatingImageSlider;
 using widgettests::makeFlatImage;
+using zarq::FilmStrip::FloatingImageSlider;
 
 struct HandleCase
 {
     const char* name;
-    juce::Rectangle<int> fader;          // in the parent
+    juce::Rectangle<int> fader; // in the parent
     std::optional<juce::Point<int>> image;
     float start, end;
     double value;
-    bool placed;                         // detached into the parent
-    juce::Rectangle<int> handle;         // in the parent
+    bool placed; // detached into the parent
+    juce::Rectangle<int> handle; // in the parent
 };
 
 class HandlePlacement : public ::testing::TestWithParam<HandleCase>
@@ -160,13 +160,10 @@ TEST_F (FloatingImageSliderOnScreen, DISABLED_TheHandleIsDrawnAtItsRow)
     std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
     const juce::Rectangle<int> faderArea (40, 10, 40, 180);
 
-    openEditor ([&] (widgettests::WidgetEditor& e)
-                {
+    openEditor ([&] (widgettests::WidgetEditor& e) {
                     fader = std::make_unique<zarq::APVTSComponent<FloatingImageSlider>> (&processor.state, "gain", false);
-                    fader->addCachedAndMakeVisible (&e.content, &e, true);
-                },
-                [&]
-                {
+                    fader->addCachedAndMakeVisible (&e.content, &e, true); },
+                [&] {
                     fader->setBounds (faderArea);
                     fader->displayRange = processor.parameter ("gain").getNormalisableRange();
                     fader->setImage (makeFlatImage (20, 30, juce::Colours::red));

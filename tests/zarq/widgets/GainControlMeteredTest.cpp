@@ -112,10 +112,7 @@ struct Placement
 
 std::vector<Placement> placementsOf (const Strip& strip)
 {
-    return { { "leftMeter", strip.leftMeter.getBounds() },   { "rightMeter", strip.rightMeter.getBounds() },
-             { "leftPeak", strip.leftPeak.getBounds() },     { "rightPeak", strip.rightPeak.getBounds() },
-             { "fader", strip.fader.getBounds() },           { "levelDisplay", strip.levelDisplay.getBounds() },
-             { "valueBox", strip.valueBox.getBounds() } };
+    return { { "leftMeter", strip.leftMeter.getBounds() }, { "rightMeter", strip.rightMeter.getBounds() }, { "leftPeak", strip.leftPeak.getBounds() }, { "rightPeak", strip.rightPeak.getBounds() }, { "fader", strip.fader.getBounds() }, { "levelDisplay", strip.levelDisplay.getBounds() }, { "valueBox", strip.valueBox.getBounds() } };
 }
 
 struct LayoutCase
@@ -148,15 +145,9 @@ TEST_P (GainControlMeteredLayout, PlacesTheSevenChildrenAndScalesTheDragToTheFad
 INSTANTIATE_TEST_SUITE_P (EditorSizes,
                           GainControlMeteredLayout,
                           ::testing::Values (LayoutCase { { 53, 880 },
-                                                          { { "leftMeter", { 3, 90, 18, 744 } },  { "rightMeter", { 33, 90, 18, 744 } },
-                                                            { "leftPeak", { 0, 32, 26, 26 } },    { "rightPeak", { 27, 32, 26, 26 } },
-                                                            { "fader", { 0, 58, 53, 776 } },      { "levelDisplay", { 0, 6, 53, 25 } },
-                                                            { "valueBox", { -6, 847, 62, 30 } } } },
+                                                          { { "leftMeter", { 3, 90, 18, 744 } }, { "rightMeter", { 33, 90, 18, 744 } }, { "leftPeak", { 0, 32, 26, 26 } }, { "rightPeak", { 27, 32, 26, 26 } }, { "fader", { 0, 58, 53, 776 } }, { "levelDisplay", { 0, 6, 53, 25 } }, { "valueBox", { -6, 847, 62, 30 } } } },
                                              LayoutCase { { 57, 980 },
-                                                          { { "leftMeter", { 3, 100, 20, 828 } }, { "rightMeter", { 35, 100, 20, 828 } },
-                                                            { "leftPeak", { 0, 36, 28, 28 } },    { "rightPeak", { 29, 36, 28, 28 } },
-                                                            { "fader", { 0, 64, 57, 864 } },      { "levelDisplay", { 0, 7, 57, 28 } },
-                                                            { "valueBox", { -6, 943, 66, 33 } } } }),
+                                                          { { "leftMeter", { 3, 100, 20, 828 } }, { "rightMeter", { 35, 100, 20, 828 } }, { "leftPeak", { 0, 36, 28, 28 } }, { "rightPeak", { 29, 36, 28, 28 } }, { "fader", { 0, 64, 57, 864 } }, { "levelDisplay", { 0, 7, 57, 28 } }, { "valueBox", { -6, 943, 66, 33 } } } }),
                           [] (const auto& testInfo) { return std::to_string (testInfo.param.size.x) + "x" + std::to_string (testInfo.param.size.y); });
 
 TEST (GainControlMetered, BuildsItsChildrenForTheParameter)
@@ -356,12 +347,11 @@ protected:
         // A capture blocks the message thread; between two of them the taps'
         // timers and the frames get time to move on.
         juce::Image last;
-        const auto shown = testsupport::runMessageLoopUntil ([&]
-                                                             {
-                                                                 testsupport::runMessageLoopFor (150);
-                                                                 last = capture();
-                                                                 return check (last);
-                                                             },
+        const auto shown = testsupport::runMessageLoopUntil ([&] {
+            testsupport::runMessageLoopFor (150);
+            last = capture();
+            return check (last);
+        },
                                                              timeoutMs);
 
         if (! shown && last.isValid())
@@ -388,24 +378,23 @@ TEST_F (GainControlMeteredOnScreen, FullScaleSineFillsTheBarAndLightsTheClipLigh
     const auto top = [&] (const juce::Image& shot, zarq::VectorMeter& meter) { return colourAt (shot, meter, { meter.getWidth() / 2, 10 }); };
 
     feed->setAmplitudes (1.0f, 1.0f);
-    EXPECT_TRUE (waitForScreen ([&] (const juce::Image& shot)
-    {
+    EXPECT_TRUE (waitForScreen ([&] (const juce::Image& shot) {
         return testsupport::coloursMatch (top (shot, strip.leftMeter), meterRed) && testsupport::coloursMatch (top (shot, strip.rightMeter), meterRed)
-            && testsupport::coloursMatch (lightColour (shot, strip.leftPeak), clipColour)
-            && testsupport::coloursMatch (lightColour (shot, strip.rightPeak), clipColour);
+               && testsupport::coloursMatch (lightColour (shot, strip.leftPeak), clipColour)
+               && testsupport::coloursMatch (lightColour (shot, strip.rightPeak), clipColour);
     })) << "a 0 dBFS sine reaches the top rows and lights both clip lights";
     EXPECT_EQ (strip.levelDisplay.getText(), "+0.0");
 
     feed->setAmplitudes (0.0f, 0.0f);
     const auto framesBefore = probe->frames.load();
-    EXPECT_TRUE (waitForScreen ([&] (const juce::Image& shot)
-    {
+    EXPECT_TRUE (waitForScreen ([&] (const juce::Image& shot) {
         return testsupport::coloursMatch (top (shot, strip.leftMeter), meterBackground)
-            && testsupport::coloursMatch (colourAt (shot, strip.leftMeter, { 9, 700 }), meterBackground)
-            && testsupport::coloursMatch (lightColour (shot, strip.leftPeak), heldColour)
-            && testsupport::coloursMatch (lightColour (shot, strip.rightPeak), heldColour);
-    })) << "silence lets the bar fall to nothing and the lights hold; frames drawn meanwhile: " << probe->frames.load() - framesBefore
-         << ", meter levels " << strip.leftMeter.level.load() << " " << strip.rightMeter.level.load();
+               && testsupport::coloursMatch (colourAt (shot, strip.leftMeter, { 9, 700 }), meterBackground)
+               && testsupport::coloursMatch (lightColour (shot, strip.leftPeak), heldColour)
+               && testsupport::coloursMatch (lightColour (shot, strip.rightPeak), heldColour);
+    })) << "silence lets the bar fall to nothing and the lights hold; frames drawn meanwhile: "
+        << probe->frames.load() - framesBefore
+        << ", meter levels " << strip.leftMeter.level.load() << " " << strip.rightMeter.level.load();
     EXPECT_EQ (strip.levelDisplay.getText(), "+0.0") << "the read-out holds the maximum";
 
     // The output stage was never fed.
@@ -422,8 +411,7 @@ void pressAt (juce::Component& editor, juce::Component& strip, juce::Point<int> 
     ASSERT_NE (peer, nullptr);
 
     const auto at = (strip.getScreenPosition() - editor.getScreenPosition() + local).toFloat();
-    const auto send = [&] (juce::ModifierKeys mods)
-    {
+    const auto send = [&] (juce::ModifierKeys mods) {
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
@@ -463,11 +451,11 @@ TEST_P (GainControlMeteredPresses, ClearBothLightsAndTheReadOutOnlyOutsideTheFad
     testsupport::runMessageLoopFor (80);
 
     const auto cleared = strip.leftPeak.state.load() == zarq::FilmStrip::PeakIndicator::off
-                      && strip.rightPeak.state.load() == zarq::FilmStrip::PeakIndicator::off
-                      && strip.levelDisplay.getText() == "-inf";
+                         && strip.rightPeak.state.load() == zarq::FilmStrip::PeakIndicator::off
+                         && strip.levelDisplay.getText() == "-inf";
     const auto untouched = strip.leftPeak.state.load() != zarq::FilmStrip::PeakIndicator::off
-                        && strip.rightPeak.state.load() != zarq::FilmStrip::PeakIndicator::off
-                        && strip.levelDisplay.getText() == "-6.0";
+                           && strip.rightPeak.state.load() != zarq::FilmStrip::PeakIndicator::off
+                           && strip.levelDisplay.getText() == "-6.0";
 
     EXPECT_TRUE (GetParam().clears ? cleared : untouched)
         << "lights " << strip.leftPeak.state.load() << " " << strip.rightPeak.state.load() << ", read-out " << strip.levelDisplay.getText();
@@ -513,13 +501,13 @@ TEST_F (GainControlMeteredOnScreen, ScreenCaptureAtThreeLevels)
         feed->setAmplitudes (level.amplitude, level.amplitude);
         juce::Image shot;
 
-        EXPECT_TRUE (waitForScreen ([&] (const juce::Image& image)
-        {
+        EXPECT_TRUE (waitForScreen ([&] (const juce::Image& image) {
             shot = image;
             return testsupport::coloursMatch (colourAt (image, strip.leftMeter, { 9, level.colouredRow }), level.colour)
-                && testsupport::coloursMatch (colourAt (image, strip.rightMeter, { 9, level.colouredRow }), level.colour)
-                && (level.emptyRow < 0 || testsupport::coloursMatch (colourAt (image, strip.leftMeter, { 9, level.emptyRow }), meterBackground));
-        })) << "amplitude " << level.amplitude;
+                   && testsupport::coloursMatch (colourAt (image, strip.rightMeter, { 9, level.colouredRow }), level.colour)
+                   && (level.emptyRow < 0 || testsupport::coloursMatch (colourAt (image, strip.leftMeter, { 9, level.emptyRow }), meterBackground));
+        })) << "amplitude "
+            << level.amplitude;
 
         const auto stripArea = strip.getScreenBounds() - editor->getScreenPosition();
         g.drawImageAt (shot.getClippedImage (stripArea.expanded (3, 10).getIntersection (shot.getBounds())), column * 60, 0);
@@ -548,13 +536,12 @@ TEST_F (GainControlMeteredOnScreen, OpensAndClosesAHundredTimesWhileAudioRuns)
         {
             for (auto* meter : { &strip->leftMeter, &strip->rightMeter })
             {
-                editor->context.openGLContext.executeOnGLThread ([overlay = &meter->overlay] (juce::OpenGLContext&)
-                {
+                editor->context.openGLContext.executeOnGLThread ([overlay = &meter->overlay] (juce::OpenGLContext&) {
                     juce::Image layer (juce::Image::ARGB, 18, 744, true);
                     juce::Graphics g (layer);
                     overlay->cachedImagePaint (g, layer.getBounds());
                 },
-                false);
+                                                                 false);
             }
         }
 

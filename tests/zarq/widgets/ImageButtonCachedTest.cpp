@@ -345,13 +345,11 @@ protected:
 
 TEST_F (ImageButtonsOnScreen, AClickOnTheWindowFlipsTheTogglesPicture)
 {
-    openEditor ([this] (widgettests::WidgetEditor& e)
-                {
+    openEditor ([this] (widgettests::WidgetEditor& e) {
                     toggle = std::make_unique<zarq::ToggleImageButtonCached> ("");
                     toggle->onImage = makeFlatImage (80, 40, red);
                     toggle->offImage = makeFlatImage (80, 40, blue);
-                    toggle->addCachedAndMakeVisible (&e.content, &e, true);
-                },
+                    toggle->addCachedAndMakeVisible (&e.content, &e, true); },
                 [this] { toggle->setBounds (toggleArea); },
                 [this] { return toggle->openGLInUse.load(); });
 

@@ -1,10 +1,10 @@
+#include "zarq/widgets/PopUpDisplay.h"
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/SwatchEditor.h"
 #include "support/TestAudioProcessor.h"
 #include "zarq/gui/rendering/MouseEventPassThrough.h"
-#include "zarq/widgets/PopUpDisplay.h"
 #include "zarq/widgets/PopUpDisplayManager.h"
 
 #include <gtest/gtest.h>

@@ -84,7 +84,9 @@ TEST_P (VectorMeterBar, FillsEachColourZoneUpToTheLevel)
     EXPECT_EQ (rowsOf (image, red), expected.red);
 
     // Everything else is background.
-    const auto top = expected.red ? expected.red->first : expected.yellow ? expected.yellow->first : expected.green ? expected.green->first : meterHeight;
+    const auto top = expected.red ? expected.red->first : expected.yellow ? expected.yellow->first
+                                                      : expected.green    ? expected.green->first
+                                                                          : meterHeight;
 
     for (int y = 0; y < top; ++y)
         ASSERT_EQ (image.getPixelAt (meterWidth / 2, y), background) << "row " << y;
@@ -220,7 +222,7 @@ bool hasBorderOnly (const juce::Image& image)
             return false;
 
     return rowIsBlackAcross (image, 0) && rowIsBlackAcross (image, image.getHeight() - 1)
-        && opaquePixelsInside (image, 1, image.getHeight() - 1) == 0;
+           && opaquePixelsInside (image, 1, image.getHeight() - 1) == 0;
 }
 
 TEST (VectorMeter, MarkerLayerDrawsLinesWithLabelsBelowThemAndABorder)

@@ -5,8 +5,8 @@
 
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
-#include "support/ScreenCapture.h"
 #include "support/ParameterHost.h"
+#include "support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "zarq/widgets/DefaultLookAndFeel.h"
 #include "zarq/widgets/ZARQLook.h"
+#include "zarq/widgets/DefaultLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,7 @@ TEST (ZARQLook, DisabledButtonsKeepFourFifthsOfTheirAlpha)
     juce::TextButton button ("b");
     button.setSize (60, 30);
 
-    const auto alphaAtCentre = [&] (bool enabled)
-    {
+    const auto alphaAtCentre = [&] (bool enabled) {
         button.setEnabled (enabled);
         juce::Image image (juce::Image::ARGB, 60, 30, true);
         juce::Graphics g (image);
@@ -156,8 +155,7 @@ TEST (ZARQLook, RotarySlidersShowTheirValueArcOnlyWhenEnabled)
     juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::orange);
 
-    const auto orangeAtTheStartOfTheArc = [&] (bool enabled)
-    {
+    const auto orangeAtTheStartOfTheArc = [&] (bool enabled) {
         slider.setEnabled (enabled);
         juce::Image image (juce::Image::ARGB, 120, 120, true);
         juce::Graphics g (image);

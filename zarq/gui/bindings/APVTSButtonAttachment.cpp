@@ -6,7 +6,10 @@ APVTSButtonAttachment::APVTSButtonAttachment (juce::RangedAudioParameter& parame
                                               juce::Button& buttonToUse,
                                               juce::UndoManager* undoManager)
     : button (buttonToUse),
-      attachment (parameter, [this] (float value) { setButtonValue (value); }, undoManager)
+      attachment (
+          parameter,
+          [this] (float value) { setButtonValue (value); },
+          undoManager)
 {
     attachment.sendInitialUpdate();
     button.addListener (this);

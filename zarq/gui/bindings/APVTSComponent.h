@@ -134,8 +134,7 @@ private:
         {
             showParameterTextInPopUp();
 
-            this->valueChangedFns.push_back ([this]
-            {
+            this->valueChangedFns.push_back ([this] {
                 if (this->popUpEnabled && parameter != nullptr)
                     showParameterTextInPopUp();
             });

@@ -7,7 +7,10 @@ APVTSLabelAttachment::APVTSLabelAttachment (juce::RangedAudioParameter& paramete
                                             juce::UndoManager* undoManager)
     : label (labelToUse),
       parameter (parameterToUse),
-      attachment (parameterToUse, [this] (float value) { setValue (value); }, undoManager)
+      attachment (
+          parameterToUse,
+          [this] (float value) { setValue (value); },
+          undoManager)
 {
     attachment.sendInitialUpdate();
 }

@@ -9,22 +9,19 @@ namespace
     passes in, so custom mappings carry over unchanged. */
 juce::NormalisableRange<double> makeSliderRange (const juce::NormalisableRange<float>& parameterRange)
 {
-    auto from0to1 = [copy = parameterRange] (double start, double end, double proportion) mutable
-    {
+    auto from0to1 = [copy = parameterRange] (double start, double end, double proportion) mutable {
         copy.start = (float) start;
         copy.end = (float) end;
         return (double) copy.convertFrom0to1 ((float) proportion);
     };
 
-    auto to0to1 = [copy = parameterRange] (double start, double end, double value) mutable
-    {
+    auto to0to1 = [copy = parameterRange] (double start, double end, double value) mutable {
         copy.start = (float) start;
         copy.end = (float) end;
         return (double) copy.convertTo0to1 ((float) value);
     };
 
-    auto snap = [copy = parameterRange] (double start, double end, double value) mutable
-    {
+    auto snap = [copy = parameterRange] (double start, double end, double value) mutable {
         copy.start = (float) start;
         copy.end = (float) end;
         return (double) copy.snapToLegalValue ((float) value);
@@ -43,15 +40,16 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
                                               SliderUpdater::RateLimitedSlider& sliderToUse,
                                               juce::UndoManager* undoManager)
     : slider (sliderToUse),
-      attachment (parameter, [this] (float value) { setSliderValue (value); }, undoManager)
+      attachment (
+          parameter,
+          [this] (float value) { setSliderValue (value); },
+          undoManager)
 {
     auto* bound = &parameter;
 
-    slider.valueFromTextFunction = [bound] (const juce::String& text)
-    { return (double) bound->convertFrom0to1 (bound->getValueForText (text)); };
+    slider.valueFromTextFunction = [bound] (const juce::String& text) { return (double) bound->convertFrom0to1 (bound->getValueForText (text)); };
 
-    slider.textFromValueFunction = [bound] (double value)
-    { return bound->getText (bound->convertTo0to1 ((float) value), 0); };
+    slider.textFromValueFunction = [bound] (double value) { return bound->getText (bound->convertTo0to1 ((float) value), 0); };
 
     slider.setDoubleClickReturnValue (true, (double) parameter.convertFrom0to1 (parameter.getDefaultValue()));
     slider.setNormalisableRange (makeSliderRange (parameter.getNormalisableRange()));
@@ -60,8 +58,7 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
 
     slider.valueChanged();
 
-    slider.valueChangedFns.push_back ([this]
-    {
+    slider.valueChangedFns.push_back ([this] {
         if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
             return;
 

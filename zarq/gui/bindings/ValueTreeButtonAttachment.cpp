@@ -9,9 +9,7 @@ ValueTreeButtonAttachment::ValueTreeButtonAttachment (juce::Button& buttonToUse,
                                                       ValueTreeAttachment::ValueToText valueToText,
                                                       ValueTreeAttachment::TextToValue textToValue)
     : button (buttonToUse),
-      attachment (tree, property, juce::NormalisableRange<double> (0.0, 1.0, 1.0),
-                  std::move (textToValue), std::move (valueToText),
-                  [this] (float value) { setButtonValue (value); })
+      attachment (tree, property, juce::NormalisableRange<double> (0.0, 1.0, 1.0), std::move (textToValue), std::move (valueToText), [this] (float value) { setButtonValue (value); })
 {
     attachment.sendInitialUpdate();
     button.addListener (this);

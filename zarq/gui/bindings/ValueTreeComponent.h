@@ -1,8 +1,8 @@
 #pragma once
 
+#include "zarq/gui/bindings/SliderUpdater.h"
 #include "zarq/gui/bindings/ValueTreeButtonAttachment.h"
 #include "zarq/gui/bindings/ValueTreeSliderAttachment.h"
-#include "zarq/gui/bindings/SliderUpdater.h"
 
 #include <memory>
 #include <type_traits>
@@ -89,8 +89,7 @@ public:
             return;
         }
 
-        juce::MessageManager::callAsync ([target = self, name]
-        {
+        juce::MessageManager::callAsync ([target = self, name] {
             if (auto* component = dynamic_cast<ValueTreeComponent*> (target.getComponent()))
                 component->bind (name);
         });

@@ -9,8 +9,7 @@ ValueTreeLabelAttachment::ValueTreeLabelAttachment (juce::Label& labelToUse,
                                                     ValueTreeAttachment::ValueToText valueToText,
                                                     ValueTreeAttachment::TextToValue textToValue)
     : label (labelToUse),
-      attachment (tree, property, range, std::move (textToValue), std::move (valueToText),
-                  [this] (float value) { setLabelValue (value); })
+      attachment (tree, property, range, std::move (textToValue), std::move (valueToText), [this] (float value) { setLabelValue (value); })
 {
     attachment.sendInitialUpdate();
 }

@@ -86,8 +86,7 @@ private:
 
         this->setName ("VT Slider " + property.toString());
 
-        treeValue.apply = [this]
-        {
+        treeValue.apply = [this] {
             const auto value = treeValue.value.load();
             noteTreeValue (value);
             this->setValue (value, juce::sendNotificationAsync);

@@ -12,8 +12,7 @@ using DoubleRange = juce::NormalisableRange<double>;
 template <typename Mapping>
 DoubleRange::ValueRemapFunction makeRemap (const DoubleRange& range, Mapping mapping)
 {
-    return [copy = range, mapping] (double start, double end, double value) mutable
-    {
+    return [copy = range, mapping] (double start, double end, double value) mutable {
         copy.start = (double) (float) start;
         copy.end = (double) (float) end;
         return mapping (copy, (double) (float) value);
@@ -40,8 +39,7 @@ ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimited
                                                       ValueTreeAttachment::ValueToText valueToText,
                                                       ValueTreeAttachment::TextToValue textToValue)
     : slider (sliderToUse),
-      attachment (tree, property, range, std::move (textToValue), std::move (valueToText),
-                  [this] (float value) { setSliderValue (value); })
+      attachment (tree, property, range, std::move (textToValue), std::move (valueToText), [this] (float value) { setSliderValue (value); })
 {
     slider.valueFromTextFunction = [this] (const juce::String& text) { return (double) attachment.getValueFromText (text); };
     slider.textFromValueFunction = [this] (double value) { return attachment.getTextFromValue (value); };
@@ -53,8 +51,7 @@ ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimited
 
     slider.valueChanged();
 
-    slider.valueChangedFns.push_back ([this]
-    {
+    slider.valueChangedFns.push_back ([this] {
         if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
             return;
 

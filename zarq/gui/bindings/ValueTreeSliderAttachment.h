@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zarq/gui/bindings/ValueTreeAttachment.h"
 #include "zarq/gui/bindings/SliderUpdater.h"
+#include "zarq/gui/bindings/ValueTreeAttachment.h"
 
 namespace zarq
 {

@@ -35,8 +35,7 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
     // The steady repaint renders a frame only when something asked for one
     // since the last; the framework renders on its own for its components'
     // repaints, resizes and visibility changes.
-    repaintAction.action = [this]
-    {
+    repaintAction.action = [this] {
         if (! isVisible() || getWidth() <= 0 || getHeight() <= 0)
             return;
 
@@ -132,9 +131,10 @@ void Editor::applyZoom (float newScaleFactor)
 
 void Editor::setScaleFactorAsyncInternal (float newScaleFactor)
 {
-    asyncScaleActions.addAction (asyncScaleDelaySeconds,
-                                 [this, newScaleFactor] { applyZoom (newScaleFactor); },
-                                 asyncScaleMaxIntervalMs);
+    asyncScaleActions.addAction (
+        asyncScaleDelaySeconds,
+        [this, newScaleFactor] { applyZoom (newScaleFactor); },
+        asyncScaleMaxIntervalMs);
 }
 
 void Editor::resizeMasterRenderer (int width, int height, bool async)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "zarq/core/DelayedActions.h"
-#include "zarq/gui/editor/EditorManager.h"
 #include "zarq/core/GloballyManagedInstance.h"
-#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/core/TimerAction.h"
+#include "zarq/gui/editor/EditorManager.h"
+#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/widgets/PopUpDisplayManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

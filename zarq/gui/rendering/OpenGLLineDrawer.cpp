@@ -56,12 +56,11 @@ OpenGLLineDrawer::~OpenGLLineDrawer()
     // The OpenGL objects belong to the render thread's context.
     if (windowContext != nullptr && (vertexArray != 0 || vertexBuffer != 0 || program != 0))
     {
-        windowContext->executeOnGLThread ([va = vertexArray, vb = vertexBuffer, pr = program] (juce::OpenGLContext&)
-                                          {
-                                              glDeleteVertexArrays (1, &va);
-                                              glDeleteBuffers (1, &vb);
-                                              glDeleteProgram (pr);
-                                          });
+        windowContext->executeOnGLThread ([va = vertexArray, vb = vertexBuffer, pr = program] (juce::OpenGLContext&) {
+            glDeleteVertexArrays (1, &va);
+            glDeleteBuffers (1, &vb);
+            glDeleteProgram (pr);
+        });
     }
 }
 

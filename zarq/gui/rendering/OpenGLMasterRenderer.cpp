@@ -43,19 +43,20 @@ void OpenGLMasterRenderer::masterRendererResized()
     context.forEachRenderingTarget ([] (OpenGLSubRenderer& target) { target.calculateContextClipBounds(); });
 
     resizeEndActions.reset();
-    resizeEndActions.addAction (resizeEndDelaySeconds, [this] { resizeEnded(); }, resizeEndMaxIntervalMs);
+    resizeEndActions.addAction (
+        resizeEndDelaySeconds, [this] { resizeEnded(); }, resizeEndMaxIntervalMs);
 }
 
 void OpenGLMasterRenderer::signalAsyncResize()
 {
     juce::WeakReference<OpenGLMasterRenderer> weakThis (this);
 
-    context.executeOnGLThread ([weakThis] (juce::OpenGLContext&)
-                               {
-                                   if (auto* masterRenderer = weakThis.get())
-                                       masterRenderer->asyncResizeActions.addAction (asyncResizeDelaySeconds,
-                                                                                     [masterRenderer] { masterRenderer->masterRendererResized(); },
-                                                                                     asyncResizeMaxIntervalMs);
-                               });
+    context.executeOnGLThread ([weakThis] (juce::OpenGLContext&) {
+        if (auto* masterRenderer = weakThis.get())
+            masterRenderer->asyncResizeActions.addAction (
+                asyncResizeDelaySeconds,
+                [masterRenderer] { masterRenderer->masterRendererResized(); },
+                asyncResizeMaxIntervalMs);
+    });
 }
 } // namespace zarq

@@ -10,7 +10,8 @@ namespace zarq
 /** A framework component on the shared painter tick: repaint requests
     (repaintPending) become at most one framework repaint per tick. */
 template <typename Base>
-class TimedPainter : public TimedPainterBase, public Base
+class TimedPainter : public TimedPainterBase,
+                     public Base
 {
 public:
     template <typename... Args>

@@ -359,8 +359,7 @@ void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer)
     juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
     const auto joinsSoFar = renderer->joinCount.load();
 
-    const auto close = [weakRenderer, joinsSoFar]
-    {
+    const auto close = [weakRenderer, joinsSoFar] {
         // A renderer that joined again meanwhile keeps what it holds.
         if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->joinCount.load() == joinsSoFar)
         {
@@ -385,8 +384,7 @@ void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer)
 
     juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
 
-    executeOnGLThread ([weakRenderer] (juce::OpenGLContext&)
-    {
+    executeOnGLThread ([weakRenderer] (juce::OpenGLContext&) {
         if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->resourcesReleased.exchange (false))
             stillThere->newOpenGLContextCreated();
     });

@@ -19,8 +19,7 @@ namespace
 // framework, so that it gets Xlib set up for threads (the render thread draws
 // while the message thread runs) and the framework's X error handlers (a bare
 // X server lacks window-manager properties). Set before main().
-const bool actsAsApplication = []
-{
+const bool actsAsApplication = [] {
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     return true;
 }();

@@ -3,9 +3,9 @@
 #include "zarq/gui/bindings/APVTSSliderAttachment.h"
 
 #include "support/AllocationCounter.h"
-#include "support/TickWaits.h"
 #include "support/MouseEvents.h"
 #include "support/ParameterHost.h"
+#include "support/TickWaits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/bindings/APVTSComponent.h"
 #include "zarq/gui/bindings/APVTSLabelAttachment.h"
-#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/bindings/ValueTreeComponent.h"
 #include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
 #include "zarq/gui/bindings/ValueTreeSlider.h"
@@ -158,9 +158,9 @@ TEST (BindingConcurrency, ControlsComeAndGoWhileParametersAndPropertiesChangeOnO
         return controls.knobs[0].getValue() == (double) lastGain.load()
                && controls.viewSelector.getValue() == (double) lastView.load()
                && controls.viewKnob.getValue() == (double) lastView.load();
-    }, 5000));
+    },
+                                                   5000));
 }
-
 
 TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
 {

@@ -141,9 +141,10 @@ TEST (ValueTreeAttachment, DefaultTextsAndCustomTextFunctions)
 
     juce::Label label;
     label.onTextChange = [] {};
-    zarq::ValueTreeLabelAttachment custom (label, tree, viewFilterIdt, viewRange(),
-                                           [] (double v) { return "Pair " + juce::String ((int) v); },
-                                           [] (const juce::String& t) { return t.fromFirstOccurrenceOf (" ", false, false).getDoubleValue(); });
+    zarq::ValueTreeLabelAttachment custom (
+        label, tree, viewFilterIdt, viewRange(),
+        [] (double v) { return "Pair " + juce::String ((int) v); },
+        [] (const juce::String& t) { return t.fromFirstOccurrenceOf (" ", false, false).getDoubleValue(); });
     EXPECT_EQ (label.getText(), "Pair 3");
     EXPECT_EQ (custom.attachment.getValueFromText ("Pair 6.4"), 6.0f);
 }

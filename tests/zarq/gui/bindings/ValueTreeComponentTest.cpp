@@ -1,5 +1,5 @@
-#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/bindings/ValueTreeComponent.h"
+#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/bindings/ValueTreeSlider.h"
 
 #include "support/TickWaits.h"

@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P (Zooms,
                                              SizeCase { { 1400, 900 }, 1.55f, 2170, 1395 },
                                              SizeCase { { 1450, 1000 }, 0.75f, 1088, 750 },
                                              SizeCase { { 1400, 900 }, 1.0f, 1400, 900 }),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               const auto& c = testInfo.param;
                               return (juce::String (c.designSize.x) + "x" + juce::String (c.designSize.y) + "At"
                                       + juce::String (juce::roundToInt (c.zoom * 100.0f)))

@@ -21,8 +21,7 @@ bool onWorkerWithMessageLoop (Attempt&& attempt)
 {
     std::atomic<bool> done { false }, locked { false };
 
-    std::thread worker ([&]
-    {
+    std::thread worker ([&] {
         locked = attempt();
         done = true;
     });
@@ -49,8 +48,7 @@ TEST (AbortableMessageLock, AnotherThreadHoldsTheMessageThreadWhileItAnswers)
     AbortableMessageLock lock;
     std::atomic<int> messagesRun { 0 };
 
-    const auto locked = onWorkerWithMessageLoop ([&]
-    {
+    const auto locked = onWorkerWithMessageLoop ([&] {
         const AbortableMessageLock::ScopedTryLock hold (&lock, 10000);
 
         if (! hold.isLocked())
@@ -97,8 +95,7 @@ TEST (AbortableMessageLock, AbortEndsAWaitAtOnceAndBlocksAttemptsUntilRearmed)
     std::atomic<bool> started { false }, finished { false }, locked { true };
 
     // The message thread does not answer while the worker waits "for ever".
-    std::thread worker ([&]
-    {
+    std::thread worker ([&] {
         started = true;
         locked = AbortableMessageLock::ScopedTryLock (&lock, 60 * 60 * 1000).isLocked();
         finished = true;

@@ -1,6 +1,6 @@
+#include "zarq/gui/rendering/CachedImageComponent.h"
 #include "support/OpenGLEditorFixture.h"
 #include "zarq/gui/rendering/CachedImage.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 
 #include <gtest/gtest.h>

@@ -34,8 +34,7 @@ TEST (CachedImageDummyComponent, DrawsThroughItsPaintFunctionOrNotAtAll)
     EXPECT_EQ (paintedPixel (placeholder).getAlpha(), 0);
 
     juce::Rectangle<int> paintedArea;
-    placeholder.paintFunction = [&] (juce::Graphics& g, juce::Rectangle<int> area)
-    {
+    placeholder.paintFunction = [&] (juce::Graphics& g, juce::Rectangle<int> area) {
         paintedArea = area;
         g.fillAll (juce::Colours::red);
     };

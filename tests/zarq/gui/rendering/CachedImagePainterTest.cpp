@@ -1,5 +1,5 @@
-#include "support/OpenGLEditorFixture.h"
 #include "zarq/gui/rendering/CachedImagePainter.h"
+#include "support/OpenGLEditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +99,12 @@ protected:
     /** Runs work with a painter in OpenGL mode on the render thread. */
     void withOpenGLPainter (std::function<void (zarq::CachedImagePainter&, RecordingPaint&)> work)
     {
-        ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
-                                                     {
-                                                         RecordingPaint paint;
-                                                         zarq::CachedImagePainter painter (editor->swatches[0].get(), paint);
-                                                         painter.useOpenGL = true;
-                                                         work (painter, paint);
-                                                     }));
+        ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) {
+            RecordingPaint paint;
+            zarq::CachedImagePainter painter (editor->swatches[0].get(), paint);
+            painter.useOpenGL = true;
+            work (painter, paint);
+        }));
     }
 };
 
@@ -124,16 +123,15 @@ TEST_F (CachedImagePainterOpenGL, ImagesAreKeptAtComponentResolution)
                          { { 0, 0, 150, 75 }, 1.5f, 100, 50 },
                          { { 7, 9, 40, 30 }, 1.0f, 40, 30 } };
 
-    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&)
-                       {
-                           for (const auto& c : cases)
-                           {
-                               painter.checkForNewBounds (c.targetBounds, c.scale);
-                               EXPECT_EQ (painter.image.getWidth(), c.width) << c.targetBounds.toString() << " at " << c.scale;
-                               EXPECT_EQ (painter.image.getHeight(), c.height) << c.targetBounds.toString() << " at " << c.scale;
-                               EXPECT_NE (dynamic_cast<juce::OpenGLImageType*> (painter.image.getPixelData()->createType().get()), nullptr);
-                           }
-                       });
+    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&) {
+        for (const auto& c : cases)
+        {
+            painter.checkForNewBounds (c.targetBounds, c.scale);
+            EXPECT_EQ (painter.image.getWidth(), c.width) << c.targetBounds.toString() << " at " << c.scale;
+            EXPECT_EQ (painter.image.getHeight(), c.height) << c.targetBounds.toString() << " at " << c.scale;
+            EXPECT_NE (dynamic_cast<juce::OpenGLImageType*> (painter.image.getPixelData()->createType().get()), nullptr);
+        }
+    });
 }
 
 TEST_F (CachedImagePainterOpenGL, DrawingStaysInsideTheContextClip)
@@ -154,34 +152,32 @@ TEST_F (CachedImagePainterOpenGL, DrawingStaysInsideTheContextClip)
         { "above the clip's upper edge", { 10, 80, 40, 40 }, { 0, 0, 100, 100 }, 2.0f, { 0, 0, 20, 10 }, { 0, 10, 20, 10 } },
     };
 
-    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&)
-                       {
-                           for (const auto& c : cases)
-                           {
-                               const auto image = painter.redrawImage (true, c.targetBounds, c.contextClip, c.scale);
-                               const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&) {
+        for (const auto& c : cases)
+        {
+            const auto image = painter.redrawImage (true, c.targetBounds, c.contextClip, c.scale);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
 
-                               for (const auto& corner : { c.hidden.getTopLeft(), c.hidden.getBottomRight() - juce::Point<int> (1, 1) })
-                                   EXPECT_EQ (pixels.getPixelColour (corner.x, corner.y).getAlpha(), 0) << c.name << " at " << corner.toString();
+            for (const auto& corner : { c.hidden.getTopLeft(), c.hidden.getBottomRight() - juce::Point<int> (1, 1) })
+                EXPECT_EQ (pixels.getPixelColour (corner.x, corner.y).getAlpha(), 0) << c.name << " at " << corner.toString();
 
-                               for (const auto& corner : { c.shown.getTopLeft(), c.shown.getBottomRight() - juce::Point<int> (1, 1) })
-                                   EXPECT_EQ (pixels.getPixelColour (corner.x, corner.y), juce::Colours::white) << c.name << " at " << corner.toString();
-                           }
-                       });
+            for (const auto& corner : { c.shown.getTopLeft(), c.shown.getBottomRight() - juce::Point<int> (1, 1) })
+                EXPECT_EQ (pixels.getPixelColour (corner.x, corner.y), juce::Colours::white) << c.name << " at " << corner.toString();
+        }
+    });
 }
 
 TEST_F (CachedImagePainterOpenGL, ResettingTurnsTheOpenGLImageIntoAClearNativeImageOfTheSameSize)
 {
-    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&)
-                       {
-                           painter.redrawImage (true, { 0, 0, 80, 30 }, {}, 1.0f);
-                           ASSERT_EQ (painter.image.getBounds(), juce::Rectangle<int> (80, 30));
+    withOpenGLPainter ([&] (zarq::CachedImagePainter& painter, RecordingPaint&) {
+        painter.redrawImage (true, { 0, 0, 80, 30 }, {}, 1.0f);
+        ASSERT_EQ (painter.image.getBounds(), juce::Rectangle<int> (80, 30));
 
-                           painter.resetOpenGLImage();
+        painter.resetOpenGLImage();
 
-                           EXPECT_EQ (painter.image.getBounds(), juce::Rectangle<int> (80, 30));
-                           EXPECT_EQ (dynamic_cast<juce::OpenGLImageType*> (painter.image.getPixelData()->createType().get()), nullptr);
-                           EXPECT_TRUE (isTransparent (painter.image, 40, 15));
-                       });
+        EXPECT_EQ (painter.image.getBounds(), juce::Rectangle<int> (80, 30));
+        EXPECT_EQ (dynamic_cast<juce::OpenGLImageType*> (painter.image.getPixelData()->createType().get()), nullptr);
+        EXPECT_TRUE (isTransparent (painter.image, 40, 15));
+    });
 }
 } // namespace

@@ -40,8 +40,7 @@ bool showsSwatches (const juce::Image& shot, const SwatchEditor& editor, float z
         const auto upperHalf = inside.withHeight (inside.getHeight() * 0.5f - 2.0f);
         const auto lowerHalf = inside.withTop (inside.getCentreY() + 2.0f);
 
-        const auto check = [&] (juce::Point<float> point, juce::Colour expected, bool shouldMatch)
-        {
+        const auto check = [&] (juce::Point<float> point, juce::Colour expected, bool shouldMatch) {
             const auto pixel = shot.getPixelAt ((int) point.x, (int) point.y);
 
             if (testsupport::coloursMatch (pixel, expected) == shouldMatch)

@@ -1,9 +1,9 @@
+#include "zarq/gui/rendering/OpenGLLineDrawer.h"
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/TestAudioProcessor.h"
 #include "zarq/gui/editor/Editor.h"
-#include "zarq/gui/rendering/OpenGLLineDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,19 +162,19 @@ TEST_F (OpenGLLineDrawerOnScreen, ConvertsPathsToDeviceCoordinatesOfItsArea)
 
     // Moved by (100, 50) with no new set published: the same set follows its area.
     drawer.setTopLeftPosition (100, 50);
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&]
-    {
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
         zarq::FrameRequests::request();
         const auto moved = vertexFloats (drawer, 0);
         return std::abs (moved[0] - (expected[0] + 0.5f)) < 1.0e-5f && std::abs (moved[1] - (expected[1] - 1.0f / 3.0f)) < 1.0e-5f;
-    }, 5000)) << "first vertex " << vertexFloats (drawer, 0)[0] << ", " << vertexFloats (drawer, 0)[1];
+    },
+                                                   5000))
+        << "first vertex " << vertexFloats (drawer, 0)[0] << ", " << vertexFloats (drawer, 0)[1];
 }
 
 TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThickness)
 {
     GLfloat widthRange[2] {};
-    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
-                                                 { juce::gl::glGetFloatv (juce::gl::GL_ALIASED_LINE_WIDTH_RANGE, widthRange); }));
+    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) { juce::gl::glGetFloatv (juce::gl::GL_ALIASED_LINE_WIDTH_RANGE, widthRange); }));
 
     // A thickness that asks for a line about 9 pixels wide, when the device
     // offers one; 0 asks for the thinnest.
@@ -188,15 +188,13 @@ TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThic
 
     // Smoothed lines blend their edges, so colours are told apart by their
     // channels rather than matched exactly.
-    const auto looksLike = [] (juce::Colour pixel, juce::Colour colour)
-    {
+    const auto looksLike = [] (juce::Colour pixel, juce::Colour colour) {
         const auto channelFits = [] (int actual, int expected) { return expected > 127 ? actual >= 90 : actual <= 60; };
         return channelFits (pixel.getRed(), colour.getRed()) && channelFits (pixel.getGreen(), colour.getGreen())
-            && channelFits (pixel.getBlue(), colour.getBlue());
+               && channelFits (pixel.getBlue(), colour.getBlue());
     };
 
-    const auto near = [&] (const juce::Image& shot, int x, int y, juce::Colour colour)
-    {
+    const auto near = [&] (const juce::Image& shot, int x, int y, juce::Colour colour) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 if (looksLike (shot.getPixelAt (x + dx, y + dy), colour))
@@ -205,8 +203,7 @@ TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThic
         return false;
     };
 
-    const auto showsLines = [&]
-    {
+    const auto showsLines = [&] {
         const auto shot = testsupport::captureScreenArea (editor->getScreenBounds());
 
         if (! shot.isValid())
@@ -216,10 +213,10 @@ TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThic
         const auto lime = juce::Colours::lime;
         // The thinnest line lies on the row of its points at full strength.
         const auto thinLine = near (shot, 40, 100, red) && near (shot, 200, 100, red) && near (shot, 360, 100, red)
-                           && shot.getPixelAt (200, 100).getRed() > 200
-                           && ! near (shot, 200, 104, red) && ! near (shot, 200, 60, red);
+                              && shot.getPixelAt (200, 100).getRed() > 200
+                              && ! near (shot, 200, 104, red) && ! near (shot, 200, 60, red);
         const auto thickLine = near (shot, 300, 170, lime) && near (shot, 300, 260, lime)
-                            && (! wideEnough || (near (shot, 303, 200, lime) && ! near (shot, 310, 200, lime)));
+                               && (! wideEnough || (near (shot, 303, 200, lime) && ! near (shot, 310, 200, lime)));
 
         return thinLine && thickLine && ! near (shot, 100, 200, lime);
     };

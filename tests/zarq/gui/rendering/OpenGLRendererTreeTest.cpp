@@ -41,8 +41,7 @@ TEST (WindowOpenGLContext, ClearsEachFrameOnlyOnMacSystemsOtherThanEleven)
         bool clears;
     };
 
-    const Case cases[] { { "Linux", false },       { "Windows 10", false },      { "Mac OSX 10.15.7", true },
-                         { "Mac OSX 11.6", false }, { "Mac OSX 12.0.1", true },   { "Mac OSX 13", true } };
+    const Case cases[] { { "Linux", false }, { "Windows 10", false }, { "Mac OSX 10.15.7", true }, { "Mac OSX 11.6", false }, { "Mac OSX 12.0.1", true }, { "Mac OSX 13", true } };
 
     for (const auto& c : cases)
         EXPECT_EQ (zarq::WindowOpenGLContext::shouldClearEachFrame (c.name), c.clears) << c.name;
@@ -302,10 +301,8 @@ TEST_F (OpenGLRendererTree, AChildRemovedAndBackBeforeTheReleaseRunsStaysJoinedA
 
     // Out and in again on the message thread, before the render thread runs
     // the queued release: the release must not undo the new join.
-    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
-    {
-        juce::MessageManager::callAsync ([&]
-        {
+    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) {
+        juce::MessageManager::callAsync ([&] {
             parent.removeChildOpenGLSubRenderer (&child);
             parent.addChildOpenGLSubRenderer (&child);
             child.setMasterRenderer (editor.get(), false);
@@ -329,11 +326,10 @@ TEST_F (OpenGLRendererTree, QueuedTasksRunInOrderAtTheStartOfTheNextFrame)
     auto framesSeen = std::make_shared<std::atomic<int>> (-1);
 
     editor->context.executeOnGLThread ([&] (juce::OpenGLContext&) { order.push_back (1); });
-    editor->context.executeOnGLThread ([&, framesSeen] (juce::OpenGLContext&)
-                                       {
-                                           order.push_back (2);
-                                           *framesSeen = probe->frames.load();
-                                       });
+    editor->context.executeOnGLThread ([&, framesSeen] (juce::OpenGLContext&) {
+        order.push_back (2);
+        *framesSeen = probe->frames.load();
+    });
     const auto framesBefore = probe->frames.load();
 
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return framesSeen->load() >= 0; }, 5000));
@@ -374,12 +370,10 @@ TEST_F (OpenGLRendererTree, ZoomChangesClearTheSurfaceUntilTheResizeEnds)
         int probeFrames = 0;
     };
 
-    auto seeNextFrameStart = [this]
-    {
+    auto seeNextFrameStart = [this] {
         editor->masterRendererResized();
         AtFrameStart seen;
-        EXPECT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&)
-        {
+        EXPECT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) {
             seen = { editor->context.resizing.load(), probe->frames.load() };
         }));
         return seen;
