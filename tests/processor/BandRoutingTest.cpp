@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -308,6 +310,96 @@ TEST (BandRouting, BandGainBoostsItsOwnFrequencyOnly)
 
     setPlainValue (processor, ParameterIDs::bandParameterID (false, 2, ParameterIDs::BandField::enable), 0.0f);
     EXPECT_NEAR (sineGainDb (processor, 320.0), 0.0, 0.5);
+}
+
+TEST (BandRouting, EachBandSettingReachesItsOwnBandOnly)
+{
+    // A host moves one setting of one band (by its normalised value): the
+    // band's filters or gain computers take the value in its own units, and no
+    // other band's does.
+    using ParameterIDs::BandField;
+    using Band = DrumFilter<false>;
+    using Getter = float (zarq::DynamicsProcessor::*)() const noexcept;
+
+    struct Place
+    {
+        const char* name;
+        std::function<float (const Band&)> read;
+    };
+
+    const std::vector<Place> filterQ {
+        { "first peak filter", [] (const Band& b) { return b.peakFilters[0]->q.load(); } },
+        { "second peak filter", [] (const Band& b) { return b.peakFilters[1]->q.load(); } },
+        { "detector filter", [] (const Band& b) { return b.detectorFilter.q.load(); } },
+        { "listen filter", [] (const Band& b) { return b.listenFilter.q.load(); } },
+    };
+
+    const auto onBothGainComputers = [] (Getter get) {
+        return std::vector<Place> {
+            { "first gain computer", [get] (const Band& b) { return (b.compressor.processors[0]->*get)(); } },
+            { "second gain computer", [get] (const Band& b) { return (b.compressor.processors[1]->*get)(); } },
+        };
+    };
+
+    const std::vector<Place> dynamicsSwitch {
+        { "dynamics switch", [] (const Band& b) { return b.isDynamicsEnabled() ? 1.0f : 0.0f; } },
+    };
+
+    struct Row
+    {
+        BandField field;
+        float normalised;
+        float expected; // in the band's units
+        std::vector<Place> places;
+    };
+
+    // Applied in order to the same processor.
+    const Row rows[] = {
+        { BandField::q, 1.0f, 10.0f, filterQ },
+        { BandField::limiter, 0.5f, 1.0f, dynamicsSwitch }, // a switch is on from the middle up
+        { BandField::threshold, 0.0f, -100.0f, onBothGainComputers (&zarq::DynamicsProcessor::getThreshold) },
+        { BandField::ratio, 0.25f, 2.9f, onBothGainComputers (&zarq::DynamicsProcessor::getRatio) },
+        { BandField::attack, 0.25f, 125.0f, onBothGainComputers (&zarq::DynamicsProcessor::getAttack) },
+        { BandField::hold, 0.3f, 300.0f, onBothGainComputers (&zarq::DynamicsProcessor::getHold) },
+        { BandField::release, 0.7f, 700.0f, onBothGainComputers (&zarq::DynamicsProcessor::getRelease) },
+        { BandField::limiter, 0.49f, 0.0f, dynamicsSwitch },
+    };
+
+    for (const int target : { 2, ParameterIDs::bandsPerGroup + 5 }) // an octave band, a resonant-note band
+    {
+        KovuAudioProcessor processor;
+
+        for (const auto& row : rows)
+        {
+            const auto id = ParameterIDs::bandParameterID (target, row.field);
+            SCOPED_TRACE (id + " at " + juce::String (row.normalised));
+
+            std::vector<std::vector<float>> before;
+
+            for (auto* band : processor.bands)
+            {
+                before.emplace_back();
+
+                for (const auto& place : row.places)
+                    before.back().push_back (place.read (*band));
+            }
+
+            processor.parameterState.getParameter (id)->setValueNotifyingHost (row.normalised);
+
+            for (int m = 0; m < processor.bands.size(); ++m)
+            {
+                for (size_t p = 0; p < row.places.size(); ++p)
+                {
+                    const auto value = row.places[p].read (*processor.bands[m]);
+
+                    if (m == target)
+                        EXPECT_NEAR (value, row.expected, 1.0e-4f * std::max (1.0f, std::abs (row.expected))) << row.places[p].name;
+                    else
+                        EXPECT_EQ (value, before[(size_t) m][p]) << row.places[p].name << " of band " << m;
+                }
+            }
+        }
+    }
 }
 
 TEST (BandRouting, SoloPlaysOneBandThroughItsListenFilter)

@@ -89,6 +89,10 @@ public:
     void setQ (float newQ);
 
     void setDynamicsEnabled (bool shouldBeEnabled);
+
+    /** The dynamics switch as last requested; the audio thread crossfades to it at its next block. */
+    bool isDynamicsEnabled() const noexcept { return requestedDynamicsEnabled.load(); }
+
     void setEnabled (bool shouldBeEnabled);
     void setOutputMode (int newMode);
 

@@ -35,6 +35,13 @@ public:
     void setHold (float milliseconds) noexcept { hold.store (milliseconds); }
     void setRelease (float milliseconds) noexcept { release.store (milliseconds); }
 
+    /** The values last set, as the next block will pick them up. */
+    float getThreshold() const noexcept { return threshold.load(); }
+    float getRatio() const noexcept { return ratio.load(); }
+    float getAttack() const noexcept { return attack.load(); }
+    float getHold() const noexcept { return hold.load(); }
+    float getRelease() const noexcept { return release.load(); }
+
     /** Sizes the work buffers and restarts the envelope; never while a block is processed. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
