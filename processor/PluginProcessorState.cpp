@@ -61,22 +61,46 @@ void sanitiseParameterTree (juce::ValueTree& restored, const juce::ValueTree& cu
     }
 }
 
-/** Drops band frequencies and transpositions that are not finite numbers (or
-    not positive, for frequencies) from a restored "PluginState" tree, so that
-    the live values stay. */
-void sanitisePluginState (juce::ValueTree& restored)
+/** What a restored band property may hold: a frequency must be positive and
+    finite as the filters' single precision sees it; a transposition is
+    clamped into the transposition parameter's range (a band further away
+    would be tuned to no audible or even finite frequency). False drops the
+    value, so that the live one stays. */
+bool restorableBandValue (const juce::Identifier& property, const juce::var& value, const juce::NormalisableRange<float>& transpositionRange, double& number)
+{
+    if (! isFiniteNumber (value, number))
+        return false;
+
+    if (property == frequencyIdt)
+        return number > 0.0 && std::isfinite ((float) number);
+
+    if (property == transpositionIdt)
+        number = juce::jlimit ((double) transpositionRange.start, (double) transpositionRange.end, number);
+
+    return true;
+}
+
+/** Keeps only usable band frequencies and transpositions in a restored
+    "PluginState" tree (see restorableBandValue), and only numbers in its
+    other properties. */
+void sanitisePluginState (juce::ValueTree& restored, const juce::NormalisableRange<float>& transpositionRange)
 {
     auto subFilters = restored.getChildWithName (subFiltersTreeIdt);
 
     for (auto band : subFilters)
     {
-        double number = 0.0;
+        for (const auto& property : { frequencyIdt, transpositionIdt })
+        {
+            double number = 0.0;
 
-        if (band.hasProperty (frequencyIdt) && ! (isFiniteNumber (band[frequencyIdt], number) && number > 0.0))
-            band.removeProperty (frequencyIdt, nullptr);
+            if (! band.hasProperty (property))
+                continue;
 
-        if (band.hasProperty (transpositionIdt) && ! isFiniteNumber (band[transpositionIdt], number))
-            band.removeProperty (transpositionIdt, nullptr);
+            if (restorableBandValue (property, band[property], transpositionRange, number))
+                band.setProperty (property, number, nullptr);
+            else
+                band.removeProperty (property, nullptr);
+        }
     }
 
     for (const auto& name : { ioSpectrumIdt, inputSpectrumIdt, overviewIdt, viewFilterIdt, soloBandIdt })
@@ -145,7 +169,7 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (child->getTagName().equalsIgnoreCase (pluginState.getType().toString()))
         {
             auto restored = juce::ValueTree::fromXml (*child);
-            sanitisePluginState (restored);
+            sanitisePluginState (restored, parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition)));
             zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
             acceptRestoredTranspositions (restored);
             break;
@@ -171,12 +195,14 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
         }
     };
 
-    auto setBandProperty = [&subFilters] (int band, const juce::Identifier& property) {
-        return [&subFilters, band, property] (const juce::String& value) {
-            const auto number = value.getDoubleValue();
+    const auto transpositionRange = parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition));
+
+    auto setBandProperty = [&subFilters, &transpositionRange] (int band, const juce::Identifier& property) {
+        return [&subFilters, &transpositionRange, band, property] (const juce::String& value) {
+            double number = 0.0;
             auto child = subFilters.getChild (band);
 
-            if (child.isValid() && std::isfinite (number) && (property != frequencyIdt || number > 0.0))
+            if (child.isValid() && restorableBandValue (property, value, transpositionRange, number))
                 child.setProperty (property, number, nullptr);
         };
     };

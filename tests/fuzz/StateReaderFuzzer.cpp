@@ -1,11 +1,13 @@
 // libFuzzer target: feeds arbitrary bytes to the processor's state reader and
-// checks that whatever it accepts leaves every parameter inside its range and
-// every band frequency finite and positive.
+// checks that whatever it accepts leaves every parameter inside its range,
+// every band frequency finite and positive and every band transposition
+// within an octave.
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -21,10 +23,14 @@ struct FuzzHost
 
 FuzzHost* host = nullptr;
 
-void check (bool condition)
+// Names what broke before aborting, so that a crash report says which value.
+void check (bool condition, const juce::String& what, double value)
 {
-    if (! condition)
-        std::abort();
+    if (condition)
+        return;
+
+    std::fprintf (stderr, "state reader left %s at %.9g\n", what.toRawUTF8(), value);
+    std::abort();
 }
 } // namespace
 
@@ -46,13 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (auto* parameter : p.getParameters())
     {
         const auto value = parameter->getValue();
-        check (std::isfinite (value) && value >= 0.0f && value <= 1.0f);
+        check (std::isfinite (value) && value >= 0.0f && value <= 1.0f, parameter->getName (100), value);
     }
 
     for (const auto& band : p.pluginState.getChildWithName (subFiltersTreeIdt))
     {
+        // The filters take the frequency in single precision.
         const auto frequency = (double) band[frequencyIdt];
-        check (std::isfinite (frequency) && frequency > 0.0);
+        check (std::isfinite ((float) frequency) && frequency > 0.0, "a band frequency", frequency);
+
+        if (band.hasProperty (transpositionIdt))
+        {
+            const auto semitones = (double) band[transpositionIdt];
+            check (std::isfinite (semitones) && std::abs (semitones) <= 12.0, "a band transposition", semitones);
+        }
     }
 
     return 0;

@@ -315,6 +315,43 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
     EXPECT_EQ ((int) processor.pluginState[soloBandIdt], -1);
 }
 
+TEST (StateBlob, BandTranspositionsAreClampedAndBandFrequenciesStayUsable)
+{
+    // A transposition far outside its range tuned the band to an infinite
+    // frequency; it restores as the nearest end of the range instead.
+    struct Row
+    {
+        const char* state;
+        int band;
+        const char* sameAs;
+    };
+    const Row rows[] = {
+        { R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters4 transposition="783666"/></SubFiltersTree></PluginState></kovuState>)",
+          12, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters4 transposition="12"/></SubFiltersTree></PluginState></kovuState>)" },
+        { R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters1 transposition="-1e9"/></SubFiltersTree></PluginState></kovuState>)",
+          9, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters1 transposition="-12"/></SubFiltersTree></PluginState></kovuState>)" },
+        { R"(<KOVU><PARAM id="resonantNoteFilterTransposition4" value="783666"/></KOVU>)",
+          12, R"(<KOVU><PARAM id="resonantNoteFilterTransposition4" value="12"/></KOVU>)" },
+        // Beyond the filters' single precision: dropped, the band keeps its tuning.
+        { R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><octaveFilters2 frequency="1e300"/></SubFiltersTree></PluginState></kovuState>)",
+          2, R"(<kovuState SaveDataVersionNumber="2.0.9"/>)" },
+        { R"(<KOVU><PARAM id="octaveFilterFrequency2" value="1e300"/></KOVU>)", 2, R"(<KOVU/>)" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.state);
+        KovuAudioProcessor processor, reference;
+        restore (processor, row.state);
+        restore (reference, row.sameAs);
+
+        const auto frequency = (double) band (processor, row.band)[frequencyIdt];
+        EXPECT_TRUE (std::isfinite ((float) frequency) && frequency > 0.0);
+        EXPECT_DOUBLE_EQ (frequency, (double) band (reference, row.band)[frequencyIdt]);
+        EXPECT_EQ (band (processor, row.band)[transpositionIdt], band (reference, row.band)[transpositionIdt]);
+    }
+}
+
 TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
 {
     KovuAudioProcessor source;
