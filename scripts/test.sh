@@ -7,8 +7,10 @@ build_dir=${BUILD_DIR:-$root/build-release}
 
 "$root/scripts/setup.sh"
 
-# No include may run from a lower layer to a higher one (cheap: checked first).
+# Cheap checks first: no include may run from a lower layer to a higher one,
+# and every source is laid out as .clang-format says.
 python3 "$root/scripts/check-layers.py"
+"$root/scripts/check-format.sh"
 
 # Tests and benchmarks on explicitly: the same folder may have been configured
 # without them by scripts/run.sh.
