@@ -29,4 +29,32 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component,
                              numberOfClicks,
                              false);
 }
+
+/** Moves the display's pointer to this screen position over a window on the
+    desktop, and has the window report the move as the platform does, so
+    the components under the pointer hear their exit and enter at once.
+    Returns where the display server then has the pointer.
+
+    The report is not left to the display server's motion event: the
+    framework reads display events only when its connection becomes
+    readable, so an event that a round trip on the connection (any query)
+    has already read in waits until other traffic arrives, which on a quiet
+    display can be never. The query here reads the motion event in before the
+    report; whenever it is handled, it repeats an older report first and this
+    one last, so the pointer ends here. */
+inline juce::Point<int> movePointerOver (juce::Component& window, juce::Point<int> screenPosition)
+{
+    juce::Desktop::setMousePosition (screenPosition);
+    const auto onDisplay = juce::Desktop::getMousePosition();
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (screenPosition.toFloat()),
+                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+
+    return onDisplay;
+}
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "zarq/widgets/PopUpDisplay.h"
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/SwatchEditor.h"
@@ -116,8 +117,7 @@ TEST (PopUpDisplayManager, BelongsToTheEditorAndNeverShowsThePopUp)
 
 namespace
 {
-// Disabled: the pointer moved off the swatch by the display server is not reported as an exit when the test runs alone; to be investigated.
-TEST (PopUpDisplayManagerOnScreen, DISABLED_PointerOverTheEditorNeverShowsThePopUp)
+TEST (PopUpDisplayManagerOnScreen, PointerOverTheEditorNeverShowsThePopUp)
 {
     if (! testsupport::hasDisplay())
         GTEST_SKIP() << "no display";
@@ -132,12 +132,14 @@ TEST (PopUpDisplayManagerOnScreen, DISABLED_PointerOverTheEditorNeverShowsThePop
     swatch.popUpEnabled = true;
     swatch.popUpText = "value";
 
-    juce::Desktop::setMousePosition (swatch.getScreenBounds().getCentre());
+    const auto overSwatch = swatch.getScreenBounds().getCentre();
+    ASSERT_EQ (testsupport::movePointerOver (editor, overSwatch), overSwatch);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return manager.currentHolder == &swatch; }, 5000))
         << "the manager hears the content's nested children";
     EXPECT_FALSE (manager.display->isVisible());
 
-    juce::Desktop::setMousePosition (editor.getScreenBounds().getBottomRight() - juce::Point<int> (20, 20));
+    const auto overContent = editor.getScreenBounds().getBottomRight() - juce::Point<int> (20, 20);
+    ASSERT_EQ (testsupport::movePointerOver (editor, overContent), overContent);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return manager.currentHolder == nullptr; }, 5000));
     EXPECT_FALSE (manager.display->isVisible());
 }
