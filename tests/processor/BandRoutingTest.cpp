@@ -480,14 +480,29 @@ TEST (BandRouting, SplittingTheHostBlockNeverChangesTheOutput)
     // The same input through two processors with the same settings, one in
     // whole blocks of 1024 samples, the other in blocks of varying size: the
     // bands' 128-sample sub-blocks and the switch crossfades must not depend
-    // on where the host cuts its blocks. (With dynamics on they do: the gain
-    // computer takes one gain change per sub-block, counted from the block's
-    // start.)
-    const int splits[] = { 1, 7, 128, 129, 511 };
+    // on where the host cuts its blocks.
+    //
+    // With dynamics on, a band takes one gain change per sub-block from that
+    // sub-block's own side chain, and the sub-blocks are counted from each
+    // host block's start: only blocks that keep to the 128-sample grid give
+    // the same output. Those still see a side chain taken at the wrong offset,
+    // or a gain computer or detector that loses its state between blocks.
+    struct Case
+    {
+        bool dynamics;
+        std::vector<int> splits;
+    };
+
+    const Case cases[] = {
+        { false, { 1, 7, 128, 129, 511 } },
+        { true, { 128, 384, 256, 512 } },
+    };
+
     constexpr int total = 8192, whole = 1024;
 
-    for (const bool dynamics : { false })
+    for (const auto& [dynamics, splits] : cases)
     {
+        SCOPED_TRACE (dynamics ? "dynamics on" : "dynamics off");
         KovuAudioProcessor reference, split;
 
         for (auto* processor : { &reference, &split })
@@ -525,7 +540,7 @@ TEST (BandRouting, SplittingTheHostBlockNeverChangesTheOutput)
 
         for (int start = 0, n = 0; start < total; ++n)
         {
-            const auto size = std::min (splits[n % (int) std::size (splits)], total - start);
+            const auto size = std::min (splits[(size_t) n % splits.size()], total - start);
             juce::AudioBuffer<float> block (actual.getArrayOfWritePointers(), 2, start, size);
             split.processBlock (block, midi);
             start += size;
