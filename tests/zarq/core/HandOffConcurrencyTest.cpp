@@ -6,6 +6,7 @@
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 
+#include "support/HostRestores.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterHost.h"
 #include "support/StateBlobs.h"
@@ -154,28 +155,13 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileTheHostResto
     const auto first = testsupport::makeStateBlob (100.0f, 2, false);
     const auto second = testsupport::makeStateBlob (150.0f, 7, true);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> restores { 0 };
-
     // The host restores and saves its project on its own thread, ending on
     // the second state.
-    std::thread host ([&] {
-        for (int i = 0; ! stop || i % 2 == 1; ++i)
-        {
-            const auto& blob = i % 2 == 0 ? first : second;
-            processor.setStateInformation (blob.getData(), (int) blob.getSize());
-
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            ++restores;
-        }
-    });
+    testsupport::HostRestoringInTurn host (processor, first, second);
 
     receiveAndWriteFor (1000.0, processor.pluginState, processor.parameterState, ParameterIDs::tuneFreq);
 
-    stop = true;
-    host.join();
-    EXPECT_GT (restores.load(), 1);
+    EXPECT_GT (host.stop(), 1);
 
     testsupport::runMessageLoopFor (30);
     Receivers receivers (processor.pluginState, processor.parameterState, ParameterIDs::tuneFreq);

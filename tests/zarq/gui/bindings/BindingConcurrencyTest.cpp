@@ -7,6 +7,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include "support/HostRestores.h"
 #include "support/MessageLoop.h"
 #include "support/ParameterHost.h"
 #include "support/StateBlobs.h"
@@ -168,22 +169,9 @@ TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
     const auto first = testsupport::makeStateBlob (100.0f, 2, false);
     const auto second = testsupport::makeStateBlob (150.0f, 7, true);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> restores { 0 };
-
     // The host restores and saves its project on its own thread, ending on
     // the second state.
-    std::thread host ([&] {
-        for (int i = 0; ! stop || i % 2 == 1; ++i)
-        {
-            const auto& blob = i % 2 == 0 ? first : second;
-            processor.setStateInformation (blob.getData(), (int) blob.getSize());
-
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            ++restores;
-        }
-    });
+    testsupport::HostRestoringInTurn host (processor, first, second);
 
     auto band = processor.pluginState.getChildWithName ("SubFiltersTree").getChild (0);
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
@@ -205,9 +193,7 @@ TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
         ++rounds;
     }
 
-    stop = true;
-    host.join();
-    EXPECT_GT (restores.load(), 1);
+    EXPECT_GT (host.stop(), 1);
 
     zarq::ValueTreeComponent<RateLimitedSlider> viewSelector (processor.pluginState, viewFilterIdt, { 1.0, 8.0, 1.0 });
     zarq::ValueTreeComponent<juce::ToggleButton> overview (processor.pluginState, overviewIdt);
