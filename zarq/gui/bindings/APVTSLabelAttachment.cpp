@@ -1,5 +1,7 @@
 #include "zarq/gui/bindings/APVTSLabelAttachment.h"
 
+#include "zarq/gui/bindings/AttachmentControls.h"
+
 namespace zarq
 {
 APVTSLabelAttachment::APVTSLabelAttachment (juce::RangedAudioParameter& parameterToUse,
@@ -17,15 +19,6 @@ APVTSLabelAttachment::APVTSLabelAttachment (juce::RangedAudioParameter& paramete
 
 void APVTSLabelAttachment::setValue (float valueInParameterUnits)
 {
-    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
-
-    label.setText (parameter.getText (parameter.convertTo0to1 (valueInParameterUnits), 999), juce::dontSendNotification);
-
-    // Every owner installs the hook before binding; a missing one is a
-    // programming error, but not worth a crash on the message thread.
-    jassert (label.onTextChange != nullptr);
-
-    if (label.onTextChange != nullptr)
-        label.onTextChange();
+    AttachmentControls::showLabelText (label, attachment, parameter.getText (parameter.convertTo0to1 (valueInParameterUnits), 999));
 }
 } // namespace zarq

@@ -1,5 +1,7 @@
 #include "zarq/gui/bindings/APVTSSliderAttachment.h"
 
+#include "zarq/gui/bindings/AttachmentControls.h"
+
 namespace zarq
 {
 namespace
@@ -42,7 +44,7 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
     : slider (sliderToUse),
       attachment (
           parameter,
-          [this] (float value) { setSliderValue (value); },
+          [this] (float value) { AttachmentControls::showSliderValue (slider, attachment, value); },
           undoManager)
 {
     auto* bound = &parameter;
@@ -54,24 +56,6 @@ APVTSSliderAttachment::APVTSSliderAttachment (juce::RangedAudioParameter& parame
     slider.setDoubleClickReturnValue (true, (double) parameter.convertFrom0to1 (parameter.getDefaultValue()));
     slider.setNormalisableRange (makeSliderRange (parameter.getNormalisableRange()));
 
-    attachment.sendInitialUpdate();
-
-    slider.valueChanged();
-
-    slider.valueChangedFns.push_back ([this] {
-        if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
-            return;
-
-        attachment.setValueFromAttached ((float) slider.getValue());
-    });
-}
-
-void APVTSSliderAttachment::setSliderValue (float valueInParameterUnits)
-{
-    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
-
-    slider.setValue ((double) valueInParameterUnits, juce::dontSendNotification);
-
-    slider.valueChanged();
+    AttachmentControls::connectSlider (slider, attachment);
 }
 } // namespace zarq

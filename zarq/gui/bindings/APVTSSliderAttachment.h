@@ -25,8 +25,6 @@ public:
     APVTSAttachment attachment;
 
 private:
-    void setSliderValue (float valueInParameterUnits);
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (APVTSSliderAttachment)
 };
 } // namespace zarq

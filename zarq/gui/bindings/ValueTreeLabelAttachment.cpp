@@ -1,5 +1,7 @@
 #include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
 
+#include "zarq/gui/bindings/AttachmentControls.h"
+
 namespace zarq
 {
 ValueTreeLabelAttachment::ValueTreeLabelAttachment (juce::Label& labelToUse,
@@ -16,15 +18,6 @@ ValueTreeLabelAttachment::ValueTreeLabelAttachment (juce::Label& labelToUse,
 
 void ValueTreeLabelAttachment::setLabelValue (float value)
 {
-    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
-
-    label.setText (attachment.getTextFromValue ((double) value), juce::dontSendNotification);
-
-    // Every owner installs the hook first; a missing one is a programming
-    // error, but not worth a crash on the message thread.
-    jassert (label.onTextChange != nullptr);
-
-    if (label.onTextChange != nullptr)
-        label.onTextChange();
+    AttachmentControls::showLabelText (label, attachment, attachment.getTextFromValue ((double) value));
 }
 } // namespace zarq

@@ -1,5 +1,7 @@
 #include "zarq/gui/bindings/ValueTreeSliderAttachment.h"
 
+#include "zarq/gui/bindings/AttachmentControls.h"
+
 namespace zarq
 {
 namespace
@@ -39,7 +41,7 @@ ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimited
                                                       ValueTreeAttachment::ValueToText valueToText,
                                                       ValueTreeAttachment::TextToValue textToValue)
     : slider (sliderToUse),
-      attachment (tree, property, range, std::move (textToValue), std::move (valueToText), [this] (float value) { setSliderValue (value); })
+      attachment (tree, property, range, std::move (textToValue), std::move (valueToText), [this] (float value) { AttachmentControls::showSliderValue (slider, attachment, value); })
 {
     slider.valueFromTextFunction = [this] (const juce::String& text) { return (double) attachment.getValueFromText (text); };
     slider.textFromValueFunction = [this] (double value) { return attachment.getTextFromValue (value); };
@@ -47,24 +49,6 @@ ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimited
     // The full given range, also when the attachment keeps none.
     slider.setNormalisableRange (makeSliderRange (range));
 
-    attachment.sendInitialUpdate();
-
-    slider.valueChanged();
-
-    slider.valueChangedFns.push_back ([this] {
-        if (attachment.controlUpdating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
-            return;
-
-        attachment.setValueFromAttached ((float) slider.getValue());
-    });
-}
-
-void ValueTreeSliderAttachment::setSliderValue (float value)
-{
-    const juce::ScopedValueSetter<bool> updating (attachment.controlUpdating, true);
-
-    slider.setValue ((double) value, juce::dontSendNotification);
-
-    slider.valueChanged();
+    AttachmentControls::connectSlider (slider, attachment);
 }
 } // namespace zarq

@@ -27,8 +27,6 @@ public:
     ValueTreeAttachment attachment;
 
 private:
-    void setSliderValue (float value);
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeSliderAttachment)
 };
 } // namespace zarq
