@@ -2,59 +2,8 @@
 
 namespace zarq
 {
-namespace ValueBoxDetail
-{
-void passWheelToEnabledAncestor (juce::Component& box, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    for (auto* ancestor = box.getParentComponent(); ancestor != nullptr; ancestor = ancestor->getParentComponent())
-    {
-        if (ancestor->isEnabled())
-        {
-            ancestor->mouseWheelMove (event.getEventRelativeTo (ancestor), wheel);
-            return;
-        }
-    }
-}
-
-void allowTypingOnly (juce::Label& box)
-{
-    box.setEditable (true, false, false);
-    box.setMouseCursor (juce::MouseCursor());
-}
-
-void allowDragging (juce::Label& box, juce::Slider& dragKnob)
-{
-    dragKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    dragKnob.setVelocityBasedMode (true);
-    dragKnob.setEnabled (true);
-
-    box.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    box.setEditable (false, true, false);
-}
-
-void forwardDown (juce::Slider* dragKnob, const juce::MouseEvent& event)
-{
-    if (dragKnob != nullptr)
-        dragKnob->mouseDown (event);
-}
-
-void forwardDrag (juce::Slider* dragKnob, const juce::MouseEvent& event)
-{
-    if (dragKnob != nullptr)
-        dragKnob->mouseDrag (event);
-}
-
-void forwardWheel (juce::Component& box, juce::Slider* dragKnob, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    if (dragKnob != nullptr)
-        dragKnob->mouseWheelMove (event, wheel);
-    else
-        passWheelToEnabledAncestor (box, event, wheel);
-}
-} // namespace ValueBoxDetail
-
 APVTSValueBox::APVTSValueBox (juce::AudioProcessorValueTreeState* state, const juce::String& identifier)
-    : LabelCached ("value box: " + identifier),
+    : DraggableValueBox ("value box: " + identifier),
       parameterState (state),
       parameterID (identifier)
 {
@@ -98,35 +47,12 @@ void APVTSValueBox::setParameter (const juce::String& identifier)
     setIsDraggableParamBox (isDraggable);
 }
 
-void APVTSValueBox::setIsDraggableParamBox (bool draggable)
+std::unique_ptr<APVTSValueBox::DragKnob> APVTSValueBox::makeDragKnob()
 {
-    isDraggable = draggable;
+    if (attachment == nullptr)
+        return nullptr;
 
-    if (! draggable || attachment == nullptr)
-    {
-        dragSlider.reset();
-        ValueBoxDetail::allowTypingOnly (*this);
-        return;
-    }
-
-    dragSlider.reset();
-    dragSlider = std::make_unique<APVTSComponent<SliderUpdater::RateLimitedSlider>> (parameterState, parameterID, false);
-    ValueBoxDetail::allowDragging (*this, *dragSlider);
-}
-
-void APVTSValueBox::mouseDown (const juce::MouseEvent& event)
-{
-    ValueBoxDetail::forwardDown (isDraggable ? dragSlider.get() : nullptr, event);
-}
-
-void APVTSValueBox::mouseDrag (const juce::MouseEvent& event)
-{
-    ValueBoxDetail::forwardDrag (isDraggable ? dragSlider.get() : nullptr, event);
-}
-
-void APVTSValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    ValueBoxDetail::forwardWheel (*this, isDraggable ? dragSlider.get() : nullptr, event, wheel);
+    return std::make_unique<DragKnob> (parameterState, parameterID, false);
 }
 
 void APVTSValueBox::textEdited()

@@ -1,7 +1,6 @@
 #include "zarq/widgets/ValueTreeValueBox.h"
 
 #include "zarq/core/SharedValueTreeLock.h"
-#include "zarq/widgets/APVTSValueBox.h"
 
 namespace zarq
 {
@@ -46,42 +45,19 @@ void ValueTreeValueBox::setPropertyName (const juce::String& name)
     });
 }
 
-void ValueTreeValueBox::setIsDraggableParamBox (bool draggable)
+std::unique_ptr<ValueTreeValueBox::DragKnob> ValueTreeValueBox::makeDragKnob()
 {
-    isDraggable = draggable;
-
-    if (! draggable || attachment == nullptr)
-    {
-        dragSlider.reset();
-        ValueBoxDetail::allowTypingOnly (*this);
-        return;
-    }
-
-    dragSlider.reset();
+    if (attachment == nullptr)
+        return nullptr;
 
     auto& binding = attachment->attachment;
-    dragSlider = std::make_unique<ValueTreeComponent<SliderUpdater::RateLimitedSlider>> (binding.tree,
-                                                                                         binding.property,
-                                                                                         binding.getNormalisableRange(),
-                                                                                         binding.valueToText,
-                                                                                         binding.textToValue);
-    dragSlider->setPropertyName (binding.property.toString());
-    ValueBoxDetail::allowDragging (*this, *dragSlider);
-}
-
-void ValueTreeValueBox::mouseDown (const juce::MouseEvent& event)
-{
-    ValueBoxDetail::forwardDown (isDraggable ? dragSlider.get() : nullptr, event);
-}
-
-void ValueTreeValueBox::mouseDrag (const juce::MouseEvent& event)
-{
-    ValueBoxDetail::forwardDrag (isDraggable ? dragSlider.get() : nullptr, event);
-}
-
-void ValueTreeValueBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    ValueBoxDetail::forwardWheel (*this, isDraggable ? dragSlider.get() : nullptr, event, wheel);
+    auto knob = std::make_unique<DragKnob> (binding.tree,
+                                            binding.property,
+                                            binding.getNormalisableRange(),
+                                            binding.valueToText,
+                                            binding.textToValue);
+    knob->setPropertyName (binding.property.toString());
+    return knob;
 }
 
 void ValueTreeValueBox::textChanged()

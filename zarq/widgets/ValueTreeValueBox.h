@@ -3,7 +3,7 @@
 #include "zarq/gui/bindings/SliderUpdater.h"
 #include "zarq/gui/bindings/ValueTreeComponent.h"
 #include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
-#include "zarq/widgets/LabelCached.h"
+#include "zarq/widgets/DraggableValueBox.h"
 
 #include <memory>
 #include <utility>
@@ -21,7 +21,7 @@ namespace zarq
     every confirmed edit the box shows the stored value's text again.
     Property changes on other threads (under SharedValueTreeLock) reach the
     box at the next tick. Message thread only, except setPropertyName. */
-struct ValueTreeValueBox : public LabelCached
+struct ValueTreeValueBox : public DraggableValueBox<ValueTreeComponent<SliderUpdater::RateLimitedSlider>>
 {
     /** Either function may be nullptr: values are then written with four
         decimal places and texts read as their leading number. The box shows
@@ -32,7 +32,7 @@ struct ValueTreeValueBox : public LabelCached
                        juce::NormalisableRange<double> range,
                        ValueToTextFunction valueToText,
                        TextToValueFunction textToValue)
-        : LabelCached ("VTValuebox " + property.toString())
+        : DraggableValueBox ("VTValuebox " + property.toString())
     {
         bind (tree, property, std::move (range),
               ValueTreeAttachment::ValueToText (std::move (valueToText)),
@@ -46,20 +46,10 @@ struct ValueTreeValueBox : public LabelCached
         The bound property does not change. */
     void setPropertyName (const juce::String& name);
 
-    /** Switches between typing only (false) and dragging plus typing on a
-        double click (true). */
-    void setIsDraggableParamBox (bool draggable);
-
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
-
     std::unique_ptr<ValueTreeLabelAttachment> attachment;
-    bool isDraggable = false;
 
-    /** The hidden knob the mouse drives while the box is draggable; never
-        added to a parent. */
-    std::unique_ptr<ValueTreeComponent<SliderUpdater::RateLimitedSlider>> dragSlider;
+protected:
+    std::unique_ptr<DragKnob> makeDragKnob() override;
 
 private:
     void bind (juce::ValueTree& tree,
