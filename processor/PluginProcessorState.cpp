@@ -85,21 +85,26 @@ bool restorableBandValue (const juce::Identifier& property, const juce::var& val
     other properties. */
 void sanitisePluginState (juce::ValueTree& restored, const juce::NormalisableRange<float>& transpositionRange)
 {
-    auto subFilters = restored.getChildWithName (subFiltersTreeIdt);
-
-    for (auto band : subFilters)
+    // Every band list is copied into the live one, not only the first.
+    for (auto subFilters : restored)
     {
-        for (const auto& property : { frequencyIdt, transpositionIdt })
+        if (subFilters.getType() != subFiltersTreeIdt)
+            continue;
+
+        for (auto band : subFilters)
         {
-            double number = 0.0;
+            for (const auto& property : { frequencyIdt, transpositionIdt })
+            {
+                double number = 0.0;
 
-            if (! band.hasProperty (property))
-                continue;
+                if (! band.hasProperty (property))
+                    continue;
 
-            if (restorableBandValue (property, band[property], transpositionRange, number))
-                band.setProperty (property, number, nullptr);
-            else
-                band.removeProperty (property, nullptr);
+                if (restorableBandValue (property, band[property], transpositionRange, number))
+                    band.setProperty (property, number, nullptr);
+                else
+                    band.removeProperty (property, nullptr);
+            }
         }
     }
 

@@ -332,6 +332,9 @@ TEST (StateBlob, BandTranspositionsAreClampedAndBandFrequenciesStayUsable)
           9, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters1 transposition="-12"/></SubFiltersTree></PluginState></kovuState>)" },
         { R"(<KOVU><PARAM id="resonantNoteFilterTransposition4" value="783666"/></KOVU>)",
           12, R"(<KOVU><PARAM id="resonantNoteFilterTransposition4" value="12"/></KOVU>)" },
+        // A second band list is copied into the live one as well.
+        { R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree/><SubFiltersTree><resonantFilters5 transposition="70."/></SubFiltersTree></PluginState></kovuState>)",
+          13, R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><resonantFilters5 transposition="12"/></SubFiltersTree></PluginState></kovuState>)" },
         // Beyond the filters' single precision: dropped, the band keeps its tuning.
         { R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState><SubFiltersTree><octaveFilters2 frequency="1e300"/></SubFiltersTree></PluginState></kovuState>)",
           2, R"(<kovuState SaveDataVersionNumber="2.0.9"/>)" },
