@@ -11,39 +11,14 @@ uri=$2
 work=$(mktemp -d)
 export LV2_PATH="$bundle_folder"
 export JACK_DEFAULT_SERVER="kalvo-editor-test-$$"
-export JACK_NO_AUDIO_RESERVATION=1
 # A settings folder of its own: no "SCALE" is stored, so the default zoom applies.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-pids=()
+source "$(dirname "$0")/jack_server.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 
-stop()
-{
-    kill -TERM "$1" 2>/dev/null || return 0
-    ( sleep 5 && kill -KILL "$1" ) >/dev/null 2>&1 &
-    local watchdog=$!
-    wait "$1" 2>/dev/null || true
-    kill "$watchdog" 2>/dev/null || true
-    wait "$watchdog" 2>/dev/null || true
-}
-
-cleanup()
-{
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
-    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.*_kalvo-*
-fi
-
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -w -t 10 >/dev/null || { echo "jackd did not start:"; cat "$work/jackd.log"; exit 1; }
+start_jack_server
 
 jalv.gtk3 -n kalvo-editor "$uri" >"$work/jalv.log" 2>&1 &
 pids+=($!)
