@@ -154,8 +154,7 @@ TEST (FloatingImageSlider, RightButtonDragsDoNothing)
 //==============================================================================
 using FloatingImageSliderOnScreen = widgettests::OnScreenWidgets;
 
-// Disabled: on a quiet display the handle is captured at its previous row after a value change; to be investigated.
-TEST_F (FloatingImageSliderOnScreen, DISABLED_TheHandleIsDrawnAtItsRow)
+TEST_F (FloatingImageSliderOnScreen, TheHandleIsDrawnAtItsRow)
 {
     std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
     const juce::Rectangle<int> faderArea (40, 10, 40, 180);

@@ -70,6 +70,7 @@ public:
             this->repaintPending = true;
 
         openGLDirty = true;
+        this->markContentChanged();
         FrameRequests::request();
         paintSignaled();
     }
@@ -123,6 +124,10 @@ public:
 
     void contextResized() override { moved(); }
 
+    /** Drawn again only after signalPaint() or when its area changes,
+        unless it renders continuously. */
+    bool redrawsEveryFrame() const override { return continuousRendering; }
+
     /** OpenGL path, on the render thread: redraws the image when dirty,
         uploads it and stretches the texture over the component's viewport. */
     void renderOpenGL() override
@@ -155,6 +160,11 @@ public:
 
             if (dirty)
             {
+                // The image is drawn whole: the frame's scissor, which limits
+                // the drawing to the area being redrawn, must not cut it.
+                const auto scissored = glIsEnabled (GL_SCISSOR_TEST) != GL_FALSE;
+                glDisable (GL_SCISSOR_TEST);
+
                 const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
                 const auto redrawn = painter.redrawImage (true, targetBounds, contextClip, openGLScale);
 
@@ -162,6 +172,9 @@ public:
                     this->texture->loadImage (redrawn);
 
                 this->context->openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
+
+                if (scissored)
+                    glEnable (GL_SCISSOR_TEST);
             }
 
             glViewport (targetBounds.getX(), targetBounds.getY(), targetBounds.getWidth(), targetBounds.getHeight());
@@ -247,6 +260,7 @@ public:
         cachedNewOpenGLContextCreated();
         signalPaint (true);
         calculateContextClipBounds();
+        dropFrameworkPicture();
 
         OpenGLSubRenderer::newOpenGLContextCreated();
     }
@@ -387,6 +401,25 @@ private:
             cachedVisibilityChanged();
     }
 
+    /** The framework paints nothing of this component once OpenGL draws it,
+        but a picture it kept from earlier (a component buffered to an image,
+        painted before the context existed) would go on being drawn over the
+        OpenGL surface at the component's framework position: it is painted
+        again, empty, on the message thread. */
+    void dropFrameworkPicture()
+    {
+        if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        {
+            Base::repaint();
+            return;
+        }
+
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this)] {
+            if (auto* component = safeThis.getComponent())
+                component->repaint();
+        });
+    }
+
     float computeOpenGLScale() const
     {
         const auto* current = juce::OpenGLContext::getCurrentContext();
@@ -421,7 +454,10 @@ private:
         if (current == nullptr)
             return;
 
-        auto lowLevel = juce::createOpenGLGraphicsContext (*current, 0u, masterWidth, masterHeight);
+        // Into the frame buffer the frame draws into (the window context's
+        // kept picture).
+        const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        auto lowLevel = juce::createOpenGLGraphicsContext (*current, frameBuffer, masterWidth, masterHeight);
 
         if (lowLevel == nullptr)
             return;

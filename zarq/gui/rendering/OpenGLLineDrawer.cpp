@@ -3,6 +3,7 @@
 #include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLLineDrawerShaders.h"
 
+#include <array>
 #include <cmath>
 
 namespace zarq
@@ -54,12 +55,24 @@ OpenGLLineDrawer::~OpenGLLineDrawer()
     leaveRendererTree();
 
     // The OpenGL objects belong to the render thread's context.
-    if (windowContext != nullptr && (vertexArray != 0 || vertexBuffer != 0 || program != 0))
+    if (windowContext != nullptr && (vertexArray != 0 || vertexBuffer != 0 || program != 0 || frameBuffers[0] != 0 || linesImage->getFrameBufferID() != 0))
     {
-        windowContext->executeOnGLThread ([va = vertexArray, vb = vertexBuffer, pr = program] (juce::OpenGLContext&) {
+        windowContext->executeOnGLThread ([va = vertexArray,
+                                           vb = vertexBuffer,
+                                           pr = program,
+                                           fb = std::array<GLuint, 2> { frameBuffers[0], frameBuffers[1] },
+                                           rb = std::array<GLuint, 2> { colourBuffers[0], colourBuffers[1] },
+                                           image = linesImage] (juce::OpenGLContext&) {
+            image->release();
             glDeleteVertexArrays (1, &va);
             glDeleteBuffers (1, &vb);
             glDeleteProgram (pr);
+
+            if (fb[0] != 0)
+            {
+                glDeleteFramebuffers (2, fb.data());
+                glDeleteRenderbuffers (2, rb.data());
+            }
         });
     }
 }
@@ -79,14 +92,20 @@ void OpenGLLineDrawer::publishPaths()
 
     // The previous set is deleted here, not while the render thread waits.
     pendingPaths.clear (true);
+    markContentChanged();
     FrameRequests::request();
 }
 
 void OpenGLLineDrawer::clearPaths()
 {
-    const juce::SpinLock::ScopedLockType sl (pathsLock);
-    pendingPaths.clear (true);
-    activePaths.clear (true);
+    {
+        const juce::SpinLock::ScopedLockType sl (pathsLock);
+        pendingPaths.clear (true);
+        activePaths.clear (true);
+    }
+
+    markContentChanged();
+    FrameRequests::request();
 }
 
 void OpenGLLineDrawer::cachedNewOpenGLContextCreated()
@@ -114,11 +133,24 @@ void OpenGLLineDrawer::cachedOpenGLContextClosing()
         glDeleteVertexArrays (1, &vertexArray);
         glDeleteBuffers (1, &vertexBuffer);
         glDeleteProgram (program);
+        releaseMultisampleBuffers();
     }
 
+    forgetMultisampleBuffers();
     vertexArray = 0;
     vertexBuffer = 0;
     program = 0;
+}
+
+juce::Rectangle<int> OpenGLLineDrawer::getComposedArea()
+{
+    const auto targetBounds = getClipperBounds();
+
+    if (isPaintingUnclipped())
+        return targetBounds;
+
+    const auto clip = parentClipper != nullptr ? parentClipper->getClipperBounds() : getClipperClipBounds();
+    return targetBounds.getIntersection (clip);
 }
 
 void OpenGLLineDrawer::renderLines()
@@ -132,17 +164,7 @@ void OpenGLLineDrawer::renderLines()
     const auto renderingScale = current != nullptr ? (float) current->getRenderingScale() : 1.0f;
     const auto pixelScale = context->scaleFactor.load() * renderingScale;
 
-    const auto targetBounds = getClipperBounds();
-    const auto scissored = ! isPaintingUnclipped();
-    auto area = targetBounds;
-
-    if (scissored)
-    {
-        const auto clip = parentClipper != nullptr ? parentClipper->getClipperBounds() : getClipperClipBounds();
-        area = targetBounds.getIntersection (clip);
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
-    }
+    const auto area = getComposedArea();
 
     const auto masterBounds = master->getMasterBounds();
     const auto newMasterArea = (juce::Rectangle<float> ((float) masterBounds.getWidth(), (float) masterBounds.getHeight()) * pixelScale)
@@ -152,7 +174,119 @@ void OpenGLLineDrawer::renderLines()
     const auto newDrawArea = area.withY (masterArea.getHeight() - area.getY() - area.getHeight());
     const auto areaChanged = newDrawArea != drawArea;
     drawArea = newDrawArea;
+    const auto rebuild = masterChanged || areaChanged;
 
+    // Only the part of the area that the frame draws again may change.
+    const auto beingRedrawn = context->getAreaBeingRedrawn();
+    const auto limited = ! isPaintingUnclipped() || ! beingRedrawn.isEmpty();
+    auto limit = isPaintingUnclipped() ? beingRedrawn : area;
+
+    if (! beingRedrawn.isEmpty())
+        limit = limit.getIntersection (beingRedrawn);
+
+    if (limited && limit.isEmpty())
+    {
+        // Nothing of it is drawn now; a new set is still converted next time.
+        if (rebuild)
+            pathsChanged = true;
+
+        return;
+    }
+
+    GLint sampleBuffers = 0;
+    glGetIntegerv (GL_SAMPLE_BUFFERS, &sampleBuffers);
+
+    if (limited)
+    {
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (limit.getX(), limit.getY(), limit.getWidth(), limit.getHeight());
+    }
+
+    if (sampleBuffers == 0 && limited && prepareMultisampleBuffers (area))
+    {
+        {
+            const juce::SpinLock::ScopedLockType sl (pathsLock);
+
+            if (pathsChanged.exchange (false) || rebuild || ! linesReady)
+            {
+                for (auto* path : activePaths)
+                    rebuildVertices (*path);
+
+                drawLinesImage (area);
+                linesReady = true;
+            }
+        }
+
+        // The lines' picture, premultiplied, over whatever lies beneath.
+        glViewport (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, linesImage->getTextureID());
+        const juce::Rectangle<int> imageArea (area.getWidth(), area.getHeight());
+        context->openGLContext.copyTexture (imageArea, imageArea, imageArea.getWidth(), imageArea.getHeight(), false);
+        glBindTexture (GL_TEXTURE_2D, 0);
+    }
+    else
+    {
+        const juce::SpinLock::ScopedLockType sl (pathsLock);
+
+        if (pathsChanged.exchange (false) || rebuild)
+            for (auto* path : activePaths)
+                rebuildVertices (*path);
+
+        glEnable (GL_BLEND);
+        glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawPaths (1.0f);
+    }
+
+    if (limited)
+        glDisable (GL_SCISSOR_TEST);
+}
+
+void OpenGLLineDrawer::drawLinesImage (juce::Rectangle<int> area)
+{
+    const auto outer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    GLint viewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const auto scissored = glIsEnabled (GL_SCISSOR_TEST) != GL_FALSE;
+
+    auto& ext = context->openGLContext.extensions;
+    const juce::Rectangle<int> whole (area.getWidth(), area.getHeight());
+
+    // The lines are drawn once into a cleared multisampled buffer, blending
+    // premultiplied, and resolved into an image that every frame lays over
+    // the picture: the same as blending them sample by sample over it, since
+    // laying one premultiplied layer over another is linear in each sample.
+    // The buffer holds the area upside down, as window surfaces store their
+    // rows: the samples then fall on the lines as they do on a multisampled
+    // window. The resolve cannot turn rows over; a single-sampled buffer
+    // turns them on the way out.
+    glDisable (GL_SCISSOR_TEST);
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffers[0]);
+    glViewport (viewport[0] - area.getX(), area.getBottom() - viewport[1] - viewport[3], viewport[2], viewport[3]);
+    glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+    glClear (GL_COLOR_BUFFER_BIT);
+    glEnable (GL_BLEND);
+    glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawPaths (-1.0f);
+
+    const auto blit = [&ext] (GLuint from, GLuint to, juce::Rectangle<int> r, bool flip) {
+        ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
+        ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer (0, 0, r.getWidth(), r.getHeight(), 0, flip ? r.getHeight() : 0, r.getWidth(), flip ? 0 : r.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    };
+
+    blit (frameBuffers[0], frameBuffers[1], whole, false);
+    blit (frameBuffers[1], linesImage->getFrameBufferID(), whole, true);
+
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, outer);
+    glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
+
+    if (scissored)
+        glEnable (GL_SCISSOR_TEST);
+}
+
+void OpenGLLineDrawer::drawPaths (float rowDirection)
+{
     GLint previousVertexArray = 0;
     glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousVertexArray);
 
@@ -160,6 +294,7 @@ void OpenGLLineDrawer::renderLines()
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
     positionAttribute = glGetAttribLocation (program, "posIn");
     colourUniform = glGetUniformLocation (program, "color");
+    const auto rowDirectionUniform = glGetUniformLocation (program, "rowDirection");
 
     if (positionAttribute >= 0)
     {
@@ -167,55 +302,105 @@ void OpenGLLineDrawer::renderLines()
         glEnableVertexAttribArray ((GLuint) positionAttribute);
     }
 
+    for (auto* path : activePaths)
     {
-        const juce::SpinLock::ScopedLockType sl (pathsLock);
+        if (path->vertexData.isEmpty())
+            continue;
 
-        if (pathsChanged.exchange (false) || masterChanged || areaChanged)
-            for (auto* path : activePaths)
-                rebuildVertices (*path);
+        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) path->vertexData.getSize(), path->vertexData.getData(), GL_DYNAMIC_DRAW);
+        glBindVertexArray (vertexArray);
+        glUseProgram (program);
+        glUniform1f (rowDirectionUniform, rowDirection);
 
-        if (! activePaths.isEmpty())
+        for (const auto& method : path->renderMethods)
         {
-            glEnable (GL_BLEND);
-            glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-            for (auto* path : activePaths)
-            {
-                if (path->vertexData.isEmpty())
-                    continue;
-
-                glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) path->vertexData.getSize(), path->vertexData.getData(), GL_DYNAMIC_DRAW);
-                glBindVertexArray (vertexArray);
-                glUseProgram (program);
-
-                for (const auto& method : path->renderMethods)
-                {
-                    GLfloat previousWidth = 1.0f;
-                    GLfloat widthRange[2] { 1.0f, 1.0f };
-                    glGetFloatv (GL_LINE_WIDTH, &previousWidth);
-                    glGetFloatv (GL_ALIASED_LINE_WIDTH_RANGE, widthRange);
-                    glLineWidth (widthRange[0] + (widthRange[1] - widthRange[0]) * method.thickness);
-                    glEnable (GL_LINE_SMOOTH);
-                    glUniform4f (colourUniform,
-                                 (float) method.colour.getRed() / 255.0f,
-                                 (float) method.colour.getGreen() / 255.0f,
-                                 (float) method.colour.getBlue() / 255.0f,
-                                 (float) method.colour.getAlpha() / 255.0f);
-                    glDrawArrays ((GLenum) method.primitive, 0, path->vertexCount);
-                    glLineWidth (previousWidth);
-                    glDisable (GL_LINE_SMOOTH);
-                }
-            }
-
-            glDisable (GL_BLEND);
+            GLfloat previousWidth = 1.0f;
+            GLfloat widthRange[2] { 1.0f, 1.0f };
+            glGetFloatv (GL_LINE_WIDTH, &previousWidth);
+            glGetFloatv (GL_ALIASED_LINE_WIDTH_RANGE, widthRange);
+            glLineWidth (widthRange[0] + (widthRange[1] - widthRange[0]) * method.thickness);
+            glEnable (GL_LINE_SMOOTH);
+            glUniform4f (colourUniform,
+                         (float) method.colour.getRed() / 255.0f,
+                         (float) method.colour.getGreen() / 255.0f,
+                         (float) method.colour.getBlue() / 255.0f,
+                         (float) method.colour.getAlpha() / 255.0f);
+            glDrawArrays ((GLenum) method.primitive, 0, path->vertexCount);
+            glLineWidth (previousWidth);
+            glDisable (GL_LINE_SMOOTH);
         }
     }
 
+    glDisable (GL_BLEND);
     glBindBuffer (GL_ARRAY_BUFFER, 0);
     glBindVertexArray ((GLuint) previousVertexArray);
+}
 
-    if (scissored)
-        glDisable (GL_SCISSOR_TEST);
+bool OpenGLLineDrawer::prepareMultisampleBuffers (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return false;
+
+    if (frameBuffers[0] != 0 && bufferSize == area.withZeroOrigin())
+        return true;
+
+    releaseMultisampleBuffers();
+
+    GLint maxSamples = 0;
+    glGetIntegerv (GL_MAX_SAMPLES, &maxSamples);
+
+    if (maxSamples < 2)
+        return false;
+
+    auto& ext = context->openGLContext.extensions;
+    const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    auto complete = true;
+
+    ext.glGenRenderbuffers (2, colourBuffers);
+    ext.glGenFramebuffers (2, frameBuffers);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        ext.glBindRenderbuffer (GL_RENDERBUFFER, colourBuffers[i]);
+        glRenderbufferStorageMultisample (GL_RENDERBUFFER, i == 0 ? juce::jmin ((GLint) multisampleCount, maxSamples) : 0, GL_RGBA8, area.getWidth(), area.getHeight());
+        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffers[i]);
+        ext.glFramebufferRenderbuffer (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffers[i]);
+        complete = complete && ext.glCheckFramebufferStatus (GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    ext.glBindRenderbuffer (GL_RENDERBUFFER, 0);
+    complete = complete && linesImage->initialise (context->openGLContext, area.getWidth(), area.getHeight());
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
+
+    if (! complete)
+    {
+        releaseMultisampleBuffers();
+        return false;
+    }
+
+    bufferSize = area.withZeroOrigin();
+    linesReady = false;
+    return true;
+}
+
+void OpenGLLineDrawer::releaseMultisampleBuffers()
+{
+    if (frameBuffers[0] != 0)
+    {
+        glDeleteFramebuffers (2, frameBuffers);
+        glDeleteRenderbuffers (2, colourBuffers);
+    }
+
+    linesImage->release();
+    forgetMultisampleBuffers();
+}
+
+void OpenGLLineDrawer::forgetMultisampleBuffers()
+{
+    frameBuffers[0] = frameBuffers[1] = 0;
+    colourBuffers[0] = colourBuffers[1] = 0;
+    bufferSize = {};
+    linesReady = false;
 }
 
 void OpenGLLineDrawer::rebuildVertices (RenderedPath& renderedPath)

@@ -6,6 +6,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace zarq
@@ -14,8 +15,13 @@ namespace zarq
     OpenGL, with its own shader program, as a cached component whose OpenGL
     drawing is the line drawing. A producer builds a set with pushPath() and
     hands it over with publishPaths(); the render thread converts each path to
-    vertices once and draws the set every frame until the next one arrives.
-    The software path shows nothing. */
+    vertices once and draws the set whenever the frame draws its area, until
+    the next one arrives. The software path shows nothing.
+
+    The lines are smoothed by multisampling: when the frame buffer drawn into
+    has no samples of its own, the drawer draws them, whenever they change,
+    into a multisampled buffer of its own, resolves it into a picture of its
+    area and lays that picture over the frame. */
 class OpenGLLineDrawer : public CachedImageComponent<juce::Component, true, OpenGLLineDrawer>
 {
 public:
@@ -39,6 +45,17 @@ public:
     /** One frame's drawing; render thread. */
     void renderLines();
 
+    /** The area the drawer draws into: its own, cut to its clip unless it
+        paints unclipped. Render thread. */
+    juce::Rectangle<int> getComposedArea() override;
+
+    /** A set handed over or dropped (also by an owner that sets pathsChanged
+        itself) has not been drawn yet. */
+    bool hasUndrawnChange() const override { return pathsChanged.load(); }
+
+    /** The samples per pixel of the drawer's own buffer. */
+    static constexpr int multisampleCount = 4;
+
     size_t reservedVertices = 0;
     juce::SpinLock pathsLock;
     std::atomic<bool> pathsChanged { false };
@@ -53,8 +70,31 @@ public:
     GLint positionAttribute = -1;
     GLint colourUniform = -1;
 
+    // The drawer's own buffers of its area's size: multisampled, and
+    // single-sampled for turning rows over; and the resolved picture of the
+    // lines, premultiplied. Render thread.
+    GLuint frameBuffers[2] {};
+    GLuint colourBuffers[2] {};
+    juce::Rectangle<int> bufferSize;
+    std::shared_ptr<juce::OpenGLFrameBuffer> linesImage = std::make_shared<juce::OpenGLFrameBuffer>();
+    bool linesReady = false;
+
 private:
     void rebuildVertices (RenderedPath& path);
+
+    /** Draws the active set into the bound frame buffer and viewport with the
+        blending set, rows turned over when rowDirection is -1. Paths lock held. */
+    void drawPaths (float rowDirection);
+
+    /** Draws the active set, multisampled, into linesImage. Paths lock held. */
+    void drawLinesImage (juce::Rectangle<int> area);
+
+    /** Gives the buffers the size of area; false when the driver offers no
+        multisampling. */
+    bool prepareMultisampleBuffers (juce::Rectangle<int> area);
+
+    void releaseMultisampleBuffers();
+    void forgetMultisampleBuffers();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLLineDrawer)
 };

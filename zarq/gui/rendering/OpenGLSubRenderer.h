@@ -74,6 +74,25 @@ public:
     /** The framework component this node is, or null. */
     juce::Component* getRendererComponent();
 
+    /** The area of the surface this node draws into, in target pixels
+        (origin bottom-left). The window context keeps the picture between
+        frames and draws a node again only where something changed.
+        Render thread. */
+    virtual juce::Rectangle<int> getComposedArea() { return getClipperBounds(); }
+
+    /** Whether this node has to be drawn in every frame, whether or not it
+        said that its content changed: true for nodes that draw by other rules
+        than the cached components. */
+    virtual bool redrawsEveryFrame() const { return true; }
+
+    /** Whether the node holds a change that it has not drawn yet, besides
+        those it marked with markContentChanged(). Render thread. */
+    virtual bool hasUndrawnChange() const { return false; }
+
+    /** Marks what this node draws as changed: the next frame draws its area
+        again. Any thread. */
+    void markContentChanged() noexcept { contentChanged.store (true); }
+
     OpenGLMasterRenderer* master = nullptr;
     OpenGLSubRenderer* parent = nullptr;
     std::vector<OpenGLSubRenderer*> children;
@@ -95,6 +114,13 @@ public:
     /** Set when a release freed this node's context resources; a later join
         to a live context tells it of the context again. */
     std::atomic<bool> resourcesReleased { false };
+
+    /** Set by markContentChanged(), taken by the window context's frame. */
+    std::atomic<bool> contentChanged { true };
+
+    /** The area this node covers in the kept picture; empty when it drew
+        nothing there. Render thread. */
+    juce::Rectangle<int> composedArea;
 
 protected:
     /** Takes this node out of the tree for good: no later frame draws it and

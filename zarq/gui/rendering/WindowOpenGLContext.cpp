@@ -36,7 +36,9 @@ WindowOpenGLContext::WindowOpenGLContext()
 {
     openGLContext.setRenderer (this);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
-    openGLContext.setMultisamplingEnabled (true);
+    // Multisampling is the line drawer's alone, in its own area: the surface
+    // shows textures in whole pixels, which gain nothing from it.
+    openGLContext.setMultisamplingEnabled (false);
     openGLContext.setImageCacheSize (imageCacheBytes);
     openGLContext.setComponentPaintingEnabled (true);
     openGLContext.setContinuousRepainting (false);
@@ -216,45 +218,185 @@ void WindowOpenGLContext::renderOpenGL()
     if (resizing.load())
     {
         clearToBlack();
+        fullRedrawRequested = true;
         return;
     }
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->renderOpenGL();
 
-    const juce::ScopedLock sl (targetsLock);
+    composeFrame();
+}
 
-    for (auto* target : targets)
+void WindowOpenGLContext::requestFullRedraw()
+{
+    fullRedrawRequested = true;
+}
+
+bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
+                                         bool ancestorsVisible,
+                                         juce::Rectangle<int> surface,
+                                         juce::RectangleList<int>& damage)
+{
+    const auto visible = ancestorsVisible && node.openGLVisible.load();
+    const auto changed = node.contentChanged.exchange (false) || node.hasUndrawnChange();
+
+    juce::Rectangle<int> area;
+
+    if (visible && ! node.renderBlocked.load())
+        area = node.getComposedArea().getIntersection (surface);
+
+    // A node that moved, appeared or went leaves its old area and takes its
+    // new one; one that changed in place takes its area.
+    if (area != node.composedArea)
     {
-        if (! attached.load())
-            break;
+        damage.add (node.composedArea);
+        damage.add (area);
+    }
+    else if (changed || node.redrawsEveryFrame())
+    {
+        damage.add (area);
+    }
 
-        if (resizing.load())
+    node.composedArea = area;
+
+    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
+
+    if (! sl.isLocked())
+        return false;
+
+    auto complete = true;
+
+    for (auto* child : node.children)
+        complete = collectDamage (*child, visible, surface, damage) && complete;
+
+    return complete;
+}
+
+void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area)
+{
+    if (! node.openGLVisible.load())
+        return;
+
+    if (! node.renderBlocked.load() && node.composedArea.intersects (area))
+    {
+        const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        node.renderOpenGL();
+
+        // Whatever the node changed, the next one draws into the same frame
+        // buffer and viewport, clipped to the same area.
+        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
+        restoreSavedViewport();
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    }
+
+    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
+
+    if (! sl.isLocked())
+    {
+        // The children change on the message thread: all of them are drawn
+        // in the next frame.
+        fullRedrawRequested = true;
+        FrameRequests::request();
+        return;
+    }
+
+    for (auto* child : node.children)
+        composeNode (*child, area);
+}
+
+void WindowOpenGLContext::composeFrame()
+{
+    GLint surfaceViewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, surfaceViewport);
+    const juce::Rectangle<int> surface (surfaceViewport[2], surfaceViewport[3]);
+
+    if (surface.isEmpty())
+        return;
+
+    const auto surfaceFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    auto redrawAll = fullRedrawRequested.exchange (false);
+
+    if (composed.getWidth() != surface.getWidth() || composed.getHeight() != surface.getHeight())
+    {
+        composed.initialise (openGLContext, surface.getWidth(), surface.getHeight());
+        redrawAll = true;
+    }
+
+    // Without a frame buffer of its own the frame draws everything straight
+    // onto the surface.
+    const auto keepsPicture = composed.getFrameBufferID() != 0;
+    const auto frameBuffer = keepsPicture ? composed.getFrameBufferID() : surfaceFrameBuffer;
+
+    juce::RectangleList<int> damage;
+
+    {
+        const juce::ScopedLock sl (targetsLock);
+
+        for (auto* target : targets)
         {
-            clearToBlack();
-            break;
+            const auto parentVisible = target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors();
+
+            if (! collectDamage (*target, parentVisible, surface, damage))
+                redrawAll = true;
         }
+    }
 
-        glGetIntegerv (GL_VIEWPORT, savedViewport);
+    if (redrawAll || ! keepsPicture)
+        damage = surface;
 
-        if (target->isOpenGLVisibleWithAncestors())
+    damage.clipTo (surface);
+    damage.consolidate();
+
+    if (damage.getNumRectangles() > maxRedrawnAreas)
+        damage = damage.getBounds();
+
+    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
+    glViewport (0, 0, surface.getWidth(), surface.getHeight());
+    glGetIntegerv (GL_VIEWPORT, savedViewport);
+
+    for (const auto area : damage)
+    {
+        areaBeingRedrawn = area;
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        clearToBlack();
+
+        const juce::ScopedLock sl (targetsLock);
+
+        for (auto* target : targets)
         {
-            if (! target->renderBlocked.load())
+            if (! attached.load() || resizing.load())
             {
-                target->renderOpenGL();
-                restoreSavedViewport();
+                fullRedrawRequested = true;
+                break;
             }
 
-            target->renderOpenGLChildren();
+            if (target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
+                composeNode (*target, area);
         }
-
-        restoreSavedViewport();
     }
+
+    areaBeingRedrawn = {};
+    glDisable (GL_SCISSOR_TEST);
+
+    if (keepsPicture)
+    {
+        openGLContext.extensions.glBindFramebuffer (GL_READ_FRAMEBUFFER, frameBuffer);
+        openGLContext.extensions.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
+        glBlitFramebuffer (0, 0, surface.getWidth(), surface.getHeight(), 0, 0, surface.getWidth(), surface.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
+    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
+    glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
 }
 
 void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
+    composed.release();
+    fullRedrawRequested = true;
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->openGLContextClosing();
@@ -335,6 +477,7 @@ void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target)
 {
     const juce::ScopedLock sl (targetsLock);
     Vectors::moveToEnd (targets, target);
+    requestFullRedraw();
 }
 
 std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const
@@ -355,6 +498,9 @@ void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer)
 {
     if (renderer == nullptr)
         return;
+
+    // What it drew stays in the kept picture until all is drawn again.
+    requestFullRedraw();
 
     juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
     const auto joinsSoFar = renderer->joinCount.load();

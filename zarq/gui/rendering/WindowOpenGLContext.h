@@ -30,8 +30,16 @@ public:
 };
 
 /** The one OpenGL context of an editor and its renderer: every frame it runs
-    the queued tasks and draws every registered rendering target into its
-    viewport of the surface, unless the editor is being resized. */
+    the queued tasks and brings the picture of the registered rendering
+    targets up to date, unless the editor is being resized.
+
+    The picture is kept between frames in a frame buffer of the surface's
+    size. A frame draws again only the areas of the targets that changed (a
+    signalled redraw, a new area, a change of visibility), each clipped by the
+    scissor to those areas and cleared to black first, with every target that
+    overlaps them in drawing order; then it copies the picture to the
+    surface. A target leaving or changing its place in the order redraws the
+    whole picture. */
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
@@ -122,11 +130,39 @@ public:
     /** Restores the viewport read before the current target was drawn. */
     void restoreSavedViewport();
 
+    /** The next frame draws the whole picture again. Any thread. */
+    void requestFullRedraw();
+
+    /** The area of the surface (target pixels, origin bottom-left) that the
+        frame is drawing again at this moment, or empty outside that drawing.
+        Render thread. */
+    juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return areaBeingRedrawn; }
+
+    /** How many separate areas a frame draws again at most; more are drawn as
+        the rectangle around them. */
+    static constexpr int maxRedrawnAreas = 12;
+
 private:
     void checkDisplay();
     void clearToBlack();
     void tellTargetsOfNewContext();
     bool tellTargetsOfNewContextWithMessageThreadHeld();
+
+    /** Adds to damage what changed in node and the nodes under it since the
+        last frame and notes the areas they now cover. False when a child
+        list was busy (the picture is then drawn whole). Render thread. */
+    bool collectDamage (OpenGLSubRenderer& node, bool ancestorsVisible, juce::Rectangle<int> surface, juce::RectangleList<int>& damage);
+
+    /** Draws node and the nodes under it that overlap area. Render thread. */
+    void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area);
+
+    /** Brings the kept picture up to date and copies it to the surface. */
+    void composeFrame();
+
+    // The kept picture; render thread.
+    juce::OpenGLFrameBuffer composed;
+    juce::Rectangle<int> areaBeingRedrawn;
+    std::atomic<bool> fullRedrawRequested { true };
 
     // The registered targets in drawing order, and the same by component.
     // Frames walk them under the lock; message-thread changes take it too.
