@@ -318,7 +318,10 @@ protected:
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
         testsupport::showOnDesktop (*editor, { 60, 40 });
 
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->drawsThroughOpenGL() && ! editor->context.resizing.load(); }, 10000));
+        // The black pane that covers the editor while it is laid out goes a
+        // moment after the last resize; until then it takes the mouse.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->drawsThroughOpenGL() && ! editor->context.resizing.load() && ! editor->blackPane->isVisible(); },
+                                                       10000));
         ASSERT_TRUE (probe->waitForFrames (2));
     }
 

@@ -105,7 +105,7 @@ protected:
     }
 
     /** Opens the editor and waits until ready() holds (the widgets draw
-        through OpenGL) and a frame has been drawn. */
+        through OpenGL), the black pane has gone and a frame has been drawn. */
     void openEditor (std::function<void (WidgetEditor&)> build,
                      std::function<void()> layOut,
                      std::function<bool()> ready,
@@ -115,7 +115,10 @@ protected:
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
         testsupport::showOnDesktop (*editor, { screenX, screenY });
 
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ready() && ! editor->context.resizing.load(); }, 10000));
+        // The black pane that covers the editor while it is laid out goes a
+        // moment after the last resize; until then it takes the mouse.
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ready() && ! editor->context.resizing.load() && ! editor->blackPane->isVisible(); },
+                                                       10000));
         ASSERT_TRUE (probe->waitForFrames (2));
     }
 
