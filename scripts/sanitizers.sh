@@ -33,14 +33,7 @@ concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSa
 run_unit_tests()
 {
     local build_dir=$1; shift
-    local run=(ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "${TEST_JOBS:-2}"
-               -LE 'host|fuzz' -E '_NOT_BUILT$' "$@")
-
-    if [ -n "${DISPLAY:-}" ]; then
-        "${run[@]}"
-    else
-        xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
-    fi
+    "$root/scripts/run-tests.sh" "$build_dir" --no-tests=error -LE 'host|fuzz' -E '_NOT_BUILT$' "$@"
 }
 
 for stage in $stages; do
@@ -66,7 +59,7 @@ for stage in $stages; do
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
             BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
                 -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
-            run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
+            TEST_SHARDS=1 run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
             ;;
         *)
             echo "unknown sanitizer stage: $stage" >&2

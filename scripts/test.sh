@@ -17,12 +17,7 @@ python3 "$root/scripts/check-layers.py"
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
 BUILD_DIR="$build_dir" "$root/scripts/check-artwork.sh"
 
-# GUI tests need an X server: use the one we have, or a private Xvfb.
-run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}")
-if [ -n "${DISPLAY:-}" ]; then
-    "${run[@]}"
-else
-    xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
-fi
+# GUI tests need an X server: the one we have, or private Xvfb displays.
+"$root/scripts/run-tests.sh" "$build_dir"
 
 "$root/scripts/sanitizers.sh"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the tests of one build folder under CTest.
+#   scripts/run-tests.sh BUILD_DIR [more ctest arguments...]
+# Tests that open windows and read the screen take turns on their display (a
+# CTest resource lock), and many of them mostly wait for ticks and timers. With
+# a display of our own (DISPLAY set) every test runs there. Without one the
+# tests are dealt into TEST_SHARDS groups (default 2; test numbers 1, 3, 5, ...
+# and 2, 4, 6, ...), each run by its own CTest on its own private Xvfb, so that
+# one group's waits overlap the other's work. TEST_JOBS (default 2) is the
+# CTest parallelism within a group.
+set -euo pipefail
+build_dir=$1
+shift
+run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")
+shards=${TEST_SHARDS:-2}
+
+if [ -n "${DISPLAY:-}" ]; then
+    exec "${run[@]}"
+fi
+
+if [ "$shards" -le 1 ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
+fi
+
+logs=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
+
+for ((i = 1; i <= shards; i++)); do
+    # Each group looks for a free display from its own number up, so that
+    # the groups never race for the same one.
+    xvfb-run -a -n $((100 + 10 * i)) -s "-screen 0 1920x1200x24" "${run[@]}" -I "$i,,$shards" >"$logs/$i.log" 2>&1 &
+    pids+=($!)
+done
+
+status=0
+for ((i = 1; i <= shards; i++)); do
+    wait "${pids[$((i - 1))]}" || status=1
+    echo "=== test group $i of $shards"
+    cat "$logs/$i.log"
+done
+pids=()
+exit $status
