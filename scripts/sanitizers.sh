@@ -2,12 +2,14 @@
 # Builds and runs the tests again under the sanitizers; any report fails.
 #   address: the whole unit-test program with AddressSanitizer and
 #            UndefinedBehaviorSanitizer (the plug-in formats are not built).
-#   fuzz:    the state reader fuzzed for a bounded time (FUZZ_SECONDS,
-#            default 120) in a clang build with AddressSanitizer and
-#            UndefinedBehaviorSanitizer that builds the fuzz target only.
 #   thread:  the concurrency tests only, with ThreadSanitizer.
-# SANITIZER_STAGES (default "address thread") picks the stages,
-# SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
+#   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
+#            root-tag check (60 s) fuzzed side by side in a clang build with
+#            AddressSanitizer and UndefinedBehaviorSanitizer that builds the
+#            two fuzz targets only.
+# SANITIZER_STAGES (default "address thread fuzz") picks the stages,
+# SANITIZER_BUILD_ROOT (default the repository) holds build-asan, build-tsan
+# and build-fuzz,
 # JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,7 +55,7 @@ for stage in $stages; do
                 BUILD_TARGETS="kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
                 -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" \
                 -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
-            ctest --test-dir "$build_root/build-fuzz" --output-on-failure --no-tests=error -L fuzz
+            ctest --test-dir "$build_root/build-fuzz" --output-on-failure --no-tests=error -j 2 -L fuzz
             ;;
         thread)
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
