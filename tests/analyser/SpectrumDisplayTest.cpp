@@ -245,13 +245,7 @@ protected:
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
         playing = false;
 
         if (audio.joinable())

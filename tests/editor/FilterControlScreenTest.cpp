@@ -181,13 +181,7 @@ struct PanelOnScreen : ::testing::Test
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
     KovuAudioProcessor processor;

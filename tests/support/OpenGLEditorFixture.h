@@ -26,13 +26,7 @@ protected:
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        closeCheckingOpenGLErrors (probe, editor);
     }
 
     /** Opens the editor and waits until its swatches draw through OpenGL and

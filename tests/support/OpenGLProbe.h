@@ -5,10 +5,12 @@
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 
+#include <gtest/gtest.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace testsupport
 {
@@ -77,6 +79,20 @@ inline bool runOnRenderThread (zarq::OpenGLMasterRenderer& master,
     });
 
     return runMessageLoopUntil ([&] { return done->load(); }, timeoutMs);
+}
+
+/** Ends an on-screen test: no drawing may have left an OpenGL error, and the
+    probe leaves the renderer tree before the editor it watches goes. */
+template <typename Editor>
+void closeCheckingOpenGLErrors (std::unique_ptr<OpenGLProbe>& probe, std::unique_ptr<Editor>& editor)
+{
+    if (probe != nullptr)
+    {
+        EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
+    }
+
+    probe.reset();
+    editor.reset();
 }
 
 /** Puts a component on the desktop as a borderless window at a screen position. */

@@ -302,13 +302,7 @@ protected:
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
         feed.reset();
     }
 

@@ -95,13 +95,7 @@ protected:
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
     /** Opens the editor and waits until ready() holds (the widgets draw

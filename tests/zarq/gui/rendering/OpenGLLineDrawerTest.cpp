@@ -109,13 +109,7 @@ protected:
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        editor.reset();
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
     testsupport::TestAudioProcessor processor;
