@@ -2,14 +2,16 @@
 # Builds and runs the tests again under the sanitizers; any report fails.
 #   address: the whole unit-test program with AddressSanitizer and
 #            UndefinedBehaviorSanitizer (the plug-in formats are not built).
-#   thread:  the concurrency tests only, with ThreadSanitizer.
 #   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
-#            root-tag check (60 s) fuzzed side by side in a clang build with
-#            AddressSanitizer and UndefinedBehaviorSanitizer that builds the
-#            two fuzz targets only.
+#            root-tag check (60 s) fuzzed side by side.
+#            Both stages share one clang build (build-asan): the product code
+#            and the tests are compiled once, with AddressSanitizer,
+#            UndefinedBehaviorSanitizer and libFuzzer's coverage
+#            instrumentation, and the unit tests and the two fuzz targets
+#            link the same library.
+#   thread:  the concurrency tests only, with ThreadSanitizer.
 # SANITIZER_STAGES (default "address thread fuzz") picks the stages,
-# SANITIZER_BUILD_ROOT (default the repository) holds build-asan, build-tsan
-# and build-fuzz,
+# SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
 # JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,38 +32,48 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
 concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest'
 concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.'
 
-# Only the unit tests are built: the host tests, which need the plug-in
-# formats, and the fuzzing stage are left out.
+# The unit tests only: the host tests need the plug-in formats, and the fuzz
+# targets run in their own stage.
 run_unit_tests()
 {
     local build_dir=$1; shift
     "$root/scripts/run-tests.sh" "$build_dir" --no-tests=error -LE 'host|fuzz' -E '_NOT_BUILT$' "$@"
 }
 
+# The unit tests and the fuzz targets in one build (see above), by clang with
+# the framework's headers precompiled, which compiles it in about 40 % of the
+# time GCC takes. (The ThreadSanitizer build stays with GCC: clang links its
+# own allocation functions into every ThreadSanitizer program, and the unit
+# tests replace them to count allocations.)
+build_address()
+{
+    CC=clang CXX=clang++ BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo \
+        BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
+        -DKALVO_PRECOMPILE_HEADERS=ON \
+        -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" -DKALVO_TEST_ONLY= \
+        -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
+}
+
 for stage in $stages; do
     case $stage in
         address)
-            export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$suppressions/asan.supp"
-            export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-            export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
-            BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
-                -DKALVO_SANITIZE=address,undefined -DKALVO_TEST_ONLY= \
-                -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
-            run_unit_tests "$build_root/build-asan"
+            build_address
+            ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$suppressions/asan.supp" \
+            LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+                run_unit_tests "$build_root/build-asan"
             ;;
         fuzz)
-            export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-            CC=clang CXX=clang++ BUILD_DIR="$build_root/build-fuzz" BUILD_TYPE=RelWithDebInfo \
-                BUILD_TARGETS="kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
-                -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" \
-                -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
-            ctest --test-dir "$build_root/build-fuzz" --output-on-failure --no-tests=error -j 2 -L fuzz
+            # Already built when the address stage ran: then this only checks.
+            build_address
+            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+                ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -j 2 -L fuzz
             ;;
         thread)
-            export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
             BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
                 -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
-            TEST_SHARDS=1 run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
+            TEST_SHARDS=1 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+                run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
             ;;
         *)
             echo "unknown sanitizer stage: $stage" >&2
