@@ -51,12 +51,16 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
 
         lastFrameRequests = requests;
         lastFrameTime = now;
-        repaint (0, 0, 1, 1);
+
+        // A frame without a repaint: the framework paints none of its
+        // components for it.
+        context.openGLContext.triggerRepaint();
     };
     repaintAction.start ((int) (1000.0f / repaintRate));
 
     content.setVisible (true);
     addAndMakeVisible (content);
+    context.watchFrameworkPainting (content);
     blackPane = std::make_unique<BlackPane>();
     content.addChildComponent (popUpDisplayManager.display.get());
     addComponentListener (blackPane.get());
@@ -85,12 +89,15 @@ void Editor::showBlackPane()
     blackPane->setVisible (true);
     addChildComponent (blackPane.get());
     blackPane->toFront (false);
+    context.frameworkLayerChanged();
 }
 
 void Editor::hideBlackPane()
 {
     if (blackPane != nullptr)
         blackPane->setVisible (false);
+
+    context.frameworkLayerChanged();
 }
 
 void Editor::resizeToNativeSize()
@@ -157,6 +164,8 @@ void Editor::resizeMasterRenderer (int width, int height, bool async)
 
 void Editor::resized()
 {
+    context.frameworkLayerChanged();
+
     if (initialising)
         return;
 
@@ -185,6 +194,7 @@ void Editor::shutDownEditor()
 {
     repaintAction.stop();
     context.detach();
+    context.stopWatchingFrameworkPainting (content);
 
     // Sends the look-and-feel change notification when the editor had one.
     setLookAndFeel (nullptr);

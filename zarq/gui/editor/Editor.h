@@ -21,7 +21,10 @@ namespace zarq
     window to the native size times the zoom. The editor is the master of its
     OpenGL renderer tree, is listed in the process-wide EditorManager while it
     exists, covers itself with a black pane while its size or zoom changes and
-    repaints one pixel 18 times a second so that the surface keeps rendering.
+    asks its context for a frame up to 18 times a second when something asked
+    for one (a frame that repaints no component). `content` is watched for
+    the repaints the framework paints (WindowOpenGLContext::
+    watchFrameworkPainting), and the editor tells its context of its own.
 
     A derived editor builds its children in `content`, then ends its
     constructor with attachOpenGLContext(), resizeMasterRenderer(),

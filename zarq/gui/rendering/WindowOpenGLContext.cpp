@@ -32,6 +32,58 @@ juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<in
 }
 } // namespace
 
+/** Stands in as the cached image of a watched component: it paints the
+    component as the framework would without one, and tells the window
+    context of every repaint under it (message thread) and of every pass in
+    which the framework painted it (render thread). */
+class WindowOpenGLContext::FrameworkPaintWatcher : public juce::CachedComponentImage
+{
+public:
+    FrameworkPaintWatcher (juce::Component& componentToWatch, WindowOpenGLContext& contextToTell)
+        : component (componentToWatch),
+          context (contextToTell)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // The framework's pass paints into its own frame buffer, bound
+            // now: note its texture.
+            GLint texture = 0;
+            GLint type = GL_NONE;
+            glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+
+            if (type == GL_TEXTURE)
+                glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+
+            context.frameworkTexture = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget() != 0 ? (unsigned int) texture : 0u;
+            context.frameworkPainted = true;
+        }
+
+        component.paintEntireComponent (g, false);
+    }
+
+    // The repaint goes on to the parent as without a cached image.
+    bool invalidateAll() override
+    {
+        context.frameworkLayerChanged();
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        context.frameworkLayerChanged();
+        return true;
+    }
+
+    void releaseResources() override {}
+
+    juce::Component& component;
+    WindowOpenGLContext& context;
+};
+
 WindowOpenGLContext::WindowOpenGLContext()
 {
     openGLContext.setRenderer (this);
@@ -185,11 +237,16 @@ void WindowOpenGLContext::renderOpenGL()
     if (masterComponent == nullptr && ! attached.load())
         return;
 
+    // The last frame may have left the scissor on (see showWithLayer()).
+    glDisable (GL_SCISSOR_TEST);
+
     if (clearEachFrame.load())
         clearToBlack();
 
     viewportValid = true;
     renderScale = (float) openGLContext.getRenderingScale();
+
+    lastSurfaceUpdate = SurfaceUpdate::none;
 
     if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
     {
@@ -381,21 +438,126 @@ void WindowOpenGLContext::composeFrame()
     areaBeingRedrawn = {};
     glDisable (GL_SCISSOR_TEST);
 
+    glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
+    updateSurface (surface, surfaceFrameBuffer, damage, keepsPicture);
+}
+
+void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
+                                         unsigned int surfaceFrameBuffer,
+                                         const juce::RectangleList<int>& damage,
+                                         bool keepsPicture)
+{
+    // The framework paints after this frame's drawing, under the message
+    // thread held since before it: a repaint noted by now is painted in this
+    // frame, and no other comes before the framework's pass.
+    const auto frameworkPaintsNow = frameworkRepaintPending.exchange (false)
+                                    || ! juce::MessageManager::existsAndIsLockedByCurrentThread();
+
+    // A layer painted since the last frame, foreseen or not, is laid again
+    // over the whole shown picture.
+    if (frameworkPainted.exchange (false) || frameworkPaintsNow)
+        shownCurrent = false;
+
+    if (keepsPicture && ! frameworkPaintsNow && showWithLayer (surface, surfaceFrameBuffer, damage))
+    {
+        lastSurfaceUpdate = SurfaceUpdate::shownPicture;
+        return;
+    }
+
+    // The picture; the framework lays its layer over the surface.
+    const auto& ext = openGLContext.extensions;
+
     if (keepsPicture)
     {
-        openGLContext.extensions.glBindFramebuffer (GL_READ_FRAMEBUFFER, frameBuffer);
-        openGLContext.extensions.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
+        ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, composed.getFrameBufferID());
+        ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
         glBlitFramebuffer (0, 0, surface.getWidth(), surface.getHeight(), 0, 0, surface.getWidth(), surface.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 
-    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-    glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
+    lastSurfaceUpdate = SurfaceUpdate::withFrameworkPass;
+}
+
+unsigned int WindowOpenGLContext::getFrameworkTexture (juce::Rectangle<int> surface)
+{
+    const auto texture = frameworkTexture.load();
+
+    if (texture == 0 || glIsTexture (texture) == GL_FALSE)
+        return 0;
+
+    GLint width = 0, height = 0;
+    glBindTexture (GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture (GL_TEXTURE_2D, 0);
+
+    return width == surface.getWidth() && height == surface.getHeight() ? texture : 0;
+}
+
+bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage)
+{
+    const auto& ext = openGLContext.extensions;
+    const auto layer = getFrameworkTexture (surface);
+
+    if (layer == 0)
+        return false;
+
+    if (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight())
+    {
+        shownCurrent = false;
+
+        if (! shown.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
+            return false;
+    }
+
+    juce::RectangleList<int> areas (surface);
+
+    if (shownCurrent)
+        areas = damage;
+
+    // The picture in the changed areas, with the layer over them as the
+    // framework's pass lays it (premultiplied; the quad's corners are given
+    // from the top left).
+    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, composed.getFrameBufferID());
+    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, shown.getFrameBufferID());
+
+    for (const auto area : areas)
+        glBlitFramebuffer (area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(), area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, shown.getFrameBufferID());
+    glViewport (0, 0, surface.getWidth(), surface.getHeight());
+    ext.glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, layer);
+
+    for (const auto area : areas)
+        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
+
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glDisable (GL_BLEND);
+    shownCurrent = true;
+
+    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, shown.getFrameBufferID());
+    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
+    glBlitFramebuffer (0, 0, surface.getWidth(), surface.getHeight(), 0, 0, surface.getWidth(), surface.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+    // The framework's own pass over the surface draws nothing: the scissor
+    // is left empty. (Left to another frame buffer instead, the surface was
+    // not shown by Mesa's software driver.) A pass in which the framework
+    // paints ends the scissor test first and draws the layer once more over
+    // the shown picture; the next frame shows the picture whole.
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (0, 0, 0, 0);
+    return true;
 }
 
 void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
     composed.release();
+    shown.release();
+    shownCurrent = false;
+    frameworkTexture = 0;
     fullRedrawRequested = true;
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
@@ -534,6 +696,20 @@ void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer)
         if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->resourcesReleased.exchange (false))
             stillThere->newOpenGLContextCreated();
     });
+}
+
+void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component)
+{
+    component.setCachedComponentImage (new FrameworkPaintWatcher (component, *this));
+    frameworkLayerChanged();
+}
+
+void WindowOpenGLContext::stopWatchingFrameworkPainting (juce::Component& component)
+{
+    if (auto* watcher = dynamic_cast<FrameworkPaintWatcher*> (component.getCachedComponentImage()); watcher != nullptr && &watcher->context == this)
+        component.setCachedComponentImage (nullptr);
+
+    frameworkLayerChanged();
 }
 
 juce::Rectangle<int> WindowOpenGLContext::getComponentClippingBoundsRelativeToGLRenderingTarget (juce::Component* component,

@@ -39,7 +39,19 @@ public:
     scissor to those areas and cleared to black first, with every target that
     overlaps them in drawing order; then it copies the picture to the
     surface. A target leaving or changing its place in the order redraws the
-    whole picture. */
+    whole picture.
+
+    Over the picture the framework lays the components it paints itself
+    (texts, value boxes) after each frame, from a texture of the surface's
+    size, in a pass over the whole surface. In a frame in which the
+    framework paints nothing (known beforehand from the repaints of the
+    watched components, see watchFrameworkPainting()) the context lays that
+    texture itself, over the changed areas only, into a second kept picture
+    (the shown one: the picture with the framework's layer), copies that to
+    the surface and leaves the scissor empty for the framework's own pass,
+    which then draws nothing. A frame in which the framework paints shows
+    the picture with the framework's pass as before; the next one brings
+    the shown picture up to date with the new layer. */
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
@@ -142,6 +154,30 @@ public:
         the rectangle around them. */
     static constexpr int maxRedrawnAreas = 12;
 
+    /** Notes every repaint of component and of what it holds, so that a frame
+        knows beforehand whether the framework paints in it. The attached
+        component's children are watched this way; repaints of the attached
+        component itself go through frameworkLayerChanged(). Replaces the
+        component's cached image; stopWatchingFrameworkPainting() takes it
+        off. Message thread. */
+    void watchFrameworkPainting (juce::Component& component);
+    void stopWatchingFrameworkPainting (juce::Component& component);
+
+    /** The framework paints again in the next frame (a repaint that no
+        watched component sees, such as one of the attached component). Any
+        thread. */
+    void frameworkLayerChanged() noexcept { frameworkRepaintPending = true; }
+
+    /** How the last frame brought the surface up to date. Render thread. */
+    enum class SurfaceUpdate
+    {
+        none,
+        withFrameworkPass, // the picture, with the framework's pass over it
+        shownPicture // the shown picture, the layer laid over what changed
+    };
+
+    SurfaceUpdate getLastSurfaceUpdate() const noexcept { return lastSurfaceUpdate.load(); }
+
 private:
     void checkDisplay();
     void clearToBlack();
@@ -158,6 +194,35 @@ private:
 
     /** Brings the kept picture up to date and copies it to the surface. */
     void composeFrame();
+
+    /** Brings the surface up to date after the kept picture has been, damage
+        being what changed in it. */
+    void updateSurface (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage, bool keepsPicture);
+
+    /** Brings the shown picture up to date in the changed areas and copies
+        it to the surface; false when it cannot. */
+    bool showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage);
+
+    /** The texture the framework paints its components into, when known and
+        of the surface's size, else 0. Render thread. */
+    unsigned int getFrameworkTexture (juce::Rectangle<int> surface);
+
+    class FrameworkPaintWatcher;
+
+    // Set on the message thread by a repaint the framework will paint; taken
+    // by the next frame, which holds the message thread.
+    std::atomic<bool> frameworkRepaintPending { true };
+
+    // Set by a pass in which the framework painted, with the texture it
+    // painted into (render thread).
+    std::atomic<bool> frameworkPainted { false };
+    std::atomic<unsigned int> frameworkTexture { 0 };
+
+    // The shown picture, and whether it is up to date but for what the kept
+    // picture's damage says. Render thread.
+    juce::OpenGLFrameBuffer shown;
+    bool shownCurrent = false;
+    std::atomic<SurfaceUpdate> lastSurfaceUpdate { SurfaceUpdate::none };
 
     // The kept picture; render thread.
     juce::OpenGLFrameBuffer composed;

@@ -1,6 +1,8 @@
 // The window context keeps its picture between frames and draws again only
 // where something changed: what changes must show, and what it leaves behind
-// (an old place, what a covering component uncovers) must not.
+// (an old place, what a covering component uncovers) must not. The same for
+// what the framework paints over the picture (texts and such): the context
+// lays that layer itself in frames in which the framework paints nothing.
 
 #include "support/OpenGLEditorFixture.h"
 
@@ -87,4 +89,118 @@ INSTANTIATE_TEST_SUITE_P (
                      [] (Swatch&, Swatch& lower) { lower.toFrontCached(); },
                      { { { 60, 70 }, red }, { { 120, 70 }, blue } } }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+/** A component the framework paints: a translucent colour over the picture,
+    so that a layer laid twice over the same spot shows. */
+class Tint : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override { g.fillAll (colour.withAlpha (0.5f)); }
+
+    juce::Colour colour = juce::Colours::white;
+};
+
+// Half white over red, half blue over red, half white over yellow.
+const juce::Colour whiteOverRed { 255, 128, 128 };
+const juce::Colour blueOverRed { 128, 0, 128 };
+const juce::Colour whiteOverYellow { 255, 255, 128 };
+
+const juce::Rectangle<int> tintArea { 50, 50, 40, 30 };
+const juce::Rectangle<int> tintElsewhere { 300, 40, 40, 30 };
+
+struct LayerCase
+{
+    const char* name;
+    std::function<void (Tint& tint, Swatch& under, SwatchEditor& editor)> change;
+    std::vector<std::pair<juce::Point<int>, juce::Colour>> expected;
+};
+
+class FrameworkLayer : public testsupport::OpenGLEditorFixture,
+                       public ::testing::WithParamInterface<LayerCase>
+{
+protected:
+    void SetUp() override
+    {
+        OpenGLEditorFixture::SetUp();
+
+        if (IsSkipped())
+            return;
+
+        // A swatch away from the tint changes on every tick, so that frames
+        // keep coming that draw again only there.
+        openEditor ({ { red, red, upperArea }, { blue, blue, elsewhere } });
+        editor->swatches[1]->signalEveryTick = true;
+        tint.setBounds (tintArea);
+        editor->content.addAndMakeVisible (tint);
+        settle();
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE (probe->waitForFrames (4));
+        testsupport::runMessageLoopFor (100);
+        ASSERT_TRUE (probe->waitForFrames (4));
+    }
+
+    Tint tint;
+};
+
+TEST_P (FrameworkLayer, ShowsOnceOverThePictureAndFollowsChanges)
+{
+    GetParam().change (tint, *editor->swatches[0], *editor);
+    settle();
+
+    const auto shot = testsupport::captureScreenArea (editor->getScreenBounds());
+    ASSERT_TRUE (shot.isValid());
+
+    for (const auto& [point, colour] : GetParam().expected)
+    {
+        const auto seen = shot.getPixelAt (point.x, point.y);
+        EXPECT_TRUE (testsupport::coloursMatch (seen, colour))
+            << "at " << point.toString() << " saw " << seen.toDisplayString (false) << ", expected " << colour.toDisplayString (false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes,
+    FrameworkLayer,
+    ::testing::Values (
+        LayerCase { "nothing", [] (Tint&, Swatch&, SwatchEditor&) {}, { { tintArea.getCentre(), whiteOverRed }, { { 120, 90 }, red } } },
+        LayerCase { "recoloured",
+                    [] (Tint& tint, Swatch&, SwatchEditor&) {
+                        tint.colour = juce::Colours::blue;
+                        tint.repaint();
+                    },
+                    { { tintArea.getCentre(), blueOverRed } } },
+        LayerCase { "hidden",
+                    [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setVisible (false); },
+                    { { tintArea.getCentre(), red } } },
+        LayerCase { "moved",
+                    [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setBounds (tintElsewhere); },
+                    { { tintArea.getCentre(), red }, { tintElsewhere.getCentre(), juce::Colour (128, 128, 128) } } },
+        LayerCase { "pictureUnderItRecoloured",
+                    [] (Tint&, Swatch& under, SwatchEditor&) {
+                        under.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                        under.signalPaint (false);
+                    },
+                    { { tintArea.getCentre(), whiteOverYellow }, { { 120, 90 }, juce::Colours::yellow } } },
+        // A repaint of the editor itself reaches no watched component: the
+        // framework paints unannounced, and the next frames catch up.
+        LayerCase { "repaintedThroughTheEditor",
+                    [] (Tint& tint, Swatch&, SwatchEditor& editor) {
+                        tint.colour = juce::Colours::blue;
+                        editor.repaint();
+                    },
+                    { { tintArea.getCentre(), blueOverRed } } }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+using LayerFrames = testsupport::OpenGLEditorFixture;
+
+TEST_F (LayerFrames, FramesInWhichTheFrameworkPaintsNothingLayItsLayerThemselves)
+{
+    openEditor ({ { red, red, upperArea }, { blue, blue, elsewhere } });
+    editor->swatches[1]->signalEveryTick = true;
+    ASSERT_TRUE (probe->waitForFrames (6));
+    EXPECT_EQ (editor->context.getLastSurfaceUpdate(), zarq::WindowOpenGLContext::SurfaceUpdate::shownPicture);
+}
 } // namespace
