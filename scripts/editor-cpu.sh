@@ -74,12 +74,14 @@ measure() {
     else
         awk -v a="$t0" -v b="$t1" -v s="$secs" -v k="$(getconf CLK_TCK)" \
             'BEGIN { printf "  cpu_per_s %.3f\n", (b - a) / k / s }'
-        # The five threads that cost the most, summed by name.
+        # The threads that cost the most, summed by name (the software
+        # renderer's worker threads also as one line).
         awk -v s="$secs" -v k="$(getconf CLK_TCK)" \
             'NR == FNR { before[$1] = $2; next }
-             { used[$3] += $2 - before[$1] }
-             END { for (n in used) if (used[n] > 0) printf "    %-20s %.3f\n", n, used[n] / k / s }' \
-            "$work/before" "$work/after" | sort -k2 -rn | head -5
+             { used[$3] += $2 - before[$1]; if ($3 ~ /^llvmpipe-/) workers += $2 - before[$1] }
+             END { for (n in used) if (used[n] > 0) printf "    %-20s %.3f\n", n, used[n] / k / s;
+                   printf "    %-20s %.3f\n", "(llvmpipe-*)", workers / k / s }' \
+            "$work/before" "$work/after" | sort -k2 -rn | head -8
     fi
     rm -rf "$work"
 }

@@ -24,13 +24,29 @@ const juce::Rectangle<int> upperArea { 40, 40, 100, 60 };
 const juce::Rectangle<int> lowerArea { 90, 40, 100, 60 };
 const juce::Rectangle<int> elsewhere { 240, 180, 100, 60 };
 
+using ExpectedColours = std::vector<std::pair<juce::Point<int>, juce::Colour>>;
+
+/** Each point of the editor shows its colour on the screen. */
+void expectOnScreen (juce::Component& editor, const ExpectedColours& expected)
+{
+    const auto shot = testsupport::captureScreenArea (editor.getScreenBounds());
+    ASSERT_TRUE (shot.isValid());
+
+    for (const auto& [point, colour] : expected)
+    {
+        const auto seen = shot.getPixelAt (point.x, point.y);
+        EXPECT_TRUE (testsupport::coloursMatch (seen, colour))
+            << "at " << point.toString() << " saw " << seen.toDisplayString (false) << ", expected " << colour.toDisplayString (false);
+    }
+}
+
 struct ChangeCase
 {
     const char* name;
     std::function<void (Swatch& upper, Swatch& lower)> change;
 
     // Points of the editor and the colour each must show afterwards.
-    std::vector<std::pair<juce::Point<int>, juce::Colour>> expected;
+    ExpectedColours expected;
 };
 
 class KeptPicture : public testsupport::OpenGLEditorFixture,
@@ -52,15 +68,7 @@ TEST_P (KeptPicture, AChangeShowsAndLeavesNothingBehind)
     testsupport::runMessageLoopFor (60);
     ASSERT_TRUE (probe->waitForFrames (2));
 
-    const auto shot = testsupport::captureScreenArea (editor->getScreenBounds());
-    ASSERT_TRUE (shot.isValid());
-
-    for (const auto& [point, colour] : GetParam().expected)
-    {
-        const auto seen = shot.getPixelAt (point.x, point.y);
-        EXPECT_TRUE (testsupport::coloursMatch (seen, colour))
-            << "at " << point.toString() << " saw " << seen.toDisplayString (false) << ", expected " << colour.toDisplayString (false);
-    }
+    expectOnScreen (*editor, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -112,7 +120,7 @@ struct LayerCase
 {
     const char* name;
     std::function<void (Tint& tint, Swatch& under, SwatchEditor& editor)> change;
-    std::vector<std::pair<juce::Point<int>, juce::Colour>> expected;
+    ExpectedColours expected;
 };
 
 class FrameworkLayer : public testsupport::OpenGLEditorFixture,
@@ -150,15 +158,7 @@ TEST_P (FrameworkLayer, ShowsOnceOverThePictureAndFollowsChanges)
     GetParam().change (tint, *editor->swatches[0], *editor);
     settle();
 
-    const auto shot = testsupport::captureScreenArea (editor->getScreenBounds());
-    ASSERT_TRUE (shot.isValid());
-
-    for (const auto& [point, colour] : GetParam().expected)
-    {
-        const auto seen = shot.getPixelAt (point.x, point.y);
-        EXPECT_TRUE (testsupport::coloursMatch (seen, colour))
-            << "at " << point.toString() << " saw " << seen.toDisplayString (false) << ", expected " << colour.toDisplayString (false);
-    }
+    expectOnScreen (*editor, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
