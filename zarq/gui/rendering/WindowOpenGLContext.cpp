@@ -52,13 +52,17 @@ public:
             // The framework's pass paints into its own frame buffer, bound
             // now: note its texture.
             GLint texture = 0;
-            GLint type = GL_NONE;
-            glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
 
-            if (type == GL_TEXTURE)
-                glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+            if (juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget() != 0)
+            {
+                GLint type = GL_NONE;
+                glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
 
-            context.frameworkTexture = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget() != 0 ? (unsigned int) texture : 0u;
+                if (type == GL_TEXTURE)
+                    glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+            }
+
+            context.frameworkTexture = (unsigned int) texture;
             context.frameworkPainted = true;
         }
 
