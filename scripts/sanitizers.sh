@@ -47,6 +47,13 @@ run_unit_tests()
 # tests replace them to count allocations.)
 build_address()
 {
+    # A folder that another compiler configured (the AddressSanitizer build
+    # used GCC before) starts afresh: CMake keeps the compiler it found first.
+    local cache="$build_root/build-asan/CMakeCache.txt"
+    if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' "$cache"; then
+        rm -rf "$build_root/build-asan"
+    fi
+
     CC=clang CXX=clang++ BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo \
         BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
         -DKALVO_PRECOMPILE_HEADERS=ON \
