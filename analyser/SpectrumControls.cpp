@@ -2,9 +2,9 @@
 
 #include "analyser/FrequencyLabels.h"
 #include "processor/KovuIdentifiers.h"
+#include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/dsp/LogarithmicRange.h"
-#include "zarq/gui/rendering/AbortableMessageLock.h"
 
 #include <cmath>
 

@@ -6,6 +6,9 @@
 
 namespace
 {
+// How long a destroying thread waits for the message thread (see the destructor).
+constexpr int destructionWaitMs = 1000;
+
 const juce::String kalvoName ("Kalvo");
 
 /** Set on a thread once it has run an audio callback. */
@@ -54,6 +57,15 @@ KovuAudioProcessor::~KovuAudioProcessor()
     // for its own thread to be gone.
     inputAnalyzer.getFFTProcessing().signalThreadShouldExit();
     outputAnalyzer.getFFTProcessing().signalThreadShouldExit();
+
+    // Hosts may destroy the processor on a thread of their own while the
+    // message thread (on Linux the plug-in wrapper's own) still runs its
+    // timers: the parameter tree's flush and the callbacks' ticks would then
+    // run on members being destroyed. The message thread is held from here
+    // until the last member is gone. The wait is bounded, so a host whose
+    // message thread waits for this one costs a delay, not a hang.
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
+        destructionGuard.hold.emplace (&destructionGuard.lock, destructionWaitMs);
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -11,6 +12,7 @@
 #include "processor/PluginWithDebugger.h"
 #include "processor/ProcessingStatus.h"
 #include "zarq/core/APVTSCallback.h"
+#include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/ValueTreeCallback.h"
 #include "zarq/core/ZARQApplicationProperties.h"
 #include "zarq/dsp/DrumFilter.h"
@@ -53,6 +55,18 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static constexpr int bandsPerGroup = ParameterIDs::bandsPerGroup;
+
+private:
+    // Holds the message thread while the members are destroyed (see the
+    // destructor). Declared first, so destroyed last.
+    struct DestructionGuard
+    {
+        zarq::AbortableMessageLock lock;
+        std::optional<zarq::AbortableMessageLock::ScopedTryLock> hold;
+    };
+    DestructionGuard destructionGuard;
+
+public:
     juce::AudioProcessorValueTreeState parameterState;
     juce::ValueTree pluginState;
     juce::dsp::ProcessSpec processSpec;

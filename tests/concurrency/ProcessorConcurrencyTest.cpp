@@ -270,3 +270,34 @@ TEST (ProcessorConcurrency, MasterTranspositionAutomatedWhileTheFundamentalMoves
     fundamentalMoves.join();
     expectHealthyAudio (report);
 }
+
+TEST (ProcessorConcurrency, DestroyedOnAHostThreadWhileTheMessageThreadRunsItsTimers)
+{
+    // Plug-in wrappers on Linux run the message loop on a thread of their
+    // own, and hosts create and destroy instances on theirs. Each round
+    // changes parameters until the instance is destroyed, so that the
+    // parameter tree's flush timer and the callbacks' ticks have work on the
+    // message thread right then; sanitizers see a destruction under them.
+    constexpr int rounds = 20;
+    std::atomic<int> roundsDone { 0 };
+
+    std::thread host ([&] {
+        juce::Random random (13);
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto processor = std::make_unique<KovuAudioProcessor>();
+            const auto parameters = processor->getParameters();
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 20.0 + random.nextInt (20);
+
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+                parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+
+            processor.reset();
+            ++roundsDone;
+        }
+    });
+
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return roundsDone.load() == rounds; }, 60000));
+    host.join();
+}

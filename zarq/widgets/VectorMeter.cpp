@@ -1,6 +1,6 @@
 #include "zarq/widgets/VectorMeter.h"
 
-#include "zarq/gui/rendering/AbortableMessageLock.h"
+#include "zarq/core/AbortableMessageLock.h"
 #include "zarq/gui/rendering/WindowOpenGLContext.h"
 
 #include <cmath>

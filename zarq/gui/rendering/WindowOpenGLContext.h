@@ -1,7 +1,7 @@
 #pragma once
 
+#include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/TimerAction.h"
-#include "zarq/gui/rendering/AbortableMessageLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

@@ -1,7 +1,7 @@
 // Holding the message thread from another thread: granted while the message
 // thread answers, given up when it does not, ended at once by an abort.
 
-#include "zarq/gui/rendering/AbortableMessageLock.h"
+#include "zarq/core/AbortableMessageLock.h"
 
 #include "support/MessageLoop.h"
 

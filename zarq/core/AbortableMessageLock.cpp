@@ -1,4 +1,4 @@
-#include "zarq/gui/rendering/AbortableMessageLock.h"
+#include "zarq/core/AbortableMessageLock.h"
 
 namespace zarq
 {

@@ -6,8 +6,9 @@
 
 namespace zarq
 {
-/** Lets another thread (the OpenGL render thread) hold the message thread
-    for a short scope without ever risking a hang.
+/** Lets another thread (the OpenGL render thread, a host thread destroying
+    the processor) hold the message thread for a short scope without ever
+    risking a hang.
 
     A framework message-manager lock waits until the message thread answers.
     On the render thread that can be for ever: the message thread may itself
