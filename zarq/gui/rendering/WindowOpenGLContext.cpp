@@ -30,6 +30,16 @@ juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<in
 
     return area;
 }
+
+// Copies the given areas of one frame buffer to the same places in another.
+void copyAreas (const juce::OpenGLExtensionFunctions& ext, GLuint from, GLuint to, const juce::RectangleList<int>& areas)
+{
+    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
+    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
+
+    for (const auto area : areas)
+        glBlitFramebuffer (area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(), area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
 } // namespace
 
 /** Stands in as the cached image of a watched component: it paints the
@@ -472,11 +482,7 @@ void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
     const auto& ext = openGLContext.extensions;
 
     if (keepsPicture)
-    {
-        ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, composed.getFrameBufferID());
-        ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
-        glBlitFramebuffer (0, 0, surface.getWidth(), surface.getHeight(), 0, 0, surface.getWidth(), surface.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+        copyAreas (ext, composed.getFrameBufferID(), surfaceFrameBuffer, surface);
 
     ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
     lastSurfaceUpdate = SurfaceUpdate::withFrameworkPass;
@@ -522,11 +528,7 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     // The picture in the changed areas, with the layer over them as the
     // framework's pass lays it (premultiplied; the quad's corners are given
     // from the top left).
-    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, composed.getFrameBufferID());
-    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, shown.getFrameBufferID());
-
-    for (const auto area : areas)
-        glBlitFramebuffer (area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(), area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    copyAreas (ext, composed.getFrameBufferID(), shown.getFrameBufferID(), areas);
 
     ext.glBindFramebuffer (GL_FRAMEBUFFER, shown.getFrameBufferID());
     glViewport (0, 0, surface.getWidth(), surface.getHeight());
@@ -540,9 +542,7 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     glDisable (GL_BLEND);
     shownCurrent = true;
 
-    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, shown.getFrameBufferID());
-    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, surfaceFrameBuffer);
-    glBlitFramebuffer (0, 0, surface.getWidth(), surface.getHeight(), 0, 0, surface.getWidth(), surface.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    copyAreas (ext, shown.getFrameBufferID(), surfaceFrameBuffer, surface);
 
     // The framework's own pass over the surface draws nothing: the scissor
     // is left empty. (Left to another frame buffer instead, the surface was
