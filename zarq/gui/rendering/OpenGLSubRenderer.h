@@ -122,6 +122,10 @@ public:
         nothing there. Render thread. */
     juce::Rectangle<int> composedArea;
 
+    /** Whether the current frame draws this node anew: its content changed,
+        it draws every frame, or its area changed. Render thread. */
+    bool changedThisFrame = false;
+
 protected:
     /** Takes this node out of the tree for good: no later frame draws it and
         no queued task calls it. Called first thing by the destructors of the

@@ -42,6 +42,103 @@ void copyAreas (const juce::OpenGLExtensionFunctions& ext, GLuint from, GLuint t
 }
 } // namespace
 
+/** Copies areas of one picture (the texture of a frame buffer of the
+    surface's size) to the same places in the frame buffer bound, pixel for
+    pixel, by drawing them: unlike a blit, a draw keeps the frame buffer bound,
+    so Mesa's software renderers need not finish what is pending in it first.
+    Render thread, in its context. */
+class WindowOpenGLContext::PictureCopier
+{
+public:
+    explicit PictureCopier (juce::OpenGLContext& contextToUse)
+        : context (contextToUse),
+          program (contextToUse)
+    {
+        ready = program.addVertexShader ("#version 150\n"
+                                         "in vec2 position;\n"
+                                         "uniform vec2 surfaceSize;\n"
+                                         "void main() { gl_Position = vec4 (position / surfaceSize * 2.0 - 1.0, 0.0, 1.0); }\n")
+                && program.addFragmentShader ("#version 150\n"
+                                              "uniform sampler2D picture;\n"
+                                              "out vec4 colour;\n"
+                                              "void main() { colour = texelFetch (picture, ivec2 (gl_FragCoord.xy), 0); }\n")
+                && program.link();
+
+        if (! ready)
+            return;
+
+        positionAttribute = context.extensions.glGetAttribLocation (program.getProgramID(), "position");
+        surfaceSizeUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "surfaceSize");
+        pictureUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "picture");
+        context.extensions.glGenVertexArrays (1, &vertexArray);
+        context.extensions.glGenBuffers (1, &vertexBuffer);
+        ready = positionAttribute >= 0 && vertexArray != 0 && vertexBuffer != 0;
+    }
+
+    ~PictureCopier()
+    {
+        if (vertexBuffer != 0)
+            context.extensions.glDeleteBuffers (1, &vertexBuffer);
+
+        if (vertexArray != 0)
+            context.extensions.glDeleteVertexArrays (1, &vertexArray);
+    }
+
+    bool isReady() const noexcept { return ready; }
+
+    /** Copies the areas (pixels, origin bottom-left) of the picture texture
+        into the frame buffer bound, whose viewport is the whole surface. */
+    void copy (GLuint pictureTexture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
+    {
+        auto& ext = context.extensions;
+
+        vertices.clearQuick();
+
+        for (const auto area : areas)
+        {
+            const auto l = (float) area.getX(), r = (float) area.getRight();
+            const auto b = (float) area.getY(), t = (float) area.getBottom();
+
+            for (const auto v : { l, b, r, b, l, t, l, t, r, b, r, t })
+                vertices.add (v);
+        }
+
+        if (vertices.isEmpty())
+            return;
+
+        GLint previousVertexArray = 0;
+        glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousVertexArray);
+
+        glDisable (GL_BLEND);
+        program.use();
+        ext.glUniform2f (surfaceSizeUniform, (GLfloat) surface.getWidth(), (GLfloat) surface.getHeight());
+        ext.glUniform1i (pictureUniform, 0);
+        ext.glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, pictureTexture);
+
+        ext.glBindVertexArray (vertexArray);
+        ext.glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+        ext.glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) ((size_t) vertices.size() * sizeof (float)), vertices.getRawDataPointer(), GL_STREAM_DRAW);
+        ext.glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        ext.glEnableVertexAttribArray ((GLuint) positionAttribute);
+        glDrawArrays (GL_TRIANGLES, 0, vertices.size() / 2);
+        ext.glDisableVertexAttribArray ((GLuint) positionAttribute);
+        ext.glBindBuffer (GL_ARRAY_BUFFER, 0);
+        ext.glBindVertexArray ((GLuint) previousVertexArray);
+
+        glBindTexture (GL_TEXTURE_2D, 0);
+        ext.glUseProgram (0);
+    }
+
+private:
+    juce::OpenGLContext& context;
+    juce::OpenGLShaderProgram program;
+    GLint positionAttribute = -1, surfaceSizeUniform = -1, pictureUniform = -1;
+    GLuint vertexArray = 0, vertexBuffer = 0;
+    juce::Array<float> vertices;
+    bool ready = false;
+};
+
 /** Stands in as the cached image of a watched component: it paints the
     component as the framework would without one, and tells the window
     context of every repaint under it (message thread) and of every pass in
@@ -254,6 +351,13 @@ void WindowOpenGLContext::renderOpenGL()
     // The last frame may have left the scissor on (see showWithLayer()).
     glDisable (GL_SCISSOR_TEST);
 
+    if (! std::exchange (rendererChecked, true))
+        surfaceKeepsPicture = ! clearEachFrame.load() && rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER));
+
+    // The surface shows the whole picture only after a frame that left it so.
+    if (! std::exchange (surfaceShownLastFrame, false) && surfaceKeepsPicture.load())
+        shownCurrent = false;
+
     if (clearEachFrame.load())
         clearToBlack();
 
@@ -319,14 +423,21 @@ bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
 
     // A node that moved, appeared or went leaves its old area and takes its
     // new one; one that changed in place takes its area.
+    node.changedThisFrame = true;
+
     if (area != node.composedArea)
     {
         damage.add (node.composedArea);
         damage.add (area);
+        areasChanged = true;
     }
     else if (changed || node.redrawsEveryFrame())
     {
         damage.add (area);
+    }
+    else
+    {
+        node.changedThisFrame = false;
     }
 
     node.composedArea = area;
@@ -344,22 +455,41 @@ bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
     return complete;
 }
 
-void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area)
+void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk)
 {
     if (! node.openGLVisible.load())
         return;
 
     if (! node.renderBlocked.load() && node.composedArea.intersects (area))
     {
-        const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-        node.renderOpenGL();
+        const auto index = walk.count++;
 
-        // Whatever the node changed, the next one draws into the same frame
-        // buffer and viewport, clipped to the same area.
-        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-        restoreSavedViewport();
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        if (! walk.draw)
+        {
+            if (node.changedThisFrame)
+            {
+                if (walk.firstChanging < 0)
+                {
+                    walk.firstChanging = index;
+                    walk.firstChangingNode = &node;
+                }
+
+                walk.lastChanging = index;
+                walk.lastChangingNode = &node;
+            }
+        }
+        else if (index >= walk.from && index < walk.to)
+        {
+            const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+            node.renderOpenGL();
+
+            // Whatever the node changed, the next one draws into the same
+            // frame buffer and viewport, clipped to the same area.
+            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
+            restoreSavedViewport();
+            glEnable (GL_SCISSOR_TEST);
+            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        }
     }
 
     const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
@@ -368,13 +498,160 @@ void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<
     {
         // The children change on the message thread: all of them are drawn
         // in the next frame.
+        walk.complete = false;
         fullRedrawRequested = true;
         FrameRequests::request();
         return;
     }
 
     for (auto* child : node.children)
-        composeNode (*child, area);
+        composeNode (*child, area, walk);
+}
+
+bool WindowOpenGLContext::composeTargets (juce::Rectangle<int> area, NodeWalk& walk)
+{
+    const juce::ScopedLock sl (targetsLock);
+
+    for (auto* target : targets)
+    {
+        if (! attached.load() || resizing.load())
+        {
+            fullRedrawRequested = true;
+            walk.complete = false;
+            return false;
+        }
+
+        if (target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
+            composeNode (*target, area, walk);
+    }
+
+    return true;
+}
+
+void WindowOpenGLContext::dropTouchedLayerCopies (const juce::RectangleList<int>& damage)
+{
+    const auto touched = [&damage] (const LayerCopies& copies) {
+        auto keptFor = false, touchedOtherwise = false;
+
+        for (const auto area : damage)
+        {
+            if (area == copies.area)
+                keptFor = true;
+            else if (area.intersects (copies.area))
+                touchedOtherwise = true;
+        }
+
+        return touchedOtherwise || ! keptFor;
+    };
+
+    layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), touched), layerCopies.end());
+}
+
+void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers)
+{
+    const auto& ext = openGLContext.extensions;
+
+    const auto drawRange = [this, area] (int from, int to) {
+        NodeWalk walk;
+        walk.from = from;
+        walk.to = to;
+        return composeTargets (area, walk) && walk.complete;
+    };
+
+    const auto drawAll = [this, &drawRange] {
+        clearToBlack();
+        drawRange (0, std::numeric_limits<int>::max());
+    };
+
+    NodeWalk look;
+    look.draw = false;
+
+    if (! mayKeepLayers || ! composeTargets (area, look) || ! look.complete || look.firstChanging < 0)
+    {
+        layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area.intersects (area); }),
+                           layerCopies.end());
+        drawAll();
+        return;
+    }
+
+    // Copies are kept for an area only from the second frame in a row in
+    // which the same targets change there: a single change costs no more.
+    auto copies = std::find_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area == area; });
+
+    if (copies == layerCopies.end() || copies->firstChanging != look.firstChangingNode || copies->lastChanging != look.lastChangingNode)
+    {
+        if (copies != layerCopies.end())
+            *copies = { area, look.firstChangingNode, look.lastChangingNode };
+        else if (layerCopies.size() < (size_t) maxRedrawnAreas)
+            layerCopies.push_back ({ area, look.firstChangingNode, look.lastChangingNode });
+
+        drawAll();
+        return;
+    }
+
+    const auto restoreTarget = [&ext, frameBuffer, area] {
+        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    };
+
+    auto complete = true;
+
+    // What lies under the first changing target.
+    if (look.firstChanging > 0 && copies->hasBelow)
+    {
+        copyPicture (belowChanging, frameBuffer, surface, area);
+        restoreSavedViewport();
+        restoreTarget();
+        ++keptLayersLaid;
+    }
+    else
+    {
+        clearToBlack();
+
+        if (look.firstChanging > 0)
+        {
+            complete = drawRange (0, look.firstChanging);
+            copyAreas (ext, frameBuffer, belowChanging.getFrameBufferID(), area);
+            restoreTarget();
+            copies->hasBelow = complete;
+        }
+    }
+
+    complete = drawRange (look.firstChanging, look.lastChanging + 1) && complete;
+
+    // What lies over the last changing target: drawn once over transparent
+    // black, then laid over the area, premultiplied, in every frame.
+    if (look.lastChanging + 1 < look.count)
+    {
+        if (copies->hasAbove)
+        {
+            ++keptLayersLaid;
+        }
+        else
+        {
+            ext.glBindFramebuffer (GL_FRAMEBUFFER, aboveChanging.getFrameBufferID());
+            glEnable (GL_SCISSOR_TEST);
+            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+            glClear (GL_COLOR_BUFFER_BIT);
+            complete = drawRange (look.lastChanging + 1, std::numeric_limits<int>::max()) && complete;
+            copies->hasAbove = complete;
+            restoreTarget();
+        }
+
+        glViewport (0, 0, surface.getWidth(), surface.getHeight());
+        ext.glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, aboveChanging.getTextureID());
+        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
+        glBindTexture (GL_TEXTURE_2D, 0);
+        glDisable (GL_BLEND);
+        restoreSavedViewport();
+        restoreTarget();
+    }
+
+    if (! complete)
+        layerCopies.erase (copies);
 }
 
 void WindowOpenGLContext::composeFrame()
@@ -423,6 +700,28 @@ void WindowOpenGLContext::composeFrame()
     if (damage.getNumRectangles() > maxRedrawnAreas)
         damage = damage.getBounds();
 
+    // Kept layer copies hold only while no area changed, and only for the
+    // very areas they were kept for.
+    if (std::exchange (areasChanged, false) || redrawAll || ! keepsPicture)
+        layerCopies.clear();
+
+    dropTouchedLayerCopies (damage);
+    keptLayersLaid = 0;
+
+    if (keepsPicture && (belowChanging.getWidth() != surface.getWidth() || belowChanging.getHeight() != surface.getHeight()))
+    {
+        layerCopies.clear();
+
+        if (! belowChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight())
+            || ! aboveChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
+        {
+            belowChanging.release();
+            aboveChanging.release();
+        }
+    }
+
+    const auto mayKeepLayers = keepsPicture && ! redrawAll && belowChanging.getFrameBufferID() != 0 && aboveChanging.getFrameBufferID() != 0;
+
     openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
     glViewport (0, 0, surface.getWidth(), surface.getHeight());
     glGetIntegerv (GL_VIEWPORT, savedViewport);
@@ -432,21 +731,7 @@ void WindowOpenGLContext::composeFrame()
         areaBeingRedrawn = area;
         glEnable (GL_SCISSOR_TEST);
         glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-        clearToBlack();
-
-        const juce::ScopedLock sl (targetsLock);
-
-        for (auto* target : targets)
-        {
-            if (! attached.load() || resizing.load())
-            {
-                fullRedrawRequested = true;
-                break;
-            }
-
-            if (target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
-                composeNode (*target, area);
-        }
+        composeArea (area, frameBuffer, surface, mayKeepLayers);
     }
 
     areaBeingRedrawn = {};
@@ -512,7 +797,15 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     if (layer == 0)
         return false;
 
-    if (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight())
+    // A surface that keeps its picture is itself the shown picture;
+    // otherwise that is kept in a frame buffer and copied to the surface.
+    const auto toSurface = surfaceKeepsPicture.load();
+
+    // A surface of a new size holds no picture yet.
+    if (toSurface && std::exchange (shownSurface, surface) != surface)
+        shownCurrent = false;
+
+    if (! toSurface && (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight()))
     {
         shownCurrent = false;
 
@@ -520,6 +813,7 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
             return false;
     }
 
+    const auto target = toSurface ? surfaceFrameBuffer : shown.getFrameBufferID();
     juce::RectangleList<int> areas (surface);
 
     if (shownCurrent)
@@ -528,9 +822,9 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     // The picture in the changed areas, with the layer over them as the
     // framework's pass lays it (premultiplied; the quad's corners are given
     // from the top left).
-    copyAreas (ext, composed.getFrameBufferID(), shown.getFrameBufferID(), areas);
+    copyPicture (composed, target, surface, areas);
 
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, shown.getFrameBufferID());
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, target);
     glViewport (0, 0, surface.getWidth(), surface.getHeight());
     ext.glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_2D, layer);
@@ -541,8 +835,10 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     glBindTexture (GL_TEXTURE_2D, 0);
     glDisable (GL_BLEND);
     shownCurrent = true;
+    surfaceShownLastFrame = toSurface;
 
-    copyAreas (ext, shown.getFrameBufferID(), surfaceFrameBuffer, surface);
+    if (! toSurface)
+        copyPicture (shown, surfaceFrameBuffer, surface, surface);
 
     // The framework's own pass over the surface draws nothing: the scissor
     // is left empty. (Left to another frame buffer instead, the surface was
@@ -555,11 +851,50 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     return true;
 }
 
+void WindowOpenGLContext::copyPicture (const juce::OpenGLFrameBuffer& from,
+                                       unsigned int to,
+                                       juce::Rectangle<int> surface,
+                                       const juce::RectangleList<int>& areas)
+{
+    if (copier == nullptr)
+        copier = std::make_unique<PictureCopier> (openGLContext);
+
+    if (! copier->isReady())
+    {
+        copyAreas (openGLContext.extensions, from.getFrameBufferID(), to, areas);
+        return;
+    }
+
+    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, to);
+    glViewport (0, 0, surface.getWidth(), surface.getHeight());
+    copier->copy (from.getTextureID(), surface, areas);
+}
+
+bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Mesa's software renderers on X11 draw into a back buffer of their own
+    // and copy it to the window on a swap, leaving it as it was.
+    const juce::String vendorName (reinterpret_cast<const char*> (vendor != nullptr ? vendor : (const GLubyte*) ""));
+    const juce::String rendererName (reinterpret_cast<const char*> (renderer != nullptr ? renderer : (const GLubyte*) ""));
+
+    return vendorName.containsIgnoreCase ("Mesa") && (rendererName.startsWith ("llvmpipe") || rendererName.startsWith ("softpipe"));
+#else
+    juce::ignoreUnused (vendor, renderer);
+    return false;
+#endif
+}
+
 void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
     composed.release();
     shown.release();
+    belowChanging.release();
+    aboveChanging.release();
+    layerCopies.clear();
+    copier.reset();
+    rendererChecked = false;
     shownCurrent = false;
     frameworkTexture = 0;
     fullRedrawRequested = true;

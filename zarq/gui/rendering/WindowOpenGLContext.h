@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace zarq
@@ -41,6 +43,14 @@ public:
     surface. A target leaving or changing its place in the order redraws the
     whole picture.
 
+    While the same targets change in the same area frame after frame (a
+    spectrum, a meter), the targets drawn before the first of them and after
+    the last are not drawn again: the area as it stood under the changing
+    ones is kept in a frame buffer and copied back, and what lies over them
+    is kept (premultiplied, over transparent black) in another and laid over
+    them. Any other change in that area, and any change of an area, drops
+    these copies.
+
     Over the picture the framework lays the components it paints itself
     (texts, value boxes) after each frame, from a texture of the surface's
     size, in a pass over the whole surface. In a frame in which the
@@ -51,7 +61,13 @@ public:
     the surface and leaves the scissor empty for the framework's own pass,
     which then draws nothing. A frame in which the framework paints shows
     the picture with the framework's pass as before; the next one brings
-    the shown picture up to date with the new layer. */
+    the shown picture up to date with the new layer. Where the surface keeps
+    its picture from one frame to the next (Mesa's software renderers, which
+    copy the back buffer to the window on a swap), the surface itself is the
+    shown picture, and a frame brings only the changed areas up to date
+    there. Copies between these pictures are drawn, not blitted: a draw
+    leaves the frame buffer bound, which spares software renderers from
+    finishing all pending work first. */
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
@@ -139,6 +155,10 @@ public:
         surface on the named operating system. */
     static bool shouldClearEachFrame (const juce::String& operatingSystemName);
 
+    /** Whether the named OpenGL renderer keeps the picture of a window's
+        back buffer through a swap (the renderer copies it to the window). */
+    static bool rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer);
+
     /** Restores the viewport read before the current target was drawn. */
     void restoreSavedViewport();
 
@@ -168,6 +188,15 @@ public:
         thread. */
     void frameworkLayerChanged() noexcept { frameworkRepaintPending = true; }
 
+    /** How many kept copies (of what lies under or over the changing
+        targets of an area) the last frame laid instead of drawing those
+        targets again. Render thread. */
+    int getKeptLayersLaid() const noexcept { return keptLayersLaid.load(); }
+
+    /** Whether the window's surface keeps its picture from one frame to the
+        next, so that a frame brings only what changed up to date there. */
+    bool surfaceKeepsItsPicture() const noexcept { return surfaceKeepsPicture.load(); }
+
     /** How the last frame brought the surface up to date. Render thread. */
     enum class SurfaceUpdate
     {
@@ -189,8 +218,39 @@ private:
         list was busy (the picture is then drawn whole). Render thread. */
     bool collectDamage (OpenGLSubRenderer& node, bool ancestorsVisible, juce::Rectangle<int> surface, juce::RectangleList<int>& damage);
 
-    /** Draws node and the nodes under it that overlap area. Render thread. */
-    void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area);
+    /** Which of the nodes that overlap an area a walk over the tree draws:
+        they are counted in drawing order, and those from `from` up to (not
+        including) `to` are drawn. A walk that only looks (`draw` false)
+        notes the first and the last of them that change in this frame. */
+    struct NodeWalk
+    {
+        bool draw = true;
+        int from = 0;
+        int to = std::numeric_limits<int>::max();
+
+        int count = 0;
+        int firstChanging = -1;
+        int lastChanging = -1;
+        const OpenGLSubRenderer* firstChangingNode = nullptr;
+        const OpenGLSubRenderer* lastChangingNode = nullptr;
+
+        // False when a child list was busy or the frame was stopped.
+        bool complete = true;
+    };
+
+    /** Walks node and the nodes under it that overlap area. Render thread. */
+    void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk);
+
+    /** Walks every target over area; false when the frame must stop. */
+    bool composeTargets (juce::Rectangle<int> area, NodeWalk& walk);
+
+    /** Draws area again (the scissor and the frame buffer set), laying kept
+        copies for the targets around those that change there when it can. */
+    void composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers);
+
+    /** Drops the kept copies that the frame's damage touches other than as
+        the very area they were kept for. */
+    void dropTouchedLayerCopies (const juce::RectangleList<int>& damage);
 
     /** Brings the kept picture up to date and copies it to the surface. */
     void composeFrame();
@@ -208,6 +268,13 @@ private:
     unsigned int getFrameworkTexture (juce::Rectangle<int> surface);
 
     class FrameworkPaintWatcher;
+    class PictureCopier;
+
+    /** Copies areas of a picture of the surface's size to the same places
+        in the frame buffer `to`, which stays bound. Render thread. */
+    void copyPicture (const juce::OpenGLFrameBuffer& from, unsigned int to, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
+
+    std::unique_ptr<PictureCopier> copier;
 
     // Set on the message thread by a repaint the framework will paint; taken
     // by the next frame, which holds the message thread.
@@ -223,6 +290,30 @@ private:
     juce::OpenGLFrameBuffer shown;
     bool shownCurrent = false;
     std::atomic<SurfaceUpdate> lastSurfaceUpdate { SurfaceUpdate::none };
+
+    // Whether the surface keeps its picture through a swap (known from the
+    // renderer at the first frame of each context), and whether it showed
+    // the picture with the layer at the end of the last frame.
+    std::atomic<bool> surfaceKeepsPicture { false };
+    bool rendererChecked = false;
+    bool surfaceShownLastFrame = false;
+    juce::Rectangle<int> shownSurface;
+
+    // What an area held under and over the targets that changed in it, when
+    // the same targets keep changing there. Render thread.
+    struct LayerCopies
+    {
+        juce::Rectangle<int> area;
+        const OpenGLSubRenderer* firstChanging = nullptr;
+        const OpenGLSubRenderer* lastChanging = nullptr;
+        bool hasBelow = false;
+        bool hasAbove = false;
+    };
+
+    std::vector<LayerCopies> layerCopies;
+    juce::OpenGLFrameBuffer belowChanging, aboveChanging;
+    bool areasChanged = false;
+    std::atomic<int> keptLayersLaid { 0 };
 
     // The kept picture; render thread.
     juce::OpenGLFrameBuffer composed;

@@ -123,31 +123,45 @@ struct LayerCase
     ExpectedColours expected;
 };
 
-class FrameworkLayer : public testsupport::OpenGLEditorFixture,
-                       public ::testing::WithParamInterface<LayerCase>
+/** An editor with a swatch that changes on every tick, so that frames keep
+    coming that draw again only where it is; settle() lets a change show. */
+template <typename Case>
+class TickingPicture : public testsupport::OpenGLEditorFixture,
+                       public ::testing::WithParamInterface<Case>
 {
 protected:
     void SetUp() override
     {
         OpenGLEditorFixture::SetUp();
 
-        if (IsSkipped())
+        if (this->IsSkipped())
             return;
 
-        // A swatch away from the tint changes on every tick, so that frames
-        // keep coming that draw again only there.
-        openEditor ({ { red, red, upperArea }, { blue, blue, elsewhere } });
-        editor->swatches[1]->signalEveryTick = true;
-        tint.setBounds (tintArea);
-        editor->content.addAndMakeVisible (tint);
+        openPicture();
         settle();
     }
+
+    /** Opens the editor and sets a swatch ticking. */
+    virtual void openPicture() = 0;
 
     void settle()
     {
         ASSERT_TRUE (probe->waitForFrames (4));
         testsupport::runMessageLoopFor (100);
         ASSERT_TRUE (probe->waitForFrames (4));
+    }
+};
+
+class FrameworkLayer : public TickingPicture<LayerCase>
+{
+protected:
+    void openPicture() override
+    {
+        // The ticking swatch lies away from the tint.
+        openEditor ({ { red, red, upperArea }, { blue, blue, elsewhere } });
+        editor->swatches[1]->signalEveryTick = true;
+        tint.setBounds (tintArea);
+        editor->content.addAndMakeVisible (tint);
     }
 
     Tint tint;
@@ -193,6 +207,106 @@ INSTANTIATE_TEST_SUITE_P (
                     },
                     { { tintArea.getCentre(), blueOverRed } } }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+// One area changes every frame (a translucent swatch between two others):
+// what lies under it and over it is laid from kept copies instead of being
+// drawn again, and any other change there must still show.
+const juce::Rectangle<int> bottomArea { 40, 40, 240, 120 };
+const juce::Rectangle<int> changingArea { 90, 60, 100, 60 };
+const juce::Rectangle<int> topArea { 150, 50, 60, 100 };
+
+const juce::Point<int> changingOnly { 110, 90 }; // the changing swatch over the bottom one
+const juce::Point<int> allThree { 170, 90 };
+const juce::Point<int> topOverBottom { 170, 140 };
+
+const juce::Colour halfRed = red.withAlpha (0.5f);
+const juce::Colour halfWhite = juce::Colours::white.withAlpha (0.5f);
+
+struct CopiesCase
+{
+    const char* name;
+    std::function<void (Swatch& bottom, Swatch& changing, Swatch& top)> change;
+    ExpectedColours expected;
+};
+
+class LayerCopies : public TickingPicture<CopiesCase>
+{
+protected:
+    void openPicture() override
+    {
+        openEditor ({ { blue, blue, bottomArea }, { halfRed, halfRed, changingArea }, { halfWhite, halfWhite, topArea } });
+        editor->swatches[1]->signalEveryTick = true;
+    }
+};
+
+TEST_P (LayerCopies, ShowWhatChangesAroundTheChangingTarget)
+{
+    auto& bottom = *editor->swatches[0];
+    auto& changing = *editor->swatches[1];
+    auto& top = *editor->swatches[2];
+
+    // While only the one swatch changes, both neighbours come from copies.
+    EXPECT_EQ (editor->context.getKeptLayersLaid(), 2);
+
+    GetParam().change (bottom, changing, top);
+    settle();
+
+    expectOnScreen (*editor, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes,
+    LayerCopies,
+    ::testing::Values (
+        CopiesCase { "nothing",
+                     [] (Swatch&, Swatch&, Swatch&) {},
+                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 192, 128, 192 } }, { topOverBottom, { 128, 128, 255 } } } },
+        CopiesCase { "changingOneRecoloured",
+                     [] (Swatch&, Swatch& changing, Swatch&) {
+                         changing.setColours (juce::Colours::yellow.withAlpha (0.5f), juce::Colours::yellow.withAlpha (0.5f));
+                     },
+                     { { changingOnly, { 128, 128, 128 } }, { allThree, { 192, 192, 192 } } } },
+        CopiesCase { "bottomRecoloured",
+                     [] (Swatch& bottom, Swatch&, Swatch&) {
+                         bottom.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                         bottom.signalPaint (false);
+                     },
+                     { { changingOnly, { 255, 128, 0 } }, { allThree, { 255, 192, 128 } }, { topOverBottom, { 255, 255, 128 } } } },
+        CopiesCase { "topRecoloured",
+                     [] (Swatch&, Swatch&, Swatch& top) {
+                         top.setColours (blue.withAlpha (0.5f), blue.withAlpha (0.5f));
+                         top.signalPaint (false);
+                     },
+                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 64, 0, 192 } }, { topOverBottom, blue } } },
+        CopiesCase { "bottomHidden",
+                     [] (Swatch& bottom, Swatch&, Swatch&) { bottom.setVisible (false); },
+                     { { changingOnly, { 128, 0, 0 } }, { allThree, { 192, 128, 128 } }, { topOverBottom, { 128, 128, 128 } } } },
+        CopiesCase { "topMovedAway",
+                     [] (Swatch&, Swatch&, Swatch& top) { top.setBounds (elsewhere); },
+                     { { allThree, { 128, 0, 128 } }, { topOverBottom, blue }, { elsewhere.getCentre(), { 128, 128, 128 } } } }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (SurfacePicture, KeptOnlyByRenderersKnownToCopyTheBackBufferOnASwap)
+{
+    struct Case
+    {
+        const char* vendor;
+        const char* renderer;
+        bool keeps;
+    };
+
+    for (const auto& c : { Case { "Mesa/X.org", "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+                           Case { "Mesa", "softpipe", true },
+                           Case { "Mesa", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+                           Case { "Mesa", "zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits))", false },
+                           Case { "NVIDIA Corporation", "NVIDIA GeForce GTX 1080/PCIe/SSE2", false },
+                           Case { nullptr, nullptr, false } })
+    {
+        const auto keeps = zarq::WindowOpenGLContext::rendererKeepsSurfacePicture (reinterpret_cast<const GLubyte*> (c.vendor),
+                                                                                   reinterpret_cast<const GLubyte*> (c.renderer));
+        EXPECT_EQ (keeps, c.keeps) << (c.renderer != nullptr ? c.renderer : "(none)");
+    }
+}
 
 using LayerFrames = testsupport::OpenGLEditorFixture;
 
