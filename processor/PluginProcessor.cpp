@@ -92,10 +92,7 @@ void KovuAudioProcessor::init()
 
     addParameterCallback (
         ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
-        [this] (float newest) {
-            if (masterTranspositionPending.exchange (false))
-                writeMasterTransposition (newest);
-        });
+        [this] (float newest) { writePendingMasterTransposition (newest); });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
@@ -250,6 +247,18 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
 
     masterTranspositionPending.store (false);
     writeMasterTransposition (semitones);
+}
+
+void KovuAudioProcessor::writePendingMasterTransposition (float semitones)
+{
+    // Message thread (60 Hz tick). The write left by automation on an audio
+    // thread is taken under the trees' lock: a restore on a host thread holds
+    // it and drops that write, since the trees it restores already hold what
+    // the master made of them.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+
+    if (masterTranspositionPending.exchange (false))
+        writeMasterTransposition (semitones);
 }
 
 void KovuAudioProcessor::writeMasterTransposition (float semitones)

@@ -114,6 +114,7 @@ private:
     static bool isOnAudioThread() noexcept;
 
     void writeMasterTransposition (float semitones);
+    void writePendingMasterTransposition (float semitones);
 
     /** Writes a resonant band's own transposition parameter into its child,
         when that value differs from the one the band last took from it. */

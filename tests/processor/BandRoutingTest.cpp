@@ -7,6 +7,7 @@
 #include "support/ProcessorTesting.h"
 #include "zarq/core/SharedValueTreeLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -282,6 +283,53 @@ TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)
         waitForTicks();
         EXPECT_NEAR (processor.bands[13]->getFrequency(), resonantFrequency (80.0f, 5, 1.0f), 1.0e-3f);
     }
+}
+
+TEST (BandRouting, ARestoreOnARenderingThreadOutlastsAMasterTranspositionWaitingForTheTrees)
+{
+    // A host thread that renders audio also restores a project whose bands have
+    // transpositions of their own. A master transposition from that thread is
+    // left to the tick, and that tick may already be waiting for the trees while
+    // the restore holds them: once the restore is done, it must not write the
+    // master over the restored bands.
+    const auto ownBand = ParameterIDs::bandParameterID (true, 3, ParameterIDs::BandField::transposition);
+    juce::MemoryBlock saved;
+
+    {
+        KovuAudioProcessor source;
+        waitForTicks();
+        setPlainValue (source, ParameterIDs::masterTransposition, -5.0f);
+        setPlainValue (source, ownBand, 2.0f);
+        waitForTicks();
+        source.getStateInformation (saved);
+    }
+
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    std::atomic<bool> restored { false };
+    std::thread host ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        const zarq::SharedValueTreeLock::ScopedLock restoring (zarq::SharedValueTreeLock::get());
+        setPlainValue (processor, ParameterIDs::masterTransposition, -5.0f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (150)); // ticks come and wait
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        restored = true;
+    });
+
+    while (! restored.load())
+        testsupport::runMessageLoopFor (10);
+
+    host.join();
+    waitForTicks();
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], i == 3 ? 2.0 : -5.0) << i;
 }
 
 TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
