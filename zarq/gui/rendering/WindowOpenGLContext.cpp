@@ -640,12 +640,7 @@ void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int f
             restoreTarget();
         }
 
-        glViewport (0, 0, surface.getWidth(), surface.getHeight());
-        ext.glActiveTexture (GL_TEXTURE0);
-        glBindTexture (GL_TEXTURE_2D, aboveChanging.getTextureID());
-        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
-        glBindTexture (GL_TEXTURE_2D, 0);
-        glDisable (GL_BLEND);
+        layPicture (aboveChanging.getTextureID(), surface, area);
         restoreSavedViewport();
         restoreTarget();
     }
@@ -801,10 +796,6 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     // otherwise that is kept in a frame buffer and copied to the surface.
     const auto toSurface = surfaceKeepsPicture.load();
 
-    // A surface of a new size holds no picture yet.
-    if (toSurface && std::exchange (shownSurface, surface) != surface)
-        shownCurrent = false;
-
     if (! toSurface && (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight()))
     {
         shownCurrent = false;
@@ -820,20 +811,11 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
         areas = damage;
 
     // The picture in the changed areas, with the layer over them as the
-    // framework's pass lays it (premultiplied; the quad's corners are given
-    // from the top left).
+    // framework's pass lays it. (A surface of a new size has its picture
+    // drawn whole, so its damage is all of it.)
     copyPicture (composed, target, surface, areas);
-
     ext.glBindFramebuffer (GL_FRAMEBUFFER, target);
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    ext.glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, layer);
-
-    for (const auto area : areas)
-        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
-
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glDisable (GL_BLEND);
+    layPicture (layer, surface, areas);
     shownCurrent = true;
     surfaceShownLastFrame = toSurface;
 
@@ -849,6 +831,21 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     glEnable (GL_SCISSOR_TEST);
     glScissor (0, 0, 0, 0);
     return true;
+}
+
+void WindowOpenGLContext::layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
+{
+    // Premultiplied, over what the bound frame buffer holds; the quad's
+    // corners are given from the top left.
+    glViewport (0, 0, surface.getWidth(), surface.getHeight());
+    openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, texture);
+
+    for (const auto area : areas)
+        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
+
+    glBindTexture (GL_TEXTURE_2D, 0);
+    glDisable (GL_BLEND);
 }
 
 void WindowOpenGLContext::copyPicture (const juce::OpenGLFrameBuffer& from,

@@ -274,6 +274,10 @@ private:
         in the frame buffer `to`, which stays bound. Render thread. */
     void copyPicture (const juce::OpenGLFrameBuffer& from, unsigned int to, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
 
+    /** Lays a texture of the surface's size, premultiplied, over the given
+        areas of the frame buffer bound. Render thread. */
+    void layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
+
     std::unique_ptr<PictureCopier> copier;
 
     // Set on the message thread by a repaint the framework will paint; taken
@@ -297,7 +301,6 @@ private:
     std::atomic<bool> surfaceKeepsPicture { false };
     bool rendererChecked = false;
     bool surfaceShownLastFrame = false;
-    juce::Rectangle<int> shownSurface;
 
     // What an area held under and over the targets that changed in it, when
     // the same targets keep changing there. Render thread.
