@@ -1,5 +1,7 @@
 #include "zarq/widgets/FilmStripPainter.h"
 
+#include "zarq/gui/rendering/SharedTextures.h"
+
 #include <cmath>
 
 namespace zarq::FilmStrip
@@ -103,27 +105,48 @@ void Painter::renderOpenGL()
         return;
     }
 
-    if (texture == nullptr)
-        texture = std::make_unique<juce::OpenGLTexture>();
+    uploadStrip();
 
+    if (textureReady.load() && stripTexture != nullptr)
+        drawStripTexture();
+}
+
+bool Painter::wantsPreparation() const
+{
+    if (useCachedImagePath.load() || ! drewStripLastFrame)
+        return CachedImageComponent::wantsPreparation();
+
+    return master != nullptr && context != nullptr && imageChanged.load();
+}
+
+void Painter::prepareOpenGL()
+{
+    if (useCachedImagePath.load() || ! drewStripLastFrame)
     {
-        const juce::ScopedLock sl (imageLock);
-
-        if (glImage.isValid() && imageChanged.exchange (false))
-        {
-            texture->loadImage (glImage);
-
-            {
-                const juce::ScopedLock stripBoundsLock (textureImageBoundsLock);
-                textureImageBounds = glImage.getBounds();
-            }
-
-            textureReady = true;
-        }
+        CachedImageComponent::prepareOpenGL();
+        return;
     }
 
-    if (textureReady.load())
-        drawStripTexture();
+    if (master != nullptr && context != nullptr)
+        uploadStrip();
+}
+
+void Painter::uploadStrip()
+{
+    const juce::ScopedLock sl (imageLock);
+
+    if (glImage.isValid() && imageChanged.exchange (false))
+    {
+        // Every painter of the same strip draws from one texture.
+        stripTexture = &SharedTextures::of (context->openGLContext).get (glImage);
+
+        {
+            const juce::ScopedLock stripBoundsLock (textureImageBoundsLock);
+            textureImageBounds = glImage.getBounds();
+        }
+
+        textureReady = true;
+    }
 }
 
 void Painter::drawStripTexture()
@@ -161,19 +184,20 @@ void Painter::drawStripTexture()
     glViewport (viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
 
     context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
-    texture->bind();
+    stripTexture->bind();
     context->openGLContext.copyTexture (target,
-                                        { 0, -frame * frameHeight, texture->getWidth(), texture->getHeight() },
+                                        { 0, -frame * frameHeight, stripTexture->getWidth(), stripTexture->getHeight() },
                                         target.getWidth(),
                                         target.getHeight(),
                                         false);
-    texture->unbind();
+    stripTexture->unbind();
 }
 
 void Painter::cachedNewOpenGLContextCreated()
 {
     maxTextureSize = 0;
     textureReady = false;
+    stripTexture = nullptr;
 
     const juce::ScopedLock sl (imageLock);
 
@@ -183,7 +207,9 @@ void Painter::cachedNewOpenGLContextCreated()
 
 void Painter::cachedOpenGLContextClosing()
 {
-    // The base releases the texture; the strip stays for the next context.
+    // The strip's texture goes with the context; the strip stays for the
+    // next one.
     textureReady = false;
+    stripTexture = nullptr;
 }
 } // namespace zarq::FilmStrip

@@ -13,8 +13,9 @@ namespace zarq::FilmStrip
     frame (frameIndex) and swaps the strip under imageLock.
 
     In software the frame is drawn into the cached image. Under OpenGL the
-    whole strip is uploaded once as a texture and each frame only copies the
-    current frame's region; strips larger than the context's texture limit,
+    whole strip is uploaded once as a texture (one for every painter of the
+    same strip in a context) and each frame only copies the current frame's
+    region; strips larger than the context's texture limit,
     and painters with useCachedImagePath set, take the ordinary cached-image
     path instead. */
 class Painter : public CachedImageComponent<juce::Component>
@@ -25,6 +26,11 @@ public:
 
     /** Render thread. */
     void renderOpenGL() override;
+
+    /** The strip waits to be uploaded (or, on the cached-image path, the
+        image to be redrawn). Render thread. */
+    bool wantsPreparation() const override;
+    void prepareOpenGL() override;
 
     /** Message thread or render thread (cached-image path). */
     void cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area) override;
@@ -87,8 +93,14 @@ private:
 
     void drawStripTexture();
 
+    /** Uploads the strip when it changed. Render thread. */
+    void uploadStrip();
+
     /** Which path drew the last frame. Render thread. */
     bool drewStripLastFrame = true;
+
+    /** The context's texture of the strip, once uploaded. Render thread. */
+    juce::OpenGLTexture* stripTexture = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Painter)
 };

@@ -66,6 +66,10 @@ Editor::Editor (juce::AudioProcessor& processorToEdit)
     addComponentListener (blackPane.get());
 
     context.masterComponent = this;
+
+    // (The constrainer's limits would make the editor count as resizable by
+    // the host: that is set again after it.)
+    setConstrainer (&ownSize);
     setResizable (false, false);
 }
 
@@ -73,6 +77,28 @@ Editor::~Editor()
 {
     // Normally done by the derived editor already; repeating it is harmless.
     shutDownEditor();
+    setConstrainer (nullptr);
+}
+
+void Editor::OwnSize::checkBounds (juce::Rectangle<int>& bounds,
+                                   const juce::Rectangle<int>&,
+                                   const juce::Rectangle<int>&,
+                                   bool,
+                                   bool,
+                                   bool,
+                                   bool)
+{
+    bounds.setSize (editor.getOwnSize().getWidth(), editor.getOwnSize().getHeight());
+}
+
+juce::Rectangle<int> Editor::getOwnSize() const
+{
+    return initialising ? getLocalBounds() : getNativeSizeZoomed();
+}
+
+juce::Rectangle<int> Editor::getNativeSizeZoomed() const
+{
+    return juce::Rectangle<int> (0, 0, nativeWidth, nativeHeight).transformedBy (juce::AffineTransform::scale (scaleFactor));
 }
 
 juce::Rectangle<int> Editor::getMasterBounds()
@@ -102,8 +128,7 @@ void Editor::hideBlackPane()
 
 void Editor::resizeToNativeSize()
 {
-    const auto area = juce::Rectangle<int> (0, 0, nativeWidth, nativeHeight)
-                          .transformedBy (juce::AffineTransform::scale (scaleFactor));
+    const auto area = getNativeSizeZoomed();
     setSize (area.getWidth(), area.getHeight());
 }
 

@@ -51,8 +51,33 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlackPane)
     };
 
+    /** Keeps the editor at the size its layout and zoom give it: a window
+        around it that passes another size on through the constrainer (the
+        LV2 wrapper with the host's size, the standalone window) leaves the
+        editor as it is, at the top left of the larger area. */
+    class OwnSize : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit OwnSize (Editor& editorToKeep) : editor (editorToKeep) {}
+
+        void checkBounds (juce::Rectangle<int>& bounds,
+                          const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits,
+                          bool isStretchingTop,
+                          bool isStretchingLeft,
+                          bool isStretchingBottom,
+                          bool isStretchingRight) override;
+
+    private:
+        Editor& editor;
+    };
+
     explicit Editor (juce::AudioProcessor& processorToEdit);
     ~Editor() override;
+
+    /** The editor's own size: the native size times the zoom (while the
+        constructor runs, the size it has). */
+    juce::Rectangle<int> getOwnSize() const;
 
     void resized() override;
 
@@ -121,8 +146,10 @@ public:
 
 private:
     void resizeToNativeSize();
+    juce::Rectangle<int> getNativeSizeZoomed() const;
 
     float hostScaleFactor = 1.0f;
+    OwnSize ownSize { *this };
     // The frame requests counted when the steady repaint last rendered; a
     // value that no count starts at, so the first tick renders.
     std::uint32_t lastFrameRequests = ~std::uint32_t (0);

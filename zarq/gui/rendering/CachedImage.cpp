@@ -15,4 +15,12 @@ void CachedImage::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area
     g.setOpacity (1.0f);
     g.drawImage (getImage(), area.toFloat(), getImagePlacement());
 }
+
+juce::Image CachedImage::getFixedPicture() const
+{
+    if (getImagePlacement() != juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit))
+        return {};
+
+    return getImage();
+}
 } // namespace zarq

@@ -14,6 +14,9 @@ public:
 
     void cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area) override;
 
+    /** The image, when it is stretched over the whole component. */
+    juce::Image getFixedPicture() const override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CachedImage)
 };

@@ -159,36 +159,61 @@ public:
             }
 
             if (dirty)
-            {
-                // The image is drawn whole: the frame's scissor, which limits
-                // the drawing to the area being redrawn, must not cut it.
-                const auto scissored = glIsEnabled (GL_SCISSOR_TEST) != GL_FALSE;
-                glDisable (GL_SCISSOR_TEST);
-
-                const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-                const auto redrawn = painter.redrawImage (true, targetBounds, contextClip, openGLScale);
-
-                if (redrawn.isValid())
-                    this->texture->loadImage (redrawn);
-
-                this->context->openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
-
-                if (scissored)
-                    glEnable (GL_SCISSOR_TEST);
-            }
+                redrawPicture (targetBounds, contextClip);
 
             glViewport (targetBounds.getX(), targetBounds.getY(), targetBounds.getWidth(), targetBounds.getHeight());
             this->context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
-            this->texture->bind();
+
+            // The painter's OpenGL image holds its picture in a texture of its
+            // own, with its rows stored as an uploaded image's are: it is
+            // drawn as it stands, without reading it back and uploading it.
+            auto* imageFrameBuffer = pictureInImage ? juce::OpenGLImageType::getFrameBufferFrom (painter.image) : nullptr;
+            juce::Rectangle<int> textureArea;
+
+            if (imageFrameBuffer != nullptr)
+            {
+                glBindTexture (GL_TEXTURE_2D, imageFrameBuffer->getTextureID());
+                textureArea = painter.image.getBounds();
+            }
+            else
+            {
+                this->texture->bind();
+                textureArea = { this->texture->getWidth(), this->texture->getHeight() };
+            }
 
             {
                 // Waits for a bounds change in progress on the message thread.
                 const juce::ScopedLock sl (this->boundsLock);
             }
 
-            const juce::Rectangle<int> textureArea (this->texture->getWidth(), this->texture->getHeight());
             this->context->openGLContext.copyTexture (textureArea, textureArea, textureArea.getWidth(), textureArea.getHeight(), false);
-            this->texture->unbind();
+            glBindTexture (GL_TEXTURE_2D, 0);
+        }
+    }
+
+    bool wantsPreparation() const override
+    {
+        if constexpr (isLineDrawer)
+            return false;
+        else
+            return this->context != nullptr && ! continuousRendering && openGLDirty.load();
+    }
+
+    /** Redraws the picture when it is due, ahead of the frame's drawing. */
+    void prepareOpenGL() override
+    {
+        if constexpr (! isLineDrawer)
+        {
+            if (! wantsPreparation())
+                return;
+
+            if (this->texture == nullptr)
+                this->texture = std::make_unique<juce::OpenGLTexture>();
+
+            openGLScale = computeOpenGLScale();
+
+            if (openGLDirty.exchange (false))
+                redrawPicture (this->getClipperBounds(), getContextClip());
         }
     }
 
@@ -251,11 +276,11 @@ public:
         openGLInUse = true;
         openGLScale = computeOpenGLScale();
 
-        const auto size = this->getOpenGLBounds();
+        // The OpenGL image is made by the first redraw, at the size the
+        // context gives the component: components that are never shown cost
+        // the context nothing, and making images for a whole editor is not
+        // done in one frame.
         painter.image = {};
-
-        if (! size.isEmpty())
-            painter.image = juce::Image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true, juce::OpenGLImageType());
 
         cachedNewOpenGLContextCreated();
         signalPaint (true);
@@ -270,7 +295,7 @@ public:
     {
         openGLInUse = false;
         setUseOpenGL (false);
-        painter.resetOpenGLImage();
+        painter.resetOpenGLImage (this->getOpenGLBounds());
         cachedOpenGLContextClosing();
 
         OpenGLSubRenderer::openGLContextClosing();
@@ -364,6 +389,11 @@ public:
     //==============================================================================
     /** Draws the component into g; area is the rectangle to fill. */
     virtual void cachedImagePaint (juce::Graphics&, juce::Rectangle<int>) {}
+
+    /** For a component whose picture is one fixed image stretched over all
+        of it, that image: the OpenGL path then uploads it as it stands
+        instead of painting it. Render thread. */
+    virtual juce::Image getFixedPicture() const { return {}; }
     virtual void cachedResized() {}
     virtual void cachedMoved() {}
     /** Render thread. */
@@ -383,6 +413,10 @@ public:
     bool continuousRendering = false;
     std::atomic<bool> openGLInUse { false };
     float openGLScale = 1.0f;
+
+    /** Whether the painter's OpenGL image holds the picture to draw (else
+        the texture does). Render thread. */
+    bool pictureInImage = false;
 
 private:
     /** Sets the framework's visibility, then the OpenGL side's to
@@ -435,6 +469,40 @@ private:
         return this->getClipperClipBounds();
     }
 
+    /** Redraws the image and, unless it is an OpenGL image (drawn from its
+        own texture), uploads it. A component whose picture is a fixed image
+        over all of it, none of it outside its context's clip, has that image
+        uploaded as it stands instead. Render thread. */
+    void redrawPicture (juce::Rectangle<int> targetBounds, juce::Rectangle<int> contextClip)
+    {
+        using namespace juce::gl;
+
+        if (const auto fixed = getFixedPicture(); fixed.isValid() && contextClip.contains (targetBounds))
+        {
+            this->texture->loadImage (fixed);
+            pictureInImage = false;
+            return;
+        }
+
+        // The image is drawn whole: the frame's scissor, which limits the
+        // drawing to the area being redrawn, must not cut it.
+        const auto scissored = glIsEnabled (GL_SCISSOR_TEST) != GL_FALSE;
+        glDisable (GL_SCISSOR_TEST);
+
+        const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+        const auto redrawn = painter.redrawImage (true, targetBounds, contextClip, openGLScale);
+
+        pictureInImage = juce::OpenGLImageType::getFrameBufferFrom (redrawn) != nullptr;
+
+        if (redrawn.isValid() && ! pictureInImage)
+            this->texture->loadImage (redrawn);
+
+        this->context->openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
+
+        if (scissored)
+            glEnable (GL_SCISSOR_TEST);
+    }
+
     bool frameworkBoundsDifferFromOpenGLBounds() const
     {
         const juce::ScopedLock sl (this->boundsLock);
@@ -445,7 +513,13 @@ private:
         resolution. */
     void paintDirectly (juce::Rectangle<int> targetBounds, juce::Rectangle<int> contextClip)
     {
-        const auto masterArea = this->master->getMasterBounds().toFloat() * openGLScale;
+        // The frame buffer has the surface's size, which the target's area is
+        // placed in (see WindowOpenGLContext::getSurfaceArea()).
+        auto masterArea = this->context->getSurfaceArea().toFloat();
+
+        if (masterArea.isEmpty())
+            masterArea = this->master->getMasterBounds().toFloat() * openGLScale;
+
         const auto masterWidth = juce::roundToInt (masterArea.getWidth());
         const auto masterHeight = juce::roundToInt (masterArea.getHeight());
 

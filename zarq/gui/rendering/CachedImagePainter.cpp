@@ -100,10 +100,10 @@ void CachedImagePainter::checkForNewBounds (juce::Rectangle<int> bounds, float s
         image = {};
 }
 
-void CachedImagePainter::resetOpenGLImage()
+void CachedImagePainter::resetOpenGLImage (juce::Rectangle<int> sizeWithoutImage)
 {
-    const auto width = image.isValid() ? image.getWidth() : 0;
-    const auto height = image.isValid() ? image.getHeight() : 0;
+    const auto width = image.isValid() ? image.getWidth() : sizeWithoutImage.getWidth();
+    const auto height = image.isValid() ? image.getHeight() : sizeWithoutImage.getHeight();
 
     image = {};
     image = makeImage (width, height, true, juce::NativeImageType());

@@ -44,9 +44,10 @@ public:
     /** Gives the image the size that bounds need (see redrawImage). */
     void checkForNewBounds (juce::Rectangle<int> bounds, float scale);
 
-    /** Replaces the image by a cleared native image of the same size; used
-        when the OpenGL context goes away. */
-    void resetOpenGLImage();
+    /** Replaces the image by a cleared native image of the same size, or of
+        sizeWithoutImage when there is none (a component that the context
+        never drew); used when the OpenGL context goes away. */
+    void resetOpenGLImage (juce::Rectangle<int> sizeWithoutImage = {});
 
     juce::Component* owner = nullptr;
     std::atomic<bool> useOpenGL { false };

@@ -166,9 +166,13 @@ void OpenGLLineDrawer::renderLines()
 
     const auto area = getComposedArea();
 
+    // The lines are placed in the surface the frame draws on, as every
+    // target's area is (see WindowOpenGLContext::getSurfaceArea()).
     const auto masterBounds = master->getMasterBounds();
-    const auto newMasterArea = (juce::Rectangle<float> ((float) masterBounds.getWidth(), (float) masterBounds.getHeight()) * pixelScale)
-                                   .getSmallestIntegerContainer();
+    const auto surface = context->getSurfaceArea();
+    const auto newMasterArea = ! surface.isEmpty() ? surface
+                                                   : (juce::Rectangle<float> ((float) masterBounds.getWidth(), (float) masterBounds.getHeight()) * pixelScale)
+                                                         .getSmallestIntegerContainer();
     const auto masterChanged = newMasterArea != masterArea;
     masterArea = newMasterArea;
     const auto newDrawArea = area.withY (masterArea.getHeight() - area.getY() - area.getHeight());

@@ -89,6 +89,17 @@ public:
         those it marked with markContentChanged(). Render thread. */
     virtual bool hasUndrawnChange() const { return false; }
 
+    /** Whether the node's next draw starts with costly work (redrawing its
+        picture, handing a new picture to the context) that prepareOpenGL()
+        can do ahead of it. Render thread. */
+    virtual bool wantsPreparation() const { return false; }
+
+    /** Does that work now, so that a frame can spread it over several frames
+        and draw the picture whole once everything is ready; the node's draw
+        then only lays what is ready. A node that is drawn without being
+        prepared does the work in its draw. Render thread. */
+    virtual void prepareOpenGL() {}
+
     /** Marks what this node draws as changed: the next frame draws its area
         again. Any thread. */
     void markContentChanged() noexcept { contentChanged.store (true); }

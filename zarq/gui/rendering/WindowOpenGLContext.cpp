@@ -278,6 +278,7 @@ void WindowOpenGLContext::newOpenGLContextCreated()
 {
     openGLContext.setSwapInterval (0);
     targetsNeedNewContext = true;
+    compileDrawingPrograms();
 
     // Targets touch component state, so they hear of the new context while
     // the message thread is held. The framework's render thread holds it for
@@ -291,6 +292,38 @@ void WindowOpenGLContext::newOpenGLContextCreated()
     // that frame, the context would still be current there, and the driver
     // would never free it. Every frame makes it current again.
     juce::OpenGLContext::deactivateCurrentContext();
+}
+
+void WindowOpenGLContext::compileDrawingPrograms()
+{
+    // The framework compiles every program of its 2D renderer with the first
+    // graphics context of an OpenGL context, and the program of its texture
+    // copy with the first copy. Software OpenGL takes a few hundred
+    // milliseconds for them, which the first frame would spend holding the
+    // message thread. Here the render thread does not hold it.
+    juce::Image target (juce::Image::ARGB, 2, 2, true, juce::OpenGLImageType());
+    juce::Image source (juce::Image::ARGB, 2, 2, true, juce::OpenGLImageType());
+
+    {
+        juce::Graphics g (target);
+        g.fillAll (juce::Colours::transparentBlack);
+    }
+
+    auto* targetBuffer = juce::OpenGLImageType::getFrameBufferFrom (target);
+    auto* sourceBuffer = juce::OpenGLImageType::getFrameBufferFrom (source);
+
+    if (targetBuffer != nullptr && sourceBuffer != nullptr && targetBuffer->makeCurrentRenderingTarget())
+    {
+        openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, sourceBuffer->getTextureID());
+        const juce::Rectangle<int> area (2, 2);
+        openGLContext.copyTexture (area, area, 2, 2, false);
+        glBindTexture (GL_TEXTURE_2D, 0);
+        targetBuffer->releaseAsRenderingTarget();
+    }
+
+    copier = std::make_unique<PictureCopier> (openGLContext);
+    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, 0);
 }
 
 void WindowOpenGLContext::tellTargetsOfNewContext()
@@ -347,6 +380,8 @@ void WindowOpenGLContext::renderOpenGL()
 {
     if (masterComponent == nullptr && ! attached.load())
         return;
+
+    frameStartMs = juce::Time::getMillisecondCounterHiRes();
 
     // The last frame may have left the scissor on (see showWithLayer()).
     glDisable (GL_SCISSOR_TEST);
@@ -453,6 +488,52 @@ bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
         complete = collectDamage (*child, visible, surface, damage) && complete;
 
     return complete;
+}
+
+bool WindowOpenGLContext::prepareTargets (double deadlineMs)
+{
+    auto preparedAny = false;
+    const juce::ScopedLock sl (targetsLock);
+
+    for (auto* target : targets)
+    {
+        if (! attached.load() || resizing.load())
+            return true;
+
+        if ((target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
+            && ! prepareNode (*target, deadlineMs, preparedAny))
+            return false;
+    }
+
+    return true;
+}
+
+bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, double deadlineMs, bool& preparedAny)
+{
+    if (! node.openGLVisible.load())
+        return true;
+
+    if (! node.renderBlocked.load() && node.wantsPreparation())
+    {
+        // At least one picture a frame, so that the work always moves on.
+        if (preparedAny && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+            return false;
+
+        node.prepareOpenGL();
+        preparedAny = true;
+    }
+
+    // A busy child list is left to the drawing, which prepares what it draws.
+    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
+
+    if (! sl.isLocked())
+        return true;
+
+    for (auto* child : node.children)
+        if (! prepareNode (*child, deadlineMs, preparedAny))
+            return false;
+
+    return true;
 }
 
 void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk)
@@ -595,6 +676,18 @@ void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int f
         glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     };
 
+    // The frame buffers for the copies are made when copies are first kept.
+    if (! ensureLayerCopyBuffers (surface))
+    {
+        restoreSavedViewport();
+        restoreTarget();
+        layerCopies.erase (copies);
+        drawAll();
+        return;
+    }
+
+    restoreSavedViewport();
+    restoreTarget();
     auto complete = true;
 
     // What lies under the first changing target.
@@ -649,11 +742,32 @@ void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int f
         layerCopies.erase (copies);
 }
 
+bool WindowOpenGLContext::ensureLayerCopyBuffers (juce::Rectangle<int> surface)
+{
+    if (belowChanging.getFrameBufferID() != 0 && aboveChanging.getFrameBufferID() != 0)
+        return true;
+
+    if (layerCopyBuffersFailed)
+        return false;
+
+    if (! belowChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight())
+        || ! aboveChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
+    {
+        belowChanging.release();
+        aboveChanging.release();
+        layerCopyBuffersFailed = true;
+        return false;
+    }
+
+    return true;
+}
+
 void WindowOpenGLContext::composeFrame()
 {
     GLint surfaceViewport[4] {};
     glGetIntegerv (GL_VIEWPORT, surfaceViewport);
     const juce::Rectangle<int> surface (surfaceViewport[2], surfaceViewport[3]);
+    surfaceArea = surface;
 
     if (surface.isEmpty())
         return;
@@ -663,8 +777,17 @@ void WindowOpenGLContext::composeFrame()
 
     if (composed.getWidth() != surface.getWidth() || composed.getHeight() != surface.getHeight())
     {
-        composed.initialise (openGLContext, surface.getWidth(), surface.getHeight());
+        // Black until its first frame is drawn whole (which may be left for
+        // later frames while pictures are prepared).
+        if (composed.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
+        {
+            composed.makeCurrentRenderingTarget();
+            clearToBlack();
+            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
+        }
+
         redrawAll = true;
+        deferredDamage.clear();
     }
 
     // Without a frame buffer of its own the frame draws everything straight
@@ -689,6 +812,8 @@ void WindowOpenGLContext::composeFrame()
     if (redrawAll || ! keepsPicture)
         damage = surface;
 
+    damage.add (deferredDamage);
+    deferredDamage.clear();
     damage.clipTo (surface);
     damage.consolidate();
 
@@ -703,19 +828,29 @@ void WindowOpenGLContext::composeFrame()
     dropTouchedLayerCopies (damage);
     keptLayersLaid = 0;
 
-    if (keepsPicture && (belowChanging.getWidth() != surface.getWidth() || belowChanging.getHeight() != surface.getHeight()))
+    if (belowChanging.getFrameBufferID() != 0
+        && (belowChanging.getWidth() != surface.getWidth() || belowChanging.getHeight() != surface.getHeight()))
     {
         layerCopies.clear();
-
-        if (! belowChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight())
-            || ! aboveChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-        {
-            belowChanging.release();
-            aboveChanging.release();
-        }
+        belowChanging.release();
+        aboveChanging.release();
+        layerCopyBuffersFailed = false;
     }
 
-    const auto mayKeepLayers = keepsPicture && ! redrawAll && belowChanging.getFrameBufferID() != 0 && aboveChanging.getFrameBufferID() != 0;
+    // The pictures to draw are made ready first, within the frame's budget;
+    // when some are left, the kept picture stays as it stood, the surface
+    // shows it, and a later frame draws the areas once all is ready.
+    deferredFrame = false;
+
+    if (keepsPicture && ! damage.isEmpty() && ! prepareTargets (frameStartMs + preparationBudgetMs))
+    {
+        deferredDamage = damage;
+        damage.clear();
+        deferredFrame = true;
+        FrameRequests::request();
+    }
+
+    const auto mayKeepLayers = keepsPicture && ! redrawAll && ! layerCopyBuffersFailed;
 
     openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
     glViewport (0, 0, surface.getWidth(), surface.getHeight());
@@ -886,9 +1021,11 @@ void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
     composed.release();
+    deferredDamage.clear();
     shown.release();
     belowChanging.release();
     aboveChanging.release();
+    layerCopyBuffersFailed = false;
     layerCopies.clear();
     copier.reset();
     rendererChecked = false;

@@ -2,6 +2,7 @@
 
 #include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/TimerAction.h"
+#include "zarq/gui/rendering/QueuedWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -141,6 +142,7 @@ public:
     bool viewportValid = false;
     int savedViewport[4] {};
     TimerAction displayWatch;
+    juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
     std::atomic<bool> resizing { false };
     std::atomic<bool> attached { false };
 
@@ -170,9 +172,27 @@ public:
         Render thread. */
     juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return areaBeingRedrawn; }
 
+    /** The size of the surface the current frame draws on: the attached
+        component's whole area in target pixels, whatever size the component
+        has been given (a host may make it larger than its content). Every
+        target maps its area with this size; empty before the first frame.
+        Render thread. */
+    juce::Rectangle<int> getSurfaceArea() const noexcept { return surfaceArea; }
+
     /** How many separate areas a frame draws again at most; more are drawn as
         the rectangle around them. */
     static constexpr int maxRedrawnAreas = 12;
+
+    /** How long a frame may spend preparing pictures (see
+        OpenGLSubRenderer::prepareOpenGL()) before it leaves the rest to the
+        next frames. A frame in which the framework paints its components
+        holds the message thread throughout: opening an editor prepares
+        every picture at once, which in software OpenGL took seconds. */
+    static constexpr double preparationBudgetMs = 30.0;
+
+    /** Whether the last frame left pictures to prepare for later, and so
+        showed the picture as it stood. Render thread. */
+    bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
 
     /** Notes every repaint of component and of what it holds, so that a frame
         knows beforehand whether the framework paints in it. The attached
@@ -210,6 +230,10 @@ public:
 private:
     void checkDisplay();
     void clearToBlack();
+
+    /** Compiles the programs that frames draw with; render thread, new
+        context. */
+    void compileDrawingPrograms();
     void tellTargetsOfNewContext();
     bool tellTargetsOfNewContextWithMessageThreadHeld();
 
@@ -237,6 +261,12 @@ private:
         // False when a child list was busy or the frame was stopped.
         bool complete = true;
     };
+
+    /** Prepares the visible nodes of the tree that want it, in drawing
+        order, until the deadline (at least one per frame); false when some
+        are left for a later frame. Render thread. */
+    bool prepareTargets (double deadlineMs);
+    bool prepareNode (OpenGLSubRenderer& node, double deadlineMs, bool& preparedAny);
 
     /** Walks node and the nodes under it that overlap area. Render thread. */
     void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk);
@@ -315,12 +345,24 @@ private:
 
     std::vector<LayerCopies> layerCopies;
     juce::OpenGLFrameBuffer belowChanging, aboveChanging;
+    bool layerCopyBuffersFailed = false;
+
+    /** Makes the frame buffers for the copies, of the surface's size, unless
+        they exist; false when they cannot be made. Changes the frame buffer
+        bound. Render thread. */
+    bool ensureLayerCopyBuffers (juce::Rectangle<int> surface);
     bool areasChanged = false;
     std::atomic<int> keptLayersLaid { 0 };
 
+    // When the current frame started, and what a frame that left pictures
+    // unprepared did not draw yet. Render thread.
+    double frameStartMs = 0.0;
+    juce::RectangleList<int> deferredDamage;
+    std::atomic<bool> deferredFrame { false };
+
     // The kept picture; render thread.
     juce::OpenGLFrameBuffer composed;
-    juce::Rectangle<int> areaBeingRedrawn;
+    juce::Rectangle<int> areaBeingRedrawn, surfaceArea;
     std::atomic<bool> fullRedrawRequested { true };
 
     // The registered targets in drawing order, and the same by component.

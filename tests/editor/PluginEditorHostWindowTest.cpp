@@ -1,0 +1,235 @@
+// The plug-in window inside a host window larger than itself, as LV2 hosts
+// that never shrink their window (jalv) and hosts that stretch the plug-in's
+// view leave it: every layer, the OpenGL-drawn ones included (the response
+// curve, the spectrum, the meters), must stand at the same pixels of the
+// editor as in a window of its own size.
+#include "editor/PluginEditorTesting.h"
+
+#include "support/OpenGLProbe.h"
+#include "support/ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortesting;
+
+namespace
+{
+/** How the host window passes its size on to the editor inside it. */
+enum class HostSizing
+{
+    constrained, // through the editor's constrainer, as the LV2 wrapper does
+    forced // by setting the editor's bounds, as the VST wrappers do
+};
+
+/** A host's window around the editor, of a size of its own. */
+class HostWindow : public juce::Component
+{
+public:
+    HostWindow (juce::AudioProcessorEditor& editorToHold, HostSizing sizingToUse)
+        : editor (editorToHold),
+          sizing (sizingToUse)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkmagenta); }
+
+    void resized() override
+    {
+        if (sizing == HostSizing::constrained)
+            editor.setBoundsConstrained (getLocalBounds());
+        else
+            editor.setBounds (getLocalBounds());
+    }
+
+private:
+    juce::AudioProcessorEditor& editor;
+    HostSizing sizing;
+};
+
+/** What happens between opening and looking. */
+enum class Change
+{
+    none,
+    overviewRoundTrip, // normal, overview, normal again
+    zoomOut // 100 % to 50 %
+};
+
+struct Case
+{
+    const char* name;
+    bool overview;
+    Change change;
+    HostSizing sizing;
+};
+
+void PrintTo (const Case& c, std::ostream* out) { *out << c.name; }
+
+class EditorInALargerHostWindow : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (! testsupport::hasDisplay())
+            GTEST_SKIP() << "no display";
+
+        // Zoom 1: editor pixels are design pixels.
+        auto& settings = *processor.settings.getUserSettings();
+        settings.setValue ("SCALE", 125.0);
+        settings.saveIfNeeded();
+    }
+
+    void TearDown() override
+    {
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
+        host.reset();
+        processor.settings.getUserSettings()->removeValue ("SCALE");
+        processor.settings.getUserSettings()->saveIfNeeded();
+    }
+
+    void open()
+    {
+        store (processor, { GetParam().overview, 1 });
+        editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
+        probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
+    }
+
+    void close()
+    {
+        testsupport::closeCheckingOpenGLErrors (probe, editor);
+        host.reset();
+    }
+
+    /** Waits until the editor has settled at its own size and drawn it. */
+    void settle()
+    {
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+            return ! editor->blackPane->isVisible() && ! editor->context.resizing.load() && probe->contexts.load() > 0;
+        },
+                                                       20000));
+        // Frames that the editor asks for itself (the response curve's
+        // first computation, the meters' first values) come a little later.
+        testsupport::runMessageLoopFor (600);
+        ASSERT_TRUE (probe->waitForFrames (3));
+    }
+
+    void setOverview (bool overview)
+    {
+        processor.pluginState.setProperty (overviewIdt, overview, nullptr);
+        const auto layoutWidth = overview ? 1450 : 1400; // at zoom 1
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->getWidth() == layoutWidth; }, 5000));
+        settle();
+    }
+
+    void makeTheChange()
+    {
+        switch (GetParam().change)
+        {
+            case Change::none:
+                break;
+
+            case Change::overviewRoundTrip:
+                setOverview (true);
+                setOverview (false);
+                break;
+
+            case Change::zoomOut:
+                editor->applyZoom (0.5f);
+                settle();
+                break;
+        }
+    }
+
+    /** The editor's own area on the screen, as the X server shows it. */
+    juce::Image capture (juce::Rectangle<int> ownSize)
+    {
+        editor->getTopLevelComponent()->toFront (false);
+        probe->waitForFrames (2);
+        return testsupport::captureScreenArea (ownSize.withPosition (editor->getScreenPosition()));
+    }
+
+    KovuAudioProcessor processor;
+    std::unique_ptr<KovuAudioProcessorEditor> editor;
+    std::unique_ptr<testsupport::OpenGLProbe> probe;
+    std::unique_ptr<HostWindow> host;
+};
+
+/** How many pixels of two pictures differ by more than a small tolerance. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! testsupport::coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
+                ++count;
+
+    return count;
+}
+
+TEST_P (EditorInALargerHostWindow, DrawsEveryLayerWhereItsOwnWindowDoes)
+{
+    // The editor in a window of its own size: the reference.
+    open();
+    testsupport::showOnDesktop (*editor, { 40, 40 });
+    settle();
+    makeTheChange();
+    const auto ownSize = editor->getLocalBounds();
+    const auto reference = capture (ownSize);
+    ASSERT_TRUE (reference.isValid());
+    close();
+
+    // The same in a host window 150 pixels wider and taller than the editor
+    // at its largest, which passes its size on again after the change.
+    open();
+    host = std::make_unique<HostWindow> (*editor, GetParam().sizing);
+    host->setSize (editor->getWidth() + 150, editor->getHeight() + 150);
+    testsupport::showOnDesktop (*host, { 40, 40 });
+    settle();
+    makeTheChange();
+    host->setSize (juce::jmax (host->getWidth(), editor->getWidth() + 150), juce::jmax (host->getHeight(), editor->getHeight() + 150));
+    host->resized();
+    settle();
+
+    if (GetParam().sizing == HostSizing::constrained)
+    {
+        EXPECT_EQ (editor->getLocalBounds(), ownSize) << "the editor keeps its own size";
+    }
+
+    const auto inHost = capture (ownSize);
+    ASSERT_TRUE (inHost.isValid());
+
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+    {
+        for (const auto& [picture, suffix] : { std::pair (reference, "own"), std::pair (inHost, "host") })
+        {
+            const auto file = juce::File (folder).getChildFile (juce::String (GetParam().name) + "-" + suffix + ".png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (picture, stream);
+        }
+    }
+
+    // A layer drawn anywhere else (the curve 75 pixels too high, the meters
+    // or the spectrum not at all) changes thousands of pixels.
+    EXPECT_LE (differingPixels (reference, inHost), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          EditorInALargerHostWindow,
+                          ::testing::Values (Case { "normal_constrained", false, Change::none, HostSizing::constrained },
+                                             Case { "normal_forced", false, Change::none, HostSizing::forced },
+                                             Case { "overview_constrained", true, Change::none, HostSizing::constrained },
+                                             Case { "overview_forced", true, Change::none, HostSizing::forced },
+                                             Case { "overview_round_trip_constrained", false, Change::overviewRoundTrip, HostSizing::constrained },
+                                             Case { "overview_round_trip_forced", false, Change::overviewRoundTrip, HostSizing::forced },
+                                             Case { "zoom_out_constrained", false, Change::zoomOut, HostSizing::constrained },
+                                             Case { "zoom_out_forced", false, Change::zoomOut, HostSizing::forced }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

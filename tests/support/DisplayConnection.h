@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace testsupport
+{
+/** Sends a left-button press and release at a point of an X window through
+    a display connection of its own, as another client's input arrives, and
+    waits until the server has handled both. False when no connection could
+    be made. */
+bool clickThroughAnotherConnection (void* nativeWindow, juce::Point<int> at);
+
+/** Makes a round trip on the framework's own display connection outside its
+    event loop, as the OpenGL driver does on the render thread: every event
+    that has arrived is read into the connection's queue. Returns how many
+    wait there. */
+int roundTripOnTheFrameworksConnection();
+} // namespace testsupport
