@@ -556,4 +556,42 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     EXPECT_FALSE ((bool) processor.pluginState[overviewIdt]);
     EXPECT_EQ (e.nativeWidth, 1400);
 }
+
+/** Whether every band panel shows its own mode's inner layout: its title and
+    gain knob where that layout puts them. */
+void expectPanelsLaidOutFor (const KovuAudioProcessorEditor& e, bool overview)
+{
+    for (int i = 0; i < e.filterControls.size(); ++i)
+    {
+        const auto& panel = *e.filterControls[i];
+        const auto knobsY = panel.isResonant ? 174 : 141;
+        EXPECT_EQ (panel.overviewMode, overview) << "panel " << i;
+        EXPECT_EQ (panel.titleLabel.getBounds(), overview ? Bounds (10, 11, 125, 25) : Bounds (0, 5, 490, 30)) << "panel " << i;
+        EXPECT_EQ (panel.sliders[FilterControl::gainKnob].getBounds(), overview ? Bounds (20, knobsY, 48, 48) : Bounds (20, 200, 95, 95))
+            << "panel " << i;
+    }
+}
+
+// A layout pass that comes between the write of "overview" and its delivery
+// to the window (a zoom chosen in another instance's menu, a host's setSize)
+// already gives the panels the new layout's bounds; the panels still take
+// their new mode's layout when the change reaches them.
+TEST_F (PluginEditorLayout, PanelsTakeTheirNewModesLayoutAfterALayoutPassBeforeTheSwitchArrives)
+{
+    open ({ false, 3 });
+    auto& e = *editor;
+    const auto zoom = e.scaleFactor;
+
+    for (const bool overview : { true, false })
+    {
+        SCOPED_TRACE (overview ? "to overview" : "to normal");
+        ASSERT_TRUE (zarq::writePropertyLocked (processor.pluginState, overviewIdt, overview));
+        e.applyZoom (zoom == 1.0f ? 0.75f : 1.0f);
+        e.applyZoom (zoom);
+
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return e.nativeWidth == (overview ? 1450 : 1400); }, 5000));
+        overview ? expectOverviewLayout (e) : expectNormalLayout (e);
+        expectPanelsLaidOutFor (e, overview);
+    }
+}
 } // namespace
