@@ -3,6 +3,7 @@
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/editor/Editor.h"
 #include "zarq/gui/editor/EditorManager.h"
+#include "zarq/toolbar/PopUps.h"
 #include "zarq/toolbar/ToolbarIdentifiers.h"
 
 #include <cfloat>
@@ -129,8 +130,14 @@ juce::PopupMenu PluginMainToolbar::buildZoomMenu()
 
 void PluginMainToolbar::showZoomMenu()
 {
-    buildZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton));
+    auto menu = buildZoomMenu();
+    PopUps::showMenu (menu, zoomButton, getMinimumPopUpScale());
     zoomButton.setState (juce::Button::buttonNormal);
+}
+
+float PluginMainToolbar::getMinimumPopUpScale() const
+{
+    return ((float) defaultZoomPercentage + (float) zoomOffset) * 0.01f;
 }
 
 void PluginMainToolbar::applyZoom (int percentage)
