@@ -169,7 +169,7 @@ void PluginMainToolbar::showLoadDialog()
 {
     getPresetFiles();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Preset", juce::File (presetFolder),
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Preset", PresetFiles::nearestExistingFolder (presetFolder),
                                                        "*.xml,*." + presetExtension, true, false);
 
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
@@ -188,7 +188,8 @@ void PluginMainToolbar::loadChosenFile (const juce::File& file)
 
 void PluginMainToolbar::showSaveAsDialog()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Save Preset As", juce::File (presetFolder), "*." + presetExtension, true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Preset As", PresetFiles::nearestExistingFolder (presetFolder),
+                                                       "*." + presetExtension, true);
 
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
 

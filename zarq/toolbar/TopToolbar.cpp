@@ -124,7 +124,8 @@ void TopToolbar::SettingsMenu::showSettingsMenu()
 
 void TopToolbar::SettingsMenu::choosePresetsFolder()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select Presets File Path", juce::File (presetFolder), juce::String(), true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Select Presets File Path", PresetFiles::nearestExistingFolder (presetFolder),
+                                                       juce::String(), true);
 
     const juce::Component::SafePointer<SettingsMenu> safeThis (this);
 
