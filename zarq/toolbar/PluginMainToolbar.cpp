@@ -137,7 +137,9 @@ void PluginMainToolbar::showZoomMenu()
 
 float PluginMainToolbar::getMinimumPopUpScale() const
 {
-    return ((float) defaultZoomPercentage + (float) zoomOffset) * 0.01f;
+    // Never more than the framework's own size: with the library's offset the
+    // 100 % item stands for a factor above 1.
+    return juce::jmin (1.0f, ((float) defaultZoomPercentage + (float) zoomOffset) * 0.01f);
 }
 
 void PluginMainToolbar::applyZoom (int percentage)

@@ -42,8 +42,9 @@ public:
     static constexpr int defaultZoomPercentage = 100;
 
     /** The menus and alerts are never drawn smaller than at the zoom of
-        defaultZoomPercentage: small zooms would make them unreadable, and
-        the zoom menu is the only way back to a larger size. */
+        defaultZoomPercentage (or at the framework's own size, when that is
+        smaller): small zooms would make them unreadable, and the zoom menu
+        is the only way back to a larger size. */
     float getMinimumPopUpScale() const override;
 
     /** Equality of two scale values as the zoom menu ticks them: within the

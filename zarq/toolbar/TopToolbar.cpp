@@ -514,9 +514,12 @@ void TopToolbar::showAlert (const juce::String& title, const juce::String& messa
     // editor where it fits there, and never off the screen.
     if (isShowing())
     {
-        const auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-        const auto& window = editor != nullptr ? *static_cast<const juce::Component*> (editor) : *getTopLevelComponent();
-        PopUps::placeInside (*alert, getScreenBounds().getCentre(), window.getScreenBounds());
+        const juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+        if (window == nullptr)
+            window = getTopLevelComponent();
+
+        PopUps::placeInside (*alert, getScreenBounds().getCentre(), window->getScreenBounds());
     }
 }
 } // namespace zarq
