@@ -247,8 +247,15 @@ void FilterControl::initSliders (juce::AudioProcessorValueTreeState* state, cons
 
 void FilterControl::setOverviewMode (bool overview)
 {
+    const auto changed = overview != overviewMode;
     overviewMode = overview;
     showDynamicsControls (isVisible());
+
+    // The new mode's bounds may have come first (a layout pass between the
+    // switch and its delivery here); the framework skips a later identical
+    // setBounds, so the panel lays itself out now.
+    if (changed && ! getLocalBounds().isEmpty())
+        resized();
 }
 
 void FilterControl::showDynamicsControls (bool panelVisible)

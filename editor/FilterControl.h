@@ -25,7 +25,7 @@
     Two modes: normal (one full-size panel per group) and overview (all
     sixteen panels small, attack, hold and release hidden, a press anywhere
     on the panel shows its band pair: "viewFilter" = index % 8 + 1). The
-    layout follows the mode when the panel's bounds are set.
+    layout follows the mode whenever the mode or the panel's bounds change.
 
     Solo: one band at a time. The owner makes every panel a listener of every
     other panel's soloButton; a click then switches the other solo buttons off
@@ -56,8 +56,9 @@ public:
     void initSliders (juce::AudioProcessorValueTreeState* apvts, const juce::String& prefix, const juce::String& bandIndexText);
 
     /** Switches between the normal and the overview mode (attack, hold and
-        release are shown only in the normal mode of a visible panel); lays
-        nothing out: the new mode's layout follows the next bounds. */
+        release are shown only in the normal mode of a visible panel). A
+        change of mode lays the panel out again in its current bounds; new
+        bounds lay it out too. */
     void setOverviewMode (bool overview);
 
     /** The tooltips of the enable, dynamics and solo buttons, or none. */

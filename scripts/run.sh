@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds the plug-ins and installs them into
-# the user's plug-in folders (~/.vst, ~/.vst3, ~/.lv2). With a display it then
+# the user's plug-in folders (~/.vst, ~/.vst3, ~/.lv2), creating the default
+# presets folder as well (scripts/install-plugins.sh). With a display it then
 # opens the standalone Kalvo window; without one it renders a drum loop that it
 # synthesises through the installed VST3, as a host would, and says where the
 # dry and processed loops are.
@@ -12,12 +13,7 @@ build_dir=${BUILD_DIR:-$root/build-release}
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF
 
 artefacts="$build_dir/Kalvo_artefacts/Release"
-mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Kalvo.vst3" "$HOME/.lv2/Kalvo.lv2"
-cp "$artefacts/VST/Kalvo.so" "$HOME/.vst/Kalvo.so"
-cp -R "$artefacts/VST3/Kalvo.vst3" "$HOME/.vst3/"
-cp -R "$artefacts/LV2/Kalvo.lv2" "$HOME/.lv2/"
-echo "Installed Kalvo into $HOME/.vst, $HOME/.vst3 and $HOME/.lv2"
+"$root/scripts/install-plugins.sh" "$artefacts"
 
 if [ -n "${DISPLAY:-}" ]; then
     echo "Opening the standalone Kalvo window"

@@ -556,21 +556,45 @@ INSTANTIATE_TEST_SUITE_P (FourCases,
                           ::testing::ValuesIn (layoutCases()),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
-TEST (PanelLayout, TakesTheOtherModesLayoutWithItsNextBounds)
+// The editor may give a panel its new mode's bounds before the mode itself
+// reaches it (a layout pass between the "overview" write and its delivery),
+// or the other way round: either order ends in the new mode's layout.
+TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
 {
-    KovuAudioProcessor processor;
-    auto panel = makePanel (processor, 2);
-    panel->setVisible (true);
-    panel->setBounds (0, 0, 490, 505);
+    struct Step
+    {
+        bool overview;
+        juce::Rectangle<int> bounds;
+    };
 
-    panel->setOverviewMode (true);
-    EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), juce::Rectangle<int> (20, 200, 95, 95)) << "nothing moves until new bounds";
+    const Step normal { false, { 0, 0, 490, 505 } };
+    const Step overview { true, { 0, 0, 145, 330 } };
+    const auto normalFont = juce::Font (myriadRegularFont).withPointHeight (16.0f).getHeight();
+    const auto overviewFont = juce::Font (myriadRegularFont).withPointHeight (12.0f).getHeight();
 
-    panel->setBounds (0, 0, 145, 330);
-    EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), juce::Rectangle<int> (20, 141, 48, 48));
+    for (const auto boundsFirst : { false, true })
+    {
+        SCOPED_TRACE (boundsFirst ? "bounds first" : "mode first");
+        KovuAudioProcessor processor;
+        auto panel = makePanel (processor, 2);
+        panel->setVisible (true);
+        panel->setBounds (normal.bounds);
 
-    panel->setOverviewMode (false);
-    panel->setBounds (0, 0, 490, 505);
-    EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), juce::Rectangle<int> (20, 200, 95, 95));
-    EXPECT_EQ (panel->valueBoxes[K::gainKnob]->getFont().getHeight(), juce::Font (myriadRegularFont).withPointHeight (16.0f).getHeight());
+        for (const auto& step : { overview, normal, overview })
+        {
+            if (boundsFirst)
+                panel->setBounds (step.bounds);
+
+            panel->setOverviewMode (step.overview);
+
+            if (! boundsFirst)
+                panel->setBounds (step.bounds);
+
+            SCOPED_TRACE (step.overview ? "overview" : "normal");
+            EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), step.overview ? juce::Rectangle<int> (20, 141, 48, 48) : juce::Rectangle<int> (20, 200, 95, 95));
+            EXPECT_EQ (panel->titleLabel.getBounds(), step.overview ? juce::Rectangle<int> (10, 11, 125, 25) : juce::Rectangle<int> (0, 5, 490, 30));
+            EXPECT_EQ (panel->frequencyBox.getBounds(), step.overview ? juce::Rectangle<int> (72, 85, 55, 20) : juce::Rectangle<int> (258, 128, 70, 26));
+            EXPECT_FLOAT_EQ (panel->valueBoxes[K::gainKnob]->getFont().getHeight(), step.overview ? overviewFont : normalFont);
+        }
+    }
 }

@@ -13,10 +13,11 @@ namespace
 {
 juce::Image picture (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
-/** The toolbar's pictures as the product's editor gives them. */
+/** The toolbar's pictures as the product's editor gives them, through the
+    framework's image button. */
 void giveToolbarItsImages (KalvoToolbar& toolbar)
 {
-    const auto set = [] (zarq::ImageButtonCached& button, const juce::Image& normal, const juce::Image& over) {
+    const auto set = [] (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over) {
         button.setImages (false, true, false,
                           normal, 1.0f, juce::Colours::transparentBlack,
                           over, 1.0f, juce::Colours::black.withAlpha ((juce::uint8) 0x4c),

@@ -4,6 +4,7 @@
 #include "editor/PluginEditorTesting.h"
 
 #include "processor/KovuFonts.h"
+#include "support/ScreenCapture.h"
 #include "support/TickWaits.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,91 @@ TEST_F (PluginEditorConstruction, GivesEveryControlItsEmbeddedPicture)
             EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::NoTextBox);
             EXPECT_EQ (knob->findColour (juce::Slider::rotarySliderFillColourId), juce::Colours::green);
         }
+    }
+}
+
+/** A picture stretched over an area of the given size, with its alpha filled
+    with `overlay` on top when that is not transparent. */
+juce::Image stretched (const juce::Image& picture, int width, int height, juce::Colour overlay)
+{
+    juce::Image result (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (result);
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
+
+    if (! overlay.isTransparent())
+    {
+        g.setColour (overlay);
+        g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit, true);
+    }
+
+    return result;
+}
+
+// The editor hands the toolbar's pictures to its image buttons through the
+// framework's image button: each is stretched over its button, and darkened
+// by 30 % under the mouse; held down it shows the hover picture as it is.
+TEST_F (PluginEditorConstruction, DrawsTheToolbarButtonsStretchedAndDarkenedUnderTheMouse)
+{
+    open ({});
+    auto& toolbar = editor->toolbar;
+    const auto darkening = juce::Colours::black.withAlpha ((juce::uint8) 0x4c);
+
+    struct ButtonCase
+    {
+        const char* what;
+        zarq::ImageButtonCached& button;
+        juce::Image normal, over;
+    };
+
+    const auto plate = KALVO_TEST_IMAGE (Topbar_Button_png);
+    const auto plateOver = KALVO_TEST_IMAGE (Topbar_Button_Hover_png);
+
+    const ButtonCase buttons[] = {
+        { "zoom", toolbar.zoomButton, KALVO_TEST_IMAGE (Topbar_Round_png), KALVO_TEST_IMAGE (Topbar_Round_Hover_png) },
+        { "preset", toolbar.presetMenuButton, KALVO_TEST_IMAGE (Topbar_Button_Wide_png), KALVO_TEST_IMAGE (Topbar_Button_Wide_Hover_png) },
+        { "save", toolbar.saveImageButton, plate, plateOver },
+        { "save as", toolbar.saveAsImageButton, plate, plateOver },
+        { "load", toolbar.loadImageButton, plate, plateOver },
+        { "settings", toolbar.settingsImageButton, plate, plateOver },
+    };
+
+    const auto drawCached = [] (zarq::ImageButtonCached& button) {
+        juce::Image drawn (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        juce::Graphics g (drawn);
+        button.cachedImagePaint (g, drawn.getBounds());
+        return drawn;
+    };
+
+    for (const auto& b : buttons)
+    {
+        const auto w = b.button.getWidth();
+        const auto h = b.button.getHeight();
+        ASSERT_GT (w * h, 0) << b.what;
+
+        for (const auto state : { juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown })
+        {
+            SCOPED_TRACE (juce::String (b.what) + " in state " + juce::String ((int) state));
+            b.button.setState (state);
+            const auto drawn = drawCached (b.button);
+            const auto expected = stretched (state == juce::Button::buttonNormal ? b.normal : b.over, w, h,
+                                             state == juce::Button::buttonOver ? darkening : juce::Colours::transparentBlack);
+
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_TRUE (testsupport::coloursMatch (drawn.getPixelAt (x, y), expected.getPixelAt (x, y), 3)
+                                 && std::abs (drawn.getPixelAt (x, y).getAlpha() - expected.getPixelAt (x, y).getAlpha()) <= 3)
+                        << x << ", " << y << ": " << drawn.getPixelAt (x, y).toDisplayString (true)
+                        << " for " << expected.getPixelAt (x, y).toDisplayString (true);
+
+            // Under the mouse the hover picture keeps 70 % of its brightness.
+            if (state == juce::Button::buttonOver)
+                EXPECT_NEAR (drawn.getPixelAt (w / 2, h / 2).getBrightness(),
+                             0.7f * stretched (b.over, w, h, {}).getPixelAt (w / 2, h / 2).getBrightness(),
+                             0.02f);
+        }
+
+        b.button.setState (juce::Button::buttonNormal);
     }
 }
 
@@ -555,5 +641,43 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     EXPECT_FALSE (e.overviewToggle.getToggleState());
     EXPECT_FALSE ((bool) processor.pluginState[overviewIdt]);
     EXPECT_EQ (e.nativeWidth, 1400);
+}
+
+/** Whether every band panel shows its own mode's inner layout: its title and
+    gain knob where that layout puts them. */
+void expectPanelsLaidOutFor (const KovuAudioProcessorEditor& e, bool overview)
+{
+    for (int i = 0; i < e.filterControls.size(); ++i)
+    {
+        const auto& panel = *e.filterControls[i];
+        const auto knobsY = panel.isResonant ? 174 : 141;
+        EXPECT_EQ (panel.overviewMode, overview) << "panel " << i;
+        EXPECT_EQ (panel.titleLabel.getBounds(), overview ? Bounds (10, 11, 125, 25) : Bounds (0, 5, 490, 30)) << "panel " << i;
+        EXPECT_EQ (panel.sliders[FilterControl::gainKnob].getBounds(), overview ? Bounds (20, knobsY, 48, 48) : Bounds (20, 200, 95, 95))
+            << "panel " << i;
+    }
+}
+
+// A layout pass that comes between the write of "overview" and its delivery
+// to the window (a zoom chosen in another instance's menu, a host's setSize)
+// already gives the panels the new layout's bounds; the panels still take
+// their new mode's layout when the change reaches them.
+TEST_F (PluginEditorLayout, PanelsTakeTheirNewModesLayoutAfterALayoutPassBeforeTheSwitchArrives)
+{
+    open ({ false, 3 });
+    auto& e = *editor;
+    const auto zoom = e.scaleFactor;
+
+    for (const bool overview : { true, false })
+    {
+        SCOPED_TRACE (overview ? "to overview" : "to normal");
+        ASSERT_TRUE (zarq::writePropertyLocked (processor.pluginState, overviewIdt, overview));
+        e.applyZoom (zoom == 1.0f ? 0.75f : 1.0f);
+        e.applyZoom (zoom);
+
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return e.nativeWidth == (overview ? 1450 : 1400); }, 5000));
+        overview ? expectOverviewLayout (e) : expectNormalLayout (e);
+        expectPanelsLaidOutFor (e, overview);
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/gui/editor/Editor.h"
 #include "zarq/gui/editor/EditorManager.h"
+#include "zarq/toolbar/PopUps.h"
 #include "zarq/toolbar/ToolbarIdentifiers.h"
 
 #include <cfloat>
@@ -129,8 +130,16 @@ juce::PopupMenu PluginMainToolbar::buildZoomMenu()
 
 void PluginMainToolbar::showZoomMenu()
 {
-    buildZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton));
+    auto menu = buildZoomMenu();
+    PopUps::showMenu (menu, zoomButton, getMinimumPopUpScale());
     zoomButton.setState (juce::Button::buttonNormal);
+}
+
+float PluginMainToolbar::getMinimumPopUpScale() const
+{
+    // Never more than the framework's own size: with the library's offset the
+    // 100 % item stands for a factor above 1.
+    return juce::jmin (1.0f, ((float) defaultZoomPercentage + (float) zoomOffset) * 0.01f);
 }
 
 void PluginMainToolbar::applyZoom (int percentage)
@@ -162,7 +171,7 @@ void PluginMainToolbar::showLoadDialog()
 {
     getPresetFiles();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Preset", juce::File (presetFolder),
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Preset", PresetFiles::nearestExistingFolder (presetFolder),
                                                        "*.xml,*." + presetExtension, true, false);
 
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
@@ -181,7 +190,8 @@ void PluginMainToolbar::loadChosenFile (const juce::File& file)
 
 void PluginMainToolbar::showSaveAsDialog()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Save Preset As", juce::File (presetFolder), "*." + presetExtension, true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Save Preset As", PresetFiles::nearestExistingFolder (presetFolder),
+                                                       "*." + presetExtension, true);
 
     const juce::Component::SafePointer<PluginMainToolbar> safeThis (this);
 

@@ -38,6 +38,15 @@ public:
     /** The percentages the zoom menu offers, in menu order. */
     static juce::Array<int> getZoomPercentages();
 
+    /** The zoom menu's item that stands for the editor's own size. */
+    static constexpr int defaultZoomPercentage = 100;
+
+    /** The menus and alerts are never drawn smaller than at the zoom of
+        defaultZoomPercentage (or at the framework's own size, when that is
+        smaller): small zooms would make them unreadable, and the zoom menu
+        is the only way back to a larger size. */
+    float getMinimumPopUpScale() const override;
+
     /** Equality of two scale values as the zoom menu ticks them: within the
         smallest normal float, or within float epsilon times the larger
         magnitude; values that are not finite must be equal. */

@@ -352,6 +352,23 @@ bool isUsablePresetLocation (const juce::String& path, const juce::String& prese
     const juce::File file (path);
     return file.getFileExtension() == "." + presetExtension && isRegularFile (file);
 }
+
+juce::File nearestExistingFolder (const juce::String& path)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (! juce::File::isAbsolutePath (path))
+        return home;
+
+    for (auto folder = juce::File (path);; folder = folder.getParentDirectory())
+    {
+        if (folder.isDirectory())
+            return folder;
+
+        if (folder.getParentDirectory() == folder)
+            return home;
+    }
+}
 } // namespace PresetFiles
 
 bool checkSaveDataForValidTag (const juce::String& tags, juce::File file)

@@ -77,6 +77,12 @@ juce::String displayName (const juce::File& file);
 /** Whether a stored location may be taken as the current preset: an absolute
     path to an existing regular file with the preset extension (case-sensitive). */
 bool isUsablePresetLocation (const juce::String& path, const juce::String& presetExtension);
+
+/** The folder a file dialog for the presets path opens in: the path itself
+    when it names a folder, else the nearest folder above it that exists (the
+    default presets folder does not exist on a new machine); the user's home
+    folder for a path that is not absolute. Never a missing folder. */
+juce::File nearestExistingFolder (const juce::String& path);
 } // namespace PresetFiles
 
 /** Whether a file is a preset of this product: a regular file of at most

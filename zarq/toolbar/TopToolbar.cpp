@@ -2,6 +2,7 @@
 
 #include "zarq/core/SafeXml.h"
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/toolbar/PopUps.h"
 #include "zarq/toolbar/ToolbarIdentifiers.h"
 
 namespace zarq
@@ -116,13 +117,15 @@ void TopToolbar::SettingsMenu::showSettingsMenu()
 {
     auto menu = buildSettingsMenu();
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    const auto* toolbar = findParentComponentOfClass<TopToolbar>();
+    PopUps::showMenu (menu, *this, toolbar != nullptr ? toolbar->getMinimumPopUpScale() : 0.0f);
     menu.setLookAndFeel (nullptr);
 }
 
 void TopToolbar::SettingsMenu::choosePresetsFolder()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select Presets File Path", juce::File (presetFolder), juce::String(), true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Select Presets File Path", PresetFiles::nearestExistingFolder (presetFolder),
+                                                       juce::String(), true);
 
     const juce::Component::SafePointer<SettingsMenu> safeThis (this);
 
@@ -308,7 +311,7 @@ void TopToolbar::showPresetDropdown()
 {
     auto menu = buildPresetMenu();
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetName));
+    PopUps::showMenu (menu, presetName, getMinimumPopUpScale());
     menu.setLookAndFeel (nullptr);
 }
 
@@ -489,8 +492,15 @@ bool TopToolbar::convertLegacyPreset (const juce::File& legacyFile)
 
 void TopToolbar::showAlert (const juce::String& title, const juce::String& message, bool withCancel, std::function<void (int)> completion)
 {
-    auto* alert = getLookAndFeel().createAlertWindow (title, message, "Okay", withCancel ? "Cancel" : juce::String(), {},
-                                                      juce::MessageBoxIconType::NoIcon, withCancel ? 2 : 1, this);
+    juce::AlertWindow* alert = nullptr;
+
+    {
+        // The alert takes the toolbar's scale, but not below the smallest
+        // readable one.
+        const PopUps::ScopedMinimumScale atLeast (*this, getMinimumPopUpScale());
+        alert = getLookAndFeel().createAlertWindow (title, message, "Okay", withCancel ? "Cancel" : juce::String(), {},
+                                                    juce::MessageBoxIconType::NoIcon, withCancel ? 2 : 1, this);
+    }
 
     if (alert == nullptr)
         return;
@@ -499,5 +509,17 @@ void TopToolbar::showAlert (const juce::String& title, const juce::String& messa
     openAlerts.add (alert);
 
     alert->enterModalState (true, new ModalComponentAction (std::move (completion)), true);
+
+    // Centred on the toolbar as the framework places it, but inside the
+    // editor where it fits there, and never off the screen.
+    if (isShowing())
+    {
+        const juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+        if (window == nullptr)
+            window = getTopLevelComponent();
+
+        PopUps::placeInside (*alert, getScreenBounds().getCentre(), window->getScreenBounds());
+    }
 }
 } // namespace zarq

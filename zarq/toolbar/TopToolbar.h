@@ -167,6 +167,10 @@ public:
     /** The accepted root tags, from the "SaveDataAppTag" setting. */
     juce::String readAcceptedTags();
 
+    /** The smallest scale at which the toolbar's menus and alerts are drawn,
+        whatever the scale of the editor around it (0: no limit). */
+    virtual float getMinimumPopUpScale() const { return 0.0f; }
+
     juce::String productName;
     juce::String presetFolder;
     juce::String presetExtension;
@@ -202,7 +206,8 @@ protected:
 
     /** Shows an alert at this toolbar with "Okay" (result 0), or with "Okay"
         (1) and "Cancel" (0) when withCancel is set. The completion never runs
-        once the toolbar is gone; open alerts close with the toolbar. */
+        once the toolbar is gone; open alerts close with the toolbar. The
+        alert lies inside the editor where it fits there, else on the screen. */
     void showAlert (const juce::String& title, const juce::String& message, bool withCancel = false, std::function<void (int)> completion = nullptr);
 
     /** Reloads a settings file that has nothing unsaved, so that values stored

@@ -19,6 +19,48 @@ struct NoDrawing
     juce::Image scratch { juce::Image::ARGB, 1, 1, true };
     juce::Graphics g { scratch };
 };
+
+/** A graphics context that draws nothing but keeps every whole picture drawn
+    into it, in order, with the fill it was drawn with: a plain draw (the
+    fill's opacity applies) or a fill of the picture's alpha (an overlay
+    colour). Other drawing is dropped. */
+class PictureRecorder final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    PictureRecorder()
+        : juce::LowLevelGraphicsSoftwareRenderer (juce::Image (juce::Image::ARGB, 1, 1, true))
+    {
+    }
+
+    void drawImage (const juce::Image& picture, const juce::AffineTransform& transform) override
+    {
+        draws.push_back ({ picture, stack->transform.getTransformWith (transform), stack->fillType, false });
+    }
+
+    void clipToImageAlpha (const juce::Image& picture, const juce::AffineTransform& transform) override
+    {
+        alphaOf = picture;
+        alphaTransform = stack->transform.getTransformWith (transform);
+    }
+
+    void fillRect (const juce::Rectangle<int>&, bool) override
+    {
+        if (alphaOf.isValid())
+            draws.push_back ({ alphaOf, alphaTransform, stack->fillType, true });
+    }
+
+    void restoreState() override
+    {
+        alphaOf = {};
+        juce::LowLevelGraphicsSoftwareRenderer::restoreState();
+    }
+
+    std::vector<ImageButtonCached::PictureDraw> draws;
+
+private:
+    juce::Image alphaOf;
+    juce::AffineTransform alphaTransform;
+};
 } // namespace
 
 //==============================================================================
@@ -159,15 +201,6 @@ void ImageButtonCached::setImages (bool resizeButtonNowToFitThisImage,
                                    juce::Colour overlayColourWhenDown,
                                    float hitTestAlphaThreshold)
 {
-    look.scaleToFit = rescaleImagesWhenButtonSizeChanges;
-    look.keepProportions = preserveImageProportions;
-    look.normalOpacity = imageOpacityWhenNormal;
-    look.normalOverlay = overlayColourWhenNormal;
-    look.overOpacity = imageOpacityWhenOver;
-    look.overOverlay = overlayColourWhenOver;
-    look.downOpacity = imageOpacityWhenDown;
-    look.downOverlay = overlayColourWhenDown;
-
     juce::ImageButton::setImages (resizeButtonNowToFitThisImage, rescaleImagesWhenButtonSizeChanges, preserveImageProportions,
                                   normalPicture, imageOpacityWhenNormal, overlayColourWhenNormal,
                                   overPicture, imageOpacityWhenOver, overlayColourWhenOver,
@@ -189,84 +222,28 @@ void ImageButtonCached::paintSignaled()
 
 void ImageButtonCached::takeStateCopy()
 {
-    // The framework button's own painting into nothing: its record of the
-    // last painted state (which decides whether a quick click is flashed,
-    // and ends the flash) then sees every state the cached image shows.
-    NoDrawing nothing;
-    juce::Button::paint (nothing.g);
+    // The framework button paints itself into the recorder: the pictures, their
+    // placement, opacity and overlay are those its look draws for its current
+    // state and images, however the images were given. That painting also
+    // updates its record of the last painted state (which decides whether a
+    // quick click is flashed, and ends the flash), so that it sees every state
+    // the cached image shows.
+    PictureRecorder recorder;
 
-    DrawnState state;
-    const auto enabled = isEnabled();
-    const auto over = enabled && isOver();
-    const auto down = enabled && isDown();
-
-    // The framework's choice: the down picture while held down or toggled on.
-    state.picture = (isDown() || getToggleState()) ? getDownImage()
-                                                   : (isOver() ? getOverImage() : getNormalImage());
-
-    if (state.picture.isValid())
     {
-        const auto iw = state.picture.getWidth();
-        const auto ih = state.picture.getHeight();
-        auto w = getWidth();
-        auto h = getHeight();
-        auto x = (w - iw) / 2;
-        auto y = (h - ih) / 2;
-
-        if (look.scaleToFit)
-        {
-            if (look.keepProportions && w > 0)
-            {
-                int newW, newH;
-                const auto imageRatio = (float) ih / (float) iw;
-                const auto destRatio = (float) h / (float) w;
-
-                if (imageRatio > destRatio)
-                {
-                    newW = juce::roundToInt ((float) h / imageRatio);
-                    newH = h;
-                }
-                else
-                {
-                    newW = w;
-                    newH = juce::roundToInt ((float) w * imageRatio);
-                }
-
-                x = (w - newW) / 2;
-                y = (h - newH) / 2;
-                w = newW;
-                h = newH;
-            }
-            else
-            {
-                x = 0;
-                y = 0;
-            }
-        }
-        else
-        {
-            w = iw;
-            h = ih;
-        }
-
-        state.placement = { x, y, w, h };
-
-        const auto useDown = down || getToggleState();
-        state.overlay = useDown ? look.downOverlay : (over ? look.overOverlay : look.normalOverlay);
-        state.opacity = useDown ? look.downOpacity : (over ? look.overOpacity : look.normalOpacity);
-
-        if (! enabled)
-            state.opacity *= 0.3f;
+        juce::Graphics g (recorder);
+        juce::Button::paint (g);
     }
 
+    auto recorded = std::make_shared<const std::vector<PictureDraw>> (std::move (recorder.draws));
     const juce::SpinLock::ScopedLockType sl (stateLock);
-    drawnState = std::move (state);
+    drawing = std::move (recorded);
 }
 
-ImageButtonCached::DrawnState ImageButtonCached::getStateCopy() const
+ImageButtonCached::Drawing ImageButtonCached::getStateCopy() const
 {
     const juce::SpinLock::ScopedLockType sl (stateLock);
-    return drawnState;
+    return drawing;
 }
 
 void ImageButtonCached::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int>)
@@ -274,25 +251,17 @@ void ImageButtonCached::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int
     if (mayReadButtonState())
         takeStateCopy();
 
-    const auto state = getStateCopy();
+    const auto recorded = getStateCopy();
 
-    if (! state.picture.isValid() || state.placement.isEmpty())
+    if (recorded == nullptr)
         return;
 
-    // As the framework's look draws an image button.
-    const auto transform = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                               .getTransformToFit (state.picture.getBounds().toFloat(), state.placement.toFloat());
+    const juce::Graphics::ScopedSaveState savedState (g);
 
-    if (! state.overlay.isOpaque())
+    for (const auto& draw : *recorded)
     {
-        g.setOpacity (state.opacity);
-        g.drawImageTransformed (state.picture, transform, false);
-    }
-
-    if (! state.overlay.isTransparent())
-    {
-        g.setColour (state.overlay);
-        g.drawImageTransformed (state.picture, transform, true);
+        g.setFillType (draw.fill);
+        g.drawImageTransformed (draw.picture, draw.transform, draw.fillsAlpha);
     }
 }
 } // namespace zarq

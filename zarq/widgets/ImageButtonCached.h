@@ -5,7 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace zarq
 {
@@ -68,11 +70,12 @@ private:
 };
 
 /** The framework image button (normal, over and down pictures) painted into
-    a cached image. The picture is chosen as the framework button chooses it
-    (down while held down or toggled on, over while the mouse is over it,
-    normal otherwise) and placed as it places it, from a copy of the state
-    taken on the message thread, so that the render thread never reads the
-    live button. */
+    a cached image. The cached image shows exactly what the framework button
+    would paint for its state (the picture its images and their placement,
+    opacities and overlays choose, drawn by its look-and-feel), recorded from
+    the button's own painting on the message thread, so that the render
+    thread never reads the live button. Images given through
+    juce::ImageButton::setImages are drawn as well as those given here. */
 class ImageButtonCached : public CachedImageComponent<juce::ImageButton>
 {
 public:
@@ -106,8 +109,8 @@ public:
     /** Takes a new state copy when called on the message thread. */
     void paintSignaled() override;
 
-    /** The framework button's setImages (same arguments); also keeps the
-        placement and the overlays for drawing off the message thread. */
+    /** The framework button's setImages (same arguments); also asks for the
+        cached image to be drawn again. */
     void setImages (bool resizeButtonNowToFitThisImage,
                     bool rescaleImagesWhenButtonSizeChanges,
                     bool preserveImageProportions,
@@ -122,30 +125,25 @@ public:
                     juce::Colour overlayColourWhenDown,
                     float hitTestAlphaThreshold = 0.0f);
 
-private:
-    struct Look
-    {
-        bool scaleToFit = true;
-        bool keepProportions = true;
-        float normalOpacity = 1.0f, overOpacity = 1.0f, downOpacity = 1.0f;
-        juce::Colour normalOverlay, overOverlay, downOverlay;
-    };
-
-    struct DrawnState
+    /** One whole picture drawn with a fill: a plain draw (the fill's opacity
+        applies) or, with fillsAlpha, the picture's alpha filled with the fill. */
+    struct PictureDraw
     {
         juce::Image picture;
-        juce::Rectangle<int> placement;
-        juce::Colour overlay;
-        float opacity = 1.0f;
+        juce::AffineTransform transform;
+        juce::FillType fill;
+        bool fillsAlpha = false;
     };
+
+private:
+    using Drawing = std::shared_ptr<const std::vector<PictureDraw>>;
 
     void initialise();
     void takeStateCopy();
-    DrawnState getStateCopy() const;
+    Drawing getStateCopy() const;
 
-    Look look;
     mutable juce::SpinLock stateLock;
-    DrawnState drawnState;
+    Drawing drawing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageButtonCached)
 };

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ToolbarTestSupport.h"
+#include "support/SettingsFolders.h"
 #include "zarq/core/SafeXml.h"
 #include "zarq/toolbar/PresetFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 
@@ -53,6 +55,45 @@ TEST (PresetFolder, DefaultsToTheUsersDocumentsAndAcceptsOnlyAbsoluteSettings)
     EXPECT_TRUE (PF::validatedFolderSetting ("presets/drums").isEmpty());
     EXPECT_TRUE (PF::validatedFolderSetting ("").isEmpty());
     EXPECT_TRUE (PF::validatedFolderSetting ("%$#garbage").isEmpty());
+}
+
+// On a new machine the default presets folder, and often the documents
+// folder, do not exist yet: file dialogs open in the nearest folder that does.
+TEST (PresetFolder, DialogsStartInTheNearestFolderOfThePathThatExists)
+{
+    const testsupport::ScopedSettingsFolders folders; // a new user's HOME
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto defaultFolder = PF::getDefaultPresetFolder ("Kalvo");
+    ASSERT_TRUE (defaultFolder.startsWith (home.getFullPathName() + "/Documents/"));
+    home.getChildFile ("notes.txt").replaceWithText ("a file, not a folder");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        juce::String path;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        { "new user: neither the documents nor the presets folder", [] {}, defaultFolder, home },
+        { "the documents folder only", [&] { home.getChildFile ("Documents").createDirectory(); }, defaultFolder, home.getChildFile ("Documents") },
+        { "the presets folder itself", [&] { juce::File (defaultFolder).createDirectory(); }, defaultFolder, juce::File (defaultFolder) },
+        { "below a file", [] {}, home.getChildFile ("notes.txt/presets").getFullPathName(), home },
+        { "a file", [] {}, home.getChildFile ("notes.txt").getFullPathName(), home },
+        { "deep below a missing folder", [] {}, home.getChildFile ("a/b/c/d").getFullPathName(), home },
+        { "the home folder by its short name", [] {}, "~/missing/presets", home },
+        { "a relative path", [] {}, "presets/drums", home },
+        { "nothing", [] {}, "", home },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        const auto folder = PF::nearestExistingFolder (c.path);
+        EXPECT_EQ (folder.getFullPathName(), c.expected.getFullPathName()) << c.what;
+        EXPECT_TRUE (folder.isDirectory()) << c.what;
+    }
 }
 
 TEST (PresetRootTags, AreAcceptedExactlyAsListed)

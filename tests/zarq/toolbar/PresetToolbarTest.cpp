@@ -8,6 +8,7 @@
 #include "support/SettingsFolders.h"
 #include "zarq/toolbar/PluginMainToolbar.h"
 
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -492,6 +493,73 @@ TEST_F (PresetToolbar, SaveWithoutACurrentFileOpensSaveAs)
     // Closing the editor closes the dialog; its completion never runs.
     toolbar.reset();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return findDialog() == nullptr; }, 3000));
+}
+
+// A new user's presets folder (the default, ~/Documents/Orvik/Kalvo/) does
+// not exist: every dialog opens in the nearest folder of it that does.
+TEST_F (PresetToolbar, DialogsOpenInTheNearestExistingFolderOfThePresetsPath)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a native dialog would open";
+
+    const auto findBrowser = [] (const juce::String& title) -> juce::FileBrowserComponent* {
+        std::function<juce::FileBrowserComponent*(juce::Component&)> search = [&] (juce::Component& c) -> juce::FileBrowserComponent* {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+                return browser;
+
+            for (auto* child : c.getChildren())
+                if (auto* found = search (*child))
+                    return found;
+
+            return nullptr;
+        };
+
+        auto* manager = juce::ModalComponentManager::getInstance();
+
+        for (int i = 0; i < manager->getNumModalComponents(); ++i)
+            if (auto* dialog = manager->getModalComponent (i); dialog->getName() == title)
+                return search (*dialog);
+
+        return nullptr;
+    };
+
+    struct Dialog
+    {
+        const char* title;
+        std::function<void()> open;
+        std::unique_ptr<juce::FileChooser>& chooser;
+    };
+
+    const Dialog dialogs[] = {
+        { "Load Preset", [&] { toolbar->showLoadDialog(); }, toolbar->fileChooser },
+        { "Save Preset As", [&] { toolbar->showSaveAsDialog(); }, toolbar->fileChooser },
+        { "Select Presets File Path", [&] { toolbar->settingsButton.choosePresetsFolder(); }, toolbar->settingsButton.fileChooser },
+    };
+
+    processor.settings.getUserSettings()->removeValue ("DefPresetFP");
+    toolbar->getPresetFiles();
+    const auto home = settingsFolders.root.getChildFile ("home");
+    const auto documents = home.getChildFile ("Documents");
+    ASSERT_EQ (toolbar->presetFolder, documents.getFullPathName() + "/Orvik/Kalvo/");
+
+    for (const auto& start : { home, documents })
+    {
+        start.createDirectory();
+
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (juce::String (dialog.title) + " with " + start.getFullPathName());
+            dialog.open();
+            juce::FileBrowserComponent* browser = nullptr;
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return (browser = findBrowser (dialog.title)) != nullptr; }, 3000));
+            EXPECT_EQ (browser->getRoot().getFullPathName(), start.getFullPathName());
+
+            dialog.chooser.reset();
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return findBrowser (dialog.title) == nullptr; }, 3000));
+        }
+    }
+
+    EXPECT_FALSE (documents.getChildFile ("Orvik").exists()) << "the toolbar never creates the presets folder";
 }
 
 TEST_F (PresetToolbar, LegacyPresetsAreConvertedWithoutLosingEitherFile)

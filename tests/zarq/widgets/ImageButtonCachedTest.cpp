@@ -212,18 +212,46 @@ TEST (ImageButtonCached, ShowsThePictureOfItsState)
     }
 }
 
-TEST (ImageButtonCached, KeepsProportionsOrStretchesAsConfigured)
+// setImages is not virtual: owners that hold the button as a framework image
+// button (as the editor's toolbar set-up does) call the framework's own. The
+// cached image follows the pictures, placement and overlays either way.
+TEST (ImageButtonCached, DrawsThePicturesAsConfiguredAlsoThroughTheFrameworkButton)
 {
-    zarq::ImageButtonCached button;
-    button.setBounds (0, 0, 60, 40);
-    const auto picture = makeFlatImage (20, 20, red);
+    const auto darkening = juce::Colours::black.withAlpha ((juce::uint8) 0x4c);
 
-    button.setImages (false, true, true, picture, 1.0f, {}, picture, 1.0f, {}, picture, 1.0f, {});
-    EXPECT_TRUE (fillsExactly (drawCached (button).getClippedImage ({ 10, 0, 40, 40 }), { 40, 40 }, red));
-    EXPECT_EQ (drawCached (button).getPixelAt (5, 20).getAlpha(), 0) << "centred, not stretched";
+    for (const auto throughFramework : { false, true })
+    {
+        SCOPED_TRACE (throughFramework ? "through juce::ImageButton" : "through the cached button");
+        zarq::ImageButtonCached button;
+        button.setBounds (0, 0, 60, 40);
 
-    button.setImages (false, true, false, picture, 1.0f, {}, picture, 1.0f, {}, picture, 1.0f, {});
-    EXPECT_TRUE (fillsExactly (drawCached (button), { 60, 40 }, red));
+        const auto configure = [&] (bool keepProportions) {
+            const auto picture = makeFlatImage (20, 20, red);
+            const auto overPicture = makeFlatImage (20, 20, blue);
+
+            if (throughFramework)
+                static_cast<juce::ImageButton&> (button).setImages (false, true, keepProportions, picture, 1.0f, {}, overPicture, 1.0f, darkening, overPicture, 0.5f, {});
+            else
+                button.setImages (false, true, keepProportions, picture, 1.0f, {}, overPicture, 1.0f, darkening, overPicture, 0.5f, {});
+        };
+
+        configure (true);
+        EXPECT_TRUE (fillsExactly (drawCached (button).getClippedImage ({ 10, 0, 40, 40 }), { 40, 40 }, red));
+        EXPECT_EQ (drawCached (button).getPixelAt (5, 20).getAlpha(), 0) << "centred, not stretched";
+
+        configure (false);
+        EXPECT_TRUE (fillsExactly (drawCached (button), { 60, 40 }, red));
+
+        // Under the mouse: the blue picture darkened by the overlay.
+        button.setState (juce::Button::buttonOver);
+        EXPECT_TRUE (fillsExactly (drawCached (button), { 60, 40 }, blue.withMultipliedBrightness (1.0f - 0x4c / 255.0f)));
+
+        // Held down: the blue picture at half opacity, without overlay.
+        button.setState (juce::Button::buttonDown);
+        const auto down = drawCached (button).getPixelAt (30, 20);
+        EXPECT_NEAR (down.getAlpha(), 128, 2);
+        EXPECT_TRUE (testsupport::coloursMatch (down, blue, 2));
+    }
 }
 
 TEST (ImageButtonCached, StateChangesRedrawTheCachedImage)
