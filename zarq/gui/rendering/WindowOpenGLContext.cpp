@@ -331,6 +331,8 @@ void WindowOpenGLContext::tellTargetsOfNewContext()
     if (! std::exchange (targetsNeedNewContext, false))
         return;
 
+    frameDidSetUp = true;
+
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->newOpenGLContextCreated();
 
@@ -382,6 +384,7 @@ void WindowOpenGLContext::renderOpenGL()
         return;
 
     frameStartMs = juce::Time::getMillisecondCounterHiRes();
+    frameDidSetUp = false;
 
     // The last frame may have left the scissor on (see showWithLayer()).
     glDisable (GL_SCISSOR_TEST);
@@ -492,7 +495,10 @@ bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
 
 bool WindowOpenGLContext::prepareTargets (double deadlineMs)
 {
-    auto preparedAny = false;
+    // A frame that made the kept picture or told the targets of a new
+    // context may leave every picture for later; any other prepares at least
+    // one, so that the work always moves on.
+    auto preparedAny = std::exchange (frameDidSetUp, false);
     const juce::ScopedLock sl (targetsLock);
 
     for (auto* target : targets)
@@ -515,7 +521,6 @@ bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, double deadlineM
 
     if (! node.renderBlocked.load() && node.wantsPreparation())
     {
-        // At least one picture a frame, so that the work always moves on.
         if (preparedAny && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
             return false;
 
@@ -779,6 +784,8 @@ void WindowOpenGLContext::composeFrame()
     {
         // Black until its first frame is drawn whole (which may be left for
         // later frames while pictures are prepared).
+        frameDidSetUp = true;
+
         if (composed.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
         {
             composed.makeCurrentRenderingTarget();

@@ -263,8 +263,9 @@ private:
     };
 
     /** Prepares the visible nodes of the tree that want it, in drawing
-        order, until the deadline (at least one per frame); false when some
-        are left for a later frame. Render thread. */
+        order, until the deadline (at least one in a frame that did no other
+        setting up); false when some are left for a later frame. Render
+        thread. */
     bool prepareTargets (double deadlineMs);
     bool prepareNode (OpenGLSubRenderer& node, double deadlineMs, bool& preparedAny);
 
@@ -357,6 +358,7 @@ private:
     // When the current frame started, and what a frame that left pictures
     // unprepared did not draw yet. Render thread.
     double frameStartMs = 0.0;
+    bool frameDidSetUp = false;
     juce::RectangleList<int> deferredDamage;
     std::atomic<bool> deferredFrame { false };
 
