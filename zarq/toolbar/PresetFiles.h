@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarq/core/SafeXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -10,8 +12,10 @@ namespace zarq
     the root-tag check and writes that never leave a half-written preset. */
 namespace PresetFiles
 {
-/** Preset documents are tens of kilobytes; larger files are not read. */
-constexpr size_t maximumPresetBytes = 4 * 1024 * 1024;
+/** Preset documents are tens of kilobytes; a file larger than the longest
+    document the reader takes (in the framework's binary wrapper, 8 bytes
+    more) is not read. */
+constexpr size_t maximumPresetBytes = SafeXml::maximumDocumentBytes + 8;
 
 /** Folder scans go no deeper than this below the presets folder... */
 constexpr int maximumFolderDepth = 8;

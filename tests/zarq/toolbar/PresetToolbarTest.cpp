@@ -3,6 +3,7 @@
 #include "ToolbarTestSupport.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostileDocuments.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "support/SettingsFolders.h"
@@ -303,6 +304,12 @@ TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
     const auto locked = writePreset ("locked.kalvopatch", -9.0f);
     chmod (locked.getFullPathName().toRawUTF8(), 0);
 
+    // Presets grown past the reader's caps (each under the old 4 MB file
+    // cap): 350,000 attribute names in descending order, 140,000 children.
+    const auto parameters = juce::String ("<KOVU><PARAM id=\"inputGain\" value=\"-12\"/></KOVU>");
+    const auto manyNames = scratch.file ("Presets/names.kalvopatch", "<kovuState" + testsupport::descendingAttributes (350000) + ">" + parameters + "</kovuState>");
+    const auto manyChildren = scratch.file ("Presets/children.kalvopatch", "<kovuState>" + parameters + testsupport::emptyChildren (140000) + "</kovuState>");
+
     struct Case
     {
         juce::File file;
@@ -319,6 +326,8 @@ TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
         { fifo, true, false },
         { cycle, false, false }, // a link cycle names nothing that exists
         { locked, true, ! permissionsBindUs() },
+        { manyNames, true, false },
+        { manyChildren, true, false },
     };
 
     for (const auto& c : cases)
