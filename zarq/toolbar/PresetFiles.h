@@ -20,9 +20,13 @@ constexpr size_t maximumPresetBytes = SafeXml::maximumDocumentBytes + 8;
 /** Folder scans go no deeper than this below the presets folder... */
 constexpr int maximumFolderDepth = 8;
 
-/** ...and look at no more than this many folder entries in all, so that a
-    presets folder pointed at a huge tree cannot stall the editor. */
-constexpr int maximumScanEntries = 5000;
+/** ...look at no more than this many folder entries in all, so that a
+    presets folder pointed at a huge tree cannot stall the editor (a scan
+    looks at about 200,000 entries a second)... */
+constexpr int maximumScanEntries = 10000;
+
+/** ...and keep no more than this many preset files. */
+constexpr int maximumListedFiles = 5000;
 
 /** The preset extension without the dot: the product name trimmed, without
     spaces, in lower case, followed by "patch" ("Kalvo" gives "kalvopatch"). */
@@ -57,9 +61,15 @@ struct FolderNode
     juce::File folder;
     std::vector<FolderNode> subFolders;
     juce::Array<juce::File> files;
+
+    /** Set on the scanned folder when a cap left folders or files out. */
+    bool cut = false;
 };
 
-/** Scans a folder within the depth and entry caps. */
+/** Scans a folder within the depth and entry caps, level by level, so that
+    a folder's files never keep its sub-folders from being seen. When more
+    files match than maximumListedFiles, every folder keeps an equal share
+    of the bound, or all its files when they are fewer. */
 FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern);
 
 /** The preset list of a scanned folder: its matching files, then for each

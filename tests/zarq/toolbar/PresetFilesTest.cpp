@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <sys/stat.h>
@@ -255,5 +256,60 @@ TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
         many.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
 
     const auto bigTree = PF::scanFolderTree (many, "*kalvopatch");
-    EXPECT_LE (bigTree.files.size(), PF::maximumScanEntries);
+    EXPECT_EQ (bigTree.files.size(), PF::maximumListedFiles);
+    EXPECT_TRUE (bigTree.cut);
+}
+
+// The bound on listed presets is shared out: a folder full of presets never
+// hides a sub-folder, and a cut list says so.
+TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
+{
+    ScratchFolder scratch;
+    const auto root = scratch.folder;
+    scratch.file ("Kits/k1.kalvopatch", "x");
+    scratch.file ("Kits/k2.kalvopatch", "x");
+    scratch.file ("Kits/Rock/r1.kalvopatch", "x");
+
+    const auto count = [] (const juce::Array<juce::File>& list, const juce::String& folderName) {
+        return std::count_if (list.begin(), list.end(), [&] (const juce::File& f) { return f.getParentDirectory().getFileName() == folderName; });
+    };
+
+    {
+        const auto tree = PF::scanFolderTree (root, "*kalvopatch");
+        EXPECT_FALSE (tree.cut);
+        EXPECT_EQ (PF::listPresetFiles (tree, "*kalvopatch").size(), 3);
+    }
+
+    // A deep chain past the depth cap is cut as well.
+    scratch.file ("Deep/1/2/3/4/5/6/7/8/9/bottom.kalvopatch", "x");
+    EXPECT_TRUE (PF::scanFolderTree (root, "*kalvopatch").cut);
+    root.getChildFile ("Deep").deleteRecursively();
+
+    struct Case
+    {
+        int ownFiles;
+        int expectedOwn;
+        bool cut;
+    };
+
+    const Case cases[] = {
+        { PF::maximumListedFiles - 3, PF::maximumListedFiles - 3, false },
+        { PF::maximumListedFiles, PF::maximumListedFiles - 3, true },
+        { PF::maximumScanEntries - 10, PF::maximumListedFiles - 3, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < c.ownFiles; ++i)
+            root.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
+
+        const auto tree = PF::scanFolderTree (root, "*kalvopatch");
+        const auto list = PF::listPresetFiles (tree, "*kalvopatch");
+
+        EXPECT_EQ (count (list, "Kits"), 2) << c.ownFiles;
+        EXPECT_EQ (count (list, "Rock"), 1) << c.ownFiles;
+        EXPECT_EQ (count (list, root.getFileName()), c.expectedOwn) << c.ownFiles;
+        EXPECT_LE (list.size(), PF::maximumListedFiles) << c.ownFiles;
+        EXPECT_EQ (tree.cut, c.cut) << c.ownFiles;
+    }
 }

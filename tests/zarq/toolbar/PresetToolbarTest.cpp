@@ -195,6 +195,29 @@ TEST_F (PresetToolbar, BrowserMirrorsTheNestedPresetsFolder)
     EXPECT_EQ (toolbar->currentPresetFile, presets.getChildFile ("Kits/Rock/deep.kalvopatch"));
 }
 
+TEST_F (PresetToolbar, BrowserOfAFullFolderKeepsItsSubFoldersAndEndsWithACutMark)
+{
+    writePreset ("Kits/kit.kalvopatch", 0.0f);
+
+    for (int i = 0; i < zarq::PresetFiles::maximumListedFiles; ++i)
+        presets.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
+
+    const auto menu = toolbar->buildPresetMenu();
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().subMenu != nullptr ? it.getItem().text + "{" + describe (*it.getItem().subMenu) + "}"
+                                                   : (it.getItem().isEnabled ? "" : "[") + it.getItem().text);
+
+    ASSERT_EQ (items.size(), zarq::PresetFiles::maximumListedFiles + 1);
+    EXPECT_EQ (items[0], "Kits{kit}");
+    EXPECT_EQ (items[items.size() - 1], "[More Presets Not Shown");
+
+    // Within the bound, nothing is cut and nothing says so.
+    presets.getChildFile ("p0.kalvopatch").deleteFile();
+    EXPECT_FALSE (describe (toolbar->buildPresetMenu()).contains ("More Presets Not Shown"));
+}
+
 TEST_F (PresetToolbar, AcceptsOnlyTheRootTagsOfTheSetting)
 {
     struct Case
