@@ -284,6 +284,25 @@ juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::Str
     return list;
 }
 
+bool putVerifiedFileInPlace (const juce::File& temporary, const juce::File& target, bool mustNotExist, const FileOperation& replace, const FileOperation& move)
+{
+    if (replace (temporary, target))
+        return true;
+
+    // Nothing was at the target, or the old file is still there: the new
+    // one goes. Otherwise the replacement removed the old file and failed
+    // to put the new one in its place (ReplaceFile does that without a
+    // backup name): the new file is the only copy, so it is moved into
+    // place once more, or left where it is.
+    if (mustNotExist || target.exists() || ! temporary.exists())
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    return move (temporary, target);
+}
+
 #if JUCE_WINDOWS
 bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist)
 {
@@ -314,13 +333,17 @@ bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, b
     juce::MemoryBlock written;
 
     if (SafeXml::readRegularFile (temporary, written, data.getSize()) != SafeXml::ReadResult::ok || written != data
-        || (mustNotExist && target.exists()) || ! temporary.moveFileTo (target))
+        || (mustNotExist && target.exists()))
     {
         temporary.deleteFile();
         return false;
     }
 
-    return true;
+    // A move deletes the target before it moves; ReplaceFile keeps it when it fails.
+    return putVerifiedFileInPlace (
+        temporary, target, mustNotExist,
+        [] (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); },
+        [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); });
 }
 #else
 bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist)

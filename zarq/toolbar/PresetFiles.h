@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace zarq
@@ -81,8 +82,20 @@ juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::Str
     to verify it, and only then moves it into place. An empty block is
     refused. With mustNotExist the move fails when anything exists at the
     target (checked atomically where the file system allows). On any failure
-    the target is untouched and the sibling removed; returns false. */
+    the target is untouched and the sibling removed; returns false (but see
+    putVerifiedFileInPlace for the one failure on Windows that loses the
+    target all the same). */
 bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist);
+
+using FileOperation = std::function<bool (const juce::File& from, const juce::File& to)>;
+
+/** The last step of writeFileSafely on Windows, where it runs with the
+    framework's replace-in-place and move: replaces the target by the
+    verified temporary file. When that fails the temporary file is deleted,
+    unless the target is gone and the temporary file still there (the
+    replacement removed the old file but could not put the new one in
+    place): then it is moved into place, or kept when that fails too. */
+bool putVerifiedFileInPlace (const juce::File& temporary, const juce::File& target, bool mustNotExist, const FileOperation& replace, const FileOperation& move);
 
 /** The file name shown for a preset: the name without its extension, or the
     whole file name when that is empty (a file named only ".kalvopatch"). */

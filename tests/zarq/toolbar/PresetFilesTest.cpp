@@ -198,6 +198,61 @@ TEST (PresetFileWriting, ReplacesWholeFilesOrLeavesThemAlone)
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.saving").size(), 0);
 }
 
+// The last step of a save on Windows, with the failures of the framework's
+// replace-in-place (ReplaceFile) played by stand-ins: a preset is never lost
+// with the new version, and the new version is never lost when the old one
+// is already gone.
+TEST (PresetFileWriting, PutsTheVerifiedFileInPlaceWithoutLosingBothVersions)
+{
+    using Operation = PF::FileOperation;
+    const Operation replaceWorks = [] (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); };
+    const Operation failsKeepingTarget = [] (const juce::File&, const juce::File&) { return false; };
+    const Operation failsAfterRemovingTarget = [] (const juce::File&, const juce::File& to) { return to.deleteFile() && false; };
+    const Operation moveWorks = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
+    const Operation moveFails = [] (const juce::File&, const juce::File&) { return false; };
+
+    struct Case
+    {
+        const char* what;
+        Operation replace, move;
+        bool targetExists, mustNotExist;
+        bool saved;
+        const char* targetAfter; ///< nullptr: no target
+        bool temporaryKept;
+    };
+
+    const Case cases[] = {
+        { "replaced", replaceWorks, moveFails, true, false, true, "new", false },
+        { "a new file", replaceWorks, moveFails, false, true, true, "new", false },
+        { "failed, target kept", failsKeepingTarget, moveWorks, true, false, false, "old", false },
+        { "failed after removing the target, moved again", failsAfterRemovingTarget, moveWorks, true, false, true, "new", false },
+        { "failed after removing the target, move failed", failsAfterRemovingTarget, moveFails, true, false, false, nullptr, true },
+        { "a new file failed", failsKeepingTarget, moveWorks, false, true, false, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto target = scratch.folder.getChildFile ("kit.kalvopatch");
+        const auto temporary = scratch.file (".kit.kalvopatch.saving", "new");
+
+        if (c.targetExists)
+            target.replaceWithText ("old");
+
+        EXPECT_EQ (PF::putVerifiedFileInPlace (temporary, target, c.mustNotExist, c.replace, c.move), c.saved) << c.what;
+
+        if (c.targetAfter != nullptr)
+            EXPECT_EQ (target.loadFileAsString(), c.targetAfter) << c.what;
+        else
+            EXPECT_FALSE (target.exists()) << c.what;
+
+        EXPECT_EQ (temporary.existsAsFile(), c.temporaryKept) << c.what;
+
+        if (c.temporaryKept)
+            EXPECT_EQ (temporary.loadFileAsString(), "new") << c.what;
+    }
+}
+
 TEST (PresetLocation, IsTakenOnlyForAbsolutePathsToExistingPresets)
 {
     ScratchFolder scratch;
