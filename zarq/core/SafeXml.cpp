@@ -216,17 +216,38 @@ private:
     }
 
     /** The bytes that the reference named by the `nameLength` bytes at
-        `start` (between '&' and ';') decodes to, at most. */
+        `start` (between '&' and ';') decodes to, at most. Where the parser
+        gives up on a character reference, the rest of it is kept as text. */
     size_t decodedLength (size_t start, size_t nameLength) const
     {
+        const auto whole = nameLength + 1;
+
         if (nameLength > 0 && text[start] == '#')
         {
-            // A character: one to four bytes of UTF-8.
             const auto hex = nameLength > 1 && (text[start + 1] == 'x' || text[start + 1] == 'X');
+            const auto first = start + (hex ? 2 : 1);
+            const auto digits = start + nameLength - first;
+
+            if ((! hex && digits == 0) || digits > (hex ? 8u : 12u))
+                return whole;
+
             juce::uint64 value = 0;
 
-            for (auto j = start + (hex ? 2 : 1); j < start + nameLength; ++j)
-                value = juce::jmin ((juce::uint64) 0x110000, value * (hex ? 16 : 10) + (juce::uint64) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[j]));
+            for (auto j = first; j < first + digits; ++j)
+            {
+                const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[j]);
+
+                if (hex && digit < 0)
+                    return whole;
+
+                // After a first decimal digit the parser takes any character
+                // as one; what it makes of them is one character, at most
+                // four bytes. Without one it keeps the rest as text.
+                if (! hex && ! (digit >= 0 && digit <= 9))
+                    return j == first ? whole : 4;
+
+                value = juce::jmin ((juce::uint64) 0x110000, value * (hex ? 16u : 10u) + (juce::uint64) digit);
+            }
 
             return value < 0x80 ? 1 : value < 0x800 ? 2
                                   : value < 0x10000 ? 3
@@ -234,8 +255,15 @@ private:
         }
 
         for (const auto* named : { "amp", "lt", "gt", "quot", "apos" })
-            if (nameLength == std::strlen (named) && juce::String (text + start, nameLength).equalsIgnoreCase (named))
+        {
+            auto matches = std::strlen (named) == nameLength;
+
+            for (size_t k = 0; matches && k < nameLength; ++k)
+                matches = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (juce::uint8) text[start + k]) == (juce::juce_wchar) named[k];
+
+            if (matches)
                 return 1;
+        }
 
         // An unknown name is kept as it is.
         return nameLength;
