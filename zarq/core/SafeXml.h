@@ -18,7 +18,7 @@ constexpr int maximumNestingDepth = 64;
 
 /** The caps on a document. Ours are about 10 kB with under 200 elements and
     400 attributes; the longest one a state can be (a preset path of the
-    longest kind Windows allows, every character escaped) is about 300 kB.
+    longest kind Windows allows, every character escaped) is about 270 kB.
     Within these caps any text is parsed in a few tens of milliseconds. */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;
