@@ -176,12 +176,24 @@ void FFTProcessing::storeFrame()
 
     const juce::ScopedLock sl (spectrumLock);
 
-    auto* sum = averages.getWritePointer (0);
-    auto* oldest = averages.getWritePointer (averagePosition);
+    // A sample that is not finite makes the frame's magnitudes infinite or
+    // NaN: such a bin counts at the largest level, as does one above it.
+    constexpr auto largestStored = maximumLevel / (float) numAveragedFrames;
+    auto* newest = averages.getWritePointer (averagePosition);
 
-    juce::FloatVectorOperations::subtract (sum, oldest, numBins);
-    juce::FloatVectorOperations::copyWithMultiply (oldest, magnitudes, frameScale, numBins);
-    juce::FloatVectorOperations::add (sum, oldest, numBins);
+    for (int bin = 0; bin < numBins; ++bin)
+    {
+        const auto level = magnitudes[bin] * frameScale;
+        newest[bin] = level <= largestStored ? level : largestStored;
+    }
+
+    // The mean is summed afresh from the stored frames, so that a frame is
+    // gone, rounding and all, once it leaves them.
+    auto* sum = averages.getWritePointer (0);
+    juce::FloatVectorOperations::copy (sum, averages.getReadPointer (1), numBins);
+
+    for (int frame = 2; frame <= numAveragedFrames; ++frame)
+        juce::FloatVectorOperations::add (sum, averages.getReadPointer (frame), numBins);
 
     averagePosition = averagePosition % numAveragedFrames + 1;
 }

@@ -39,6 +39,10 @@ public:
     static constexpr int numAveragedFrames = 6;
     static constexpr int initialRingSize = 48000;
     static constexpr int dataWaitMilliseconds = 100;
+    /** The largest level a bin reads (18 dB over a full-scale sine, which
+        puts the outline one height above its area); a bin of a frame that
+        held a sample that is not finite reads at it. */
+    static constexpr float maximumLevel = 8.0f;
     static constexpr float fallLimiterStart = 9999.0f;
     static constexpr float fallLimiterMaxDelta = 2.0f;
 
@@ -106,7 +110,7 @@ private:
                                                  true };
     juce::AudioBuffer<float> fftBuffer { 1, 2 * fftSize };
 
-    // Channel 0: running sum of channels 1..numAveragedFrames, each a frame
+    // Channel 0: the sum of channels 1..numAveragedFrames, each a frame
     // already divided by numAveragedFrames.
     juce::AudioBuffer<float> averages { numAveragedFrames + 1, numBins };
     int averagePosition = 1;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 // These tests drive the engine on the test thread, one frame at a time, with the
@@ -255,6 +256,53 @@ TEST (FFTProcessingTest, ResetForgetsQueuedSamplesAndRestartsFromSilence)
 
         const auto expected = (float) std::min (frame, 6) / 6.0f;
         EXPECT_NEAR (rig.levelAtBin(), expected, 1.0e-3f) << "frame " << frame;
+    }
+}
+
+// One sample of NaN or infinity after a sine, then silence: the spectrum
+// stays finite and within its largest level, is silent again once the frames
+// holding the sample have left the average (one window: the sample lies in
+// two half-overlapping frames, then six more pass), and the outline falls
+// back to its floor.
+TEST (FFTProcessingTest, ANonFiniteSampleLeavesTheSpectrumWithinOneWindow)
+{
+    for (const auto sample : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        SineRig rig (48000.0, 64);
+        rig.feeder.pushSine (rig.sine, 16);
+        rig.feeder.analyseAll();
+
+        juce::AudioBuffer<float> bad (1, blockSize);
+        bad.clear();
+        bad.setSample (0, 100, sample);
+        rig.processing.pushBlock (bad, 1, blockSize);
+
+        const juce::Rectangle<int> area (0, 0, 400, 200);
+        juce::Path outline;
+        int framesSinceTheSample = 0;
+
+        for (int block = 0; block < 40 && framesSinceTheSample < 2 + FFTProcessing::numAveragedFrames; ++block)
+        {
+            rig.feeder.pushSilence (1);
+            const auto frames = rig.feeder.analyseAll();
+            framesSinceTheSample += frames;
+
+            for (const auto level : readSpectrum (rig.processing))
+                ASSERT_TRUE (level >= 0.0f && level <= FFTProcessing::maximumLevel) << sample << ": " << level;
+
+            rig.processing.createPath (outline, 20.0f, area);
+            ASSERT_TRUE (std::isfinite (outline.getBounds().getY())) << sample;
+        }
+
+        ASSERT_GE (framesSinceTheSample, 2 + FFTProcessing::numAveragedFrames) << sample;
+        EXPECT_EQ (largestLevel (readSpectrum (rig.processing)), 0.0f) << sample;
+
+        // From its highest point (one height above the area) the outline sinks
+        // 2 pixels a build.
+        for (int build = 0; build < 3 * area.getHeight() / 2; ++build)
+            rig.processing.createPath (outline, 20.0f, area);
+
+        EXPECT_EQ (outline.getBounds().getY(), (float) area.getHeight()) << sample << ": the outline lies on its floor";
     }
 }
 

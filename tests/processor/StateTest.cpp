@@ -4,10 +4,15 @@
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SaveDataHelpers.h"
+#include "support/HostileDocuments.h"
 #include "support/ProcessorTesting.h"
+#include "zarq/core/SafeXml.h"
+#include "zarq/toolbar/PresetFiles.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -272,6 +277,77 @@ TEST (StateBlob, RejectedDocumentsChangeNothing)
 
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (snapshot (processor), before);
+}
+
+// Documents that would change the state if they were read, grown past the
+// reader's caps: refused at once, whatever the framework's parser would make
+// of them, and the state stays as it was.
+TEST (StateBlob, DocumentsBeyondTheCapsAreRefusedAtOnce)
+{
+    KovuAudioProcessor processor;
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
+    const auto before = snapshot (processor);
+
+    const juce::String parameters ("<KOVU><PARAM id=\"inputGain\" value=\"3\"/></KOVU>");
+    const juce::String documents[] = {
+        // One element with 350,000 different attribute names in descending order.
+        "<kovuState SaveDataVersionNumber=\"2.0.9\"" + testsupport::descendingAttributes (350000) + ">" + parameters + "</kovuState>",
+        // 140,000 children.
+        "<kovuState SaveDataVersionNumber=\"2.0.9\">" + parameters + testsupport::emptyChildren (140000) + "</kovuState>",
+    };
+
+    for (const auto& document : documents)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        restore (processor, document);
+        const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+
+        // The target is 100 ms; the margin is for sanitizer builds.
+        EXPECT_LT (elapsed, 1000.0);
+        EXPECT_TRUE (snapshot (processor) == before) << "the state changed";
+    }
+}
+
+// The longest state the plug-in writes: a preset name and a path as long as
+// Windows allows, every character written as a character reference. It is
+// far inside the caps and loads, as a state and as a preset.
+TEST (StateBlob, TheLongestStateThePluginWritesLoads)
+{
+    KovuAudioProcessor original;
+    setPlainValue (original, ParameterIDs::inputGain, 5.0f);
+    const auto escaped = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const auto name = juce::String::repeatedString (escaped, 255);
+    const auto location = "C:\\" + juce::String::repeatedString (escaped, 32764);
+    original.pluginState.setProperty (zarq::currentPresetNameIdt, name, nullptr);
+    original.pluginState.setProperty (zarq::currentPresetFileLocationIdt, location, nullptr);
+
+    juce::MemoryBlock state;
+    original.getStateInformation (state);
+
+    const auto xml = juce::parseXML (state.toString());
+    ASSERT_NE (xml, nullptr);
+    int elements = 0, attributes = 0;
+    std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e) {
+        ++elements;
+        attributes += e.getNumAttributes();
+
+        for (auto* child : e.getChildIterator())
+            count (*child);
+    };
+    count (*xml);
+
+    // A wide margin to every cap.
+    EXPECT_LT (state.getSize() * 4, zarq::SafeXml::maximumDocumentBytes) << state.getSize();
+    EXPECT_LT (elements * 10, zarq::SafeXml::maximumElements) << elements;
+    EXPECT_LT (attributes * 10, zarq::SafeXml::maximumAttributes) << attributes;
+
+    EXPECT_TRUE (zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", state.getData(), state.getSize()));
+
+    KovuAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (plainValue (restored, ParameterIDs::inputGain), 5.0f, 0.01f);
+    EXPECT_EQ (restored.pluginState[zarq::currentPresetNameIdt].toString(), name);
+    EXPECT_EQ (restored.pluginState[zarq::currentPresetFileLocationIdt].toString(), location);
 }
 
 TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace zarq
 {
@@ -89,9 +90,14 @@ public:
 
     void setMinimumMode (bool shouldTrackMinimum) noexcept { minimumMode.store (shouldTrackMinimum); }
 
-    /** Audio thread: accumulates one block's value. Lock-free and allocation-free. */
+    /** Audio thread: accumulates one block's value. Lock-free and allocation-free.
+        A value that is not finite (a block holding NaN or infinity) counts as
+        the largest level there is: it shows at once and falls like any other. */
     void pushBlockPeak (SampleType peak) noexcept
     {
+        if (! std::isfinite (peak))
+            peak = std::numeric_limits<SampleType>::max();
+
         const auto minimum = minimumMode.load();
 
         if (readFlag.exchange (false))

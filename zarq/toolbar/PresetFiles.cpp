@@ -2,6 +2,8 @@
 
 #include "zarq/core/SafeXml.h"
 
+#include <algorithm>
+#include <deque>
 #include <set>
 
 #if ! JUCE_WINDOWS
@@ -54,6 +56,17 @@ struct Scan
     juce::StringArray wildcards;
     int entriesLeft = maximumScanEntries;
     std::set<juce::String> visited;
+    bool cut = false;
+
+    /** A folder found in `parent`, to be listed once the level above it is done. */
+    struct Pending
+    {
+        FolderNode* parent;
+        juce::File folder;
+        int depth;
+    };
+
+    std::deque<Pending> pending;
 
     bool matches (const juce::String& name) const
     {
@@ -66,20 +79,50 @@ struct Scan
         return false;
     }
 
-    void scanInto (FolderNode& node, int depth)
+    void scan (FolderNode& root)
     {
-        if (! visited.insert (canonicalPath (node.folder)).second)
-            return;
+        visited.insert (canonicalPath (root.folder));
+        list (root, 0);
 
+        while (! pending.empty())
+        {
+            const auto next = pending.front();
+            pending.pop_front();
+
+            if (entriesLeft <= 0)
+            {
+                cut = true;
+                break;
+            }
+
+            if (! visited.insert (canonicalPath (next.folder)).second)
+                continue;
+
+            // The parent reserved room for all its sub-folders: nodes
+            // waiting in the queue never move.
+            next.parent->subFolders.push_back ({});
+            auto& node = next.parent->subFolders.back();
+            node.folder = next.folder;
+            list (node, next.depth);
+        }
+    }
+
+    /** Takes a folder's matching files and queues its sub-folders. */
+    void list (FolderNode& node, int depth)
+    {
         juce::Array<juce::File> folders;
 
         for (const auto& entry : juce::RangedDirectoryIterator (node.folder, false, "*",
                                                                 juce::File::findFilesAndDirectories,
                                                                 juce::File::FollowSymlinks::noCycles))
         {
-            if (--entriesLeft < 0)
+            if (entriesLeft <= 0)
+            {
+                cut = true;
                 break;
+            }
 
+            --entriesLeft;
             const auto file = entry.getFile();
 
             if (entry.isDirectory())
@@ -88,21 +131,58 @@ struct Scan
                 node.files.add (file);
         }
 
-        for (const auto& folder : folders)
+        if (folders.isEmpty())
+            return;
+
+        if (depth >= maximumFolderDepth)
         {
-            if (depth >= maximumFolderDepth || entriesLeft < 0)
-                break;
-
-            if (visited.count (canonicalPath (folder)) != 0)
-                continue;
-
-            FolderNode child;
-            child.folder = folder;
-            scanInto (child, depth + 1);
-            node.subFolders.push_back (std::move (child));
+            cut = true;
+            return;
         }
+
+        node.subFolders.reserve ((size_t) folders.size());
+
+        for (const auto& folder : folders)
+            pending.push_back ({ &node, folder, depth + 1 });
     }
 };
+
+void collectFileLists (FolderNode& node, std::vector<juce::Array<juce::File>*>& lists)
+{
+    lists.push_back (&node.files);
+
+    for (auto& sub : node.subFolders)
+        collectFileLists (sub, lists);
+}
+
+/** Cuts the files down to maximumListedFiles: the folders with fewest files
+    keep them all, the others an equal share of what is left. */
+bool shareListBound (FolderNode& root)
+{
+    std::vector<juce::Array<juce::File>*> lists;
+    collectFileLists (root, lists);
+
+    std::stable_sort (lists.begin(), lists.end(), [] (const auto* a, const auto* b) { return a->size() < b->size(); });
+
+    auto left = maximumListedFiles;
+    auto foldersLeft = (int) lists.size();
+    bool cut = false;
+
+    for (auto* files : lists)
+    {
+        const auto share = left / foldersLeft--;
+
+        if (files->size() > share)
+        {
+            files->removeRange (share, files->size() - share);
+            cut = true;
+        }
+
+        left -= files->size();
+    }
+
+    return cut;
+}
 
 void collectBelow (const FolderNode& node, const Scan& scan, juce::Array<juce::File>& list)
 {
@@ -184,7 +264,8 @@ FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern
     scan.wildcards.addTokens (pattern, ";,", "\"'");
     scan.wildcards.trim();
     scan.wildcards.removeEmptyStrings();
-    scan.scanInto (root, 0);
+    scan.scan (root);
+    root.cut = shareListBound (root) || scan.cut;
     return root;
 }
 
@@ -201,6 +282,25 @@ juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::Str
         collectBelow (sub, scan, list);
 
     return list;
+}
+
+bool putVerifiedFileInPlace (const juce::File& temporary, const juce::File& target, bool mustNotExist, const FileOperation& replace, const FileOperation& move)
+{
+    if (replace (temporary, target))
+        return true;
+
+    // Nothing was at the target, or the old file is still there: the new
+    // one goes. Otherwise the replacement removed the old file and failed
+    // to put the new one in its place (ReplaceFile does that without a
+    // backup name): the new file is the only copy, so it is moved into
+    // place once more, or left where it is.
+    if (mustNotExist || target.exists() || ! temporary.exists())
+    {
+        temporary.deleteFile();
+        return false;
+    }
+
+    return move (temporary, target);
 }
 
 #if JUCE_WINDOWS
@@ -233,13 +333,17 @@ bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, b
     juce::MemoryBlock written;
 
     if (SafeXml::readRegularFile (temporary, written, data.getSize()) != SafeXml::ReadResult::ok || written != data
-        || (mustNotExist && target.exists()) || ! temporary.moveFileTo (target))
+        || (mustNotExist && target.exists()))
     {
         temporary.deleteFile();
         return false;
     }
 
-    return true;
+    // A move deletes the target before it moves; ReplaceFile keeps it when it fails.
+    return putVerifiedFileInPlace (
+        temporary, target, mustNotExist,
+        [] (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); },
+        [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); });
 }
 #else
 bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "zarq/core/SafeXml.h"
+
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 namespace zarq
@@ -10,15 +13,21 @@ namespace zarq
     the root-tag check and writes that never leave a half-written preset. */
 namespace PresetFiles
 {
-/** Preset documents are tens of kilobytes; larger files are not read. */
-constexpr size_t maximumPresetBytes = 4 * 1024 * 1024;
+/** Preset documents are tens of kilobytes; a file larger than the longest
+    document the reader takes (in the framework's binary wrapper, 8 bytes
+    more) is not read. */
+constexpr size_t maximumPresetBytes = SafeXml::maximumDocumentBytes + 8;
 
 /** Folder scans go no deeper than this below the presets folder... */
 constexpr int maximumFolderDepth = 8;
 
-/** ...and look at no more than this many folder entries in all, so that a
-    presets folder pointed at a huge tree cannot stall the editor. */
-constexpr int maximumScanEntries = 5000;
+/** ...look at no more than this many folder entries in all, so that a
+    presets folder pointed at a huge tree cannot stall the editor (a scan
+    looks at about 200,000 entries a second)... */
+constexpr int maximumScanEntries = 10000;
+
+/** ...and keep no more than this many preset files. */
+constexpr int maximumListedFiles = 5000;
 
 /** The preset extension without the dot: the product name trimmed, without
     spaces, in lower case, followed by "patch" ("Kalvo" gives "kalvopatch"). */
@@ -53,9 +62,15 @@ struct FolderNode
     juce::File folder;
     std::vector<FolderNode> subFolders;
     juce::Array<juce::File> files;
+
+    /** Set on the scanned folder when a cap left folders or files out. */
+    bool cut = false;
 };
 
-/** Scans a folder within the depth and entry caps. */
+/** Scans a folder within the depth and entry caps, level by level, so that
+    a folder's files never keep its sub-folders from being seen. When more
+    files match than maximumListedFiles, every folder keeps an equal share
+    of the bound, or all its files when they are fewer. */
 FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern);
 
 /** The preset list of a scanned folder: its matching files, then for each
@@ -67,8 +82,20 @@ juce::Array<juce::File> listPresetFiles (const FolderNode& tree, const juce::Str
     to verify it, and only then moves it into place. An empty block is
     refused. With mustNotExist the move fails when anything exists at the
     target (checked atomically where the file system allows). On any failure
-    the target is untouched and the sibling removed; returns false. */
+    the target is untouched and the sibling removed; returns false (but see
+    putVerifiedFileInPlace for the one failure on Windows that loses the
+    target all the same). */
 bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool mustNotExist);
+
+using FileOperation = std::function<bool (const juce::File& from, const juce::File& to)>;
+
+/** The last step of writeFileSafely on Windows, where it runs with the
+    framework's replace-in-place and move: replaces the target by the
+    verified temporary file. When that fails the temporary file is deleted,
+    unless the target is gone and the temporary file still there (the
+    replacement removed the old file but could not put the new one in
+    place): then it is moved into place, or kept when that fails too. */
+bool putVerifiedFileInPlace (const juce::File& temporary, const juce::File& target, bool mustNotExist, const FileOperation& replace, const FileOperation& move);
 
 /** The file name shown for a preset: the name without its extension, or the
     whole file name when that is empty (a file named only ".kalvopatch"). */

@@ -13,6 +13,9 @@ using ToolbarKeys::presetLocationIdt;
 using ToolbarKeys::presetNameIdt;
 
 const juce::String noPresetText ("No Preset");
+
+// The disabled last item of a preset list that the scan's caps cut short.
+const juce::String listCutText ("More Presets Not Shown");
 } // namespace
 
 const juce::String TopToolbar::invalidSaveDataTitle ("Invalid Save Data");
@@ -299,11 +302,16 @@ juce::PopupMenu TopToolbar::buildPresetMenu()
     if (presetFiles.isEmpty())
     {
         menu.addItem ("No Presets Found", false, false, nullptr);
-        return menu;
+    }
+    else
+    {
+        addFolderMenus (menu, presetFolderTree);
+        addPresetItems (menu, presetFolderTree.files);
     }
 
-    addFolderMenus (menu, presetFolderTree);
-    addPresetItems (menu, presetFolderTree.files);
+    if (presetFolderTree.cut)
+        menu.addItem (listCutText, false, false, nullptr);
+
     return menu;
 }
 

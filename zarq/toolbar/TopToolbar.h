@@ -141,8 +141,9 @@ public:
 
     /** The preset browser: one sub-menu per sub-folder (sub-folders first at
         every level), then the presets of the folder itself; "No Presets
-        Found" when the list is empty. Choosing an item loads it. Refreshes
-        the list first. */
+        Found" when the list is empty; a disabled last item when the scan's
+        caps cut the list short. Choosing an item loads it. Refreshes the
+        list first. */
     juce::PopupMenu buildPresetMenu();
 
     /** Records a new current preset in the tree (or only in the label when no

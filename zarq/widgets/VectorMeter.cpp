@@ -53,7 +53,8 @@ void VectorMeter::setTapToRead (GainTap<float>& tap)
 
 void VectorMeter::setLevel (float newLevel)
 {
-    level = juce::jlimit (0.0f, 1.0f, newLevel);
+    // NaN, which no clamp catches, draws as silence.
+    level = std::isnan (newLevel) ? 0.0f : juce::jlimit (0.0f, 1.0f, newLevel);
 
     // The taps deliver every tick, mostly the level already shown: a frame
     // is asked for only when a row of the bar moves. A bar not yet drawn at

@@ -55,7 +55,7 @@ public:
 
     std::unique_ptr<GainTap<float>::Reader> reader;
 
-    /** The latest level, clamped to 0..1. */
+    /** The latest level, clamped to 0..1 (NaN gives 0). */
     std::atomic<float> level { 0.0f };
 
     /** The rows where the bar's zones start at a level in a bar of the given

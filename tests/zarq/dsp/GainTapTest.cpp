@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,30 @@ TEST (GainTapTest, FallTakesTwoSecondsAlongTheCurve)
     EXPECT_NEAR (fall[18], minus18Decibels, 1.0e-3f) << "18 ticks (990 ms): 18 dB down";
     EXPECT_GT (fall[35], 0.0f);
     EXPECT_EQ (fall[36], 0.0f) << "36 ticks (1.98 s): silent";
+}
+
+// A block holding NaN or infinity reads as the largest level, and the meter
+// falls from it to silence in the normal fall time.
+TEST (GainTapTest, NonFinitePeaksShowAsTheLargestLevelAndFallLikeAnyOther)
+{
+    for (const auto peak : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        MeteredTap meter;
+        meter.tap.pushBlockPeak (0.5f);
+        meter.tap.pushBlockPeak (peak);
+        meter.tick();
+        EXPECT_EQ (meter.tap.getMeterLevel(), std::numeric_limits<float>::max()) << peak;
+
+        // Silence from here on: a block of zeros per tick.
+        for (int i = 0; i <= 37; ++i)
+        {
+            meter.tap.pushBlockPeak (0.0f);
+            ASSERT_TRUE (std::isfinite (meter.tick())) << peak << ", tick " << i;
+        }
+
+        EXPECT_EQ (meter.delivered.back(), 0.0f) << peak << ": silent after the normal fall";
+        EXPECT_EQ (meter.tap.getMeterLevel(), 0.0f) << peak;
+    }
 }
 
 TEST (GainTapTest, KeepsTheLargestPeakSinceTheLastRead)

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -238,6 +239,61 @@ TEST (PresetFileWriting, ReplacesWholeFilesOrLeavesThemAlone)
     EXPECT_EQ (scratch.folder.findChildFiles (juce::File::findFiles, false, "*.saving").size(), 0);
 }
 
+// The last step of a save on Windows, with the failures of the framework's
+// replace-in-place (ReplaceFile) played by stand-ins: a preset is never lost
+// with the new version, and the new version is never lost when the old one
+// is already gone.
+TEST (PresetFileWriting, PutsTheVerifiedFileInPlaceWithoutLosingBothVersions)
+{
+    using Operation = PF::FileOperation;
+    const Operation replaceWorks = [] (const juce::File& from, const juce::File& to) { return from.replaceFileIn (to); };
+    const Operation failsKeepingTarget = [] (const juce::File&, const juce::File&) { return false; };
+    const Operation failsAfterRemovingTarget = [] (const juce::File&, const juce::File& to) { return to.deleteFile() && false; };
+    const Operation moveWorks = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
+    const Operation moveFails = [] (const juce::File&, const juce::File&) { return false; };
+
+    struct Case
+    {
+        const char* what;
+        Operation replace, move;
+        bool targetExists, mustNotExist;
+        bool saved;
+        const char* targetAfter; ///< nullptr: no target
+        bool temporaryKept;
+    };
+
+    const Case cases[] = {
+        { "replaced", replaceWorks, moveFails, true, false, true, "new", false },
+        { "a new file", replaceWorks, moveFails, false, true, true, "new", false },
+        { "failed, target kept", failsKeepingTarget, moveWorks, true, false, false, "old", false },
+        { "failed after removing the target, moved again", failsAfterRemovingTarget, moveWorks, true, false, true, "new", false },
+        { "failed after removing the target, move failed", failsAfterRemovingTarget, moveFails, true, false, false, nullptr, true },
+        { "a new file failed", failsKeepingTarget, moveWorks, false, true, false, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto target = scratch.folder.getChildFile ("kit.kalvopatch");
+        const auto temporary = scratch.file (".kit.kalvopatch.saving", "new");
+
+        if (c.targetExists)
+            target.replaceWithText ("old");
+
+        EXPECT_EQ (PF::putVerifiedFileInPlace (temporary, target, c.mustNotExist, c.replace, c.move), c.saved) << c.what;
+
+        if (c.targetAfter != nullptr)
+            EXPECT_EQ (target.loadFileAsString(), c.targetAfter) << c.what;
+        else
+            EXPECT_FALSE (target.exists()) << c.what;
+
+        EXPECT_EQ (temporary.existsAsFile(), c.temporaryKept) << c.what;
+
+        if (c.temporaryKept)
+            EXPECT_EQ (temporary.loadFileAsString(), "new") << c.what;
+    }
+}
+
 TEST (PresetLocation, IsTakenOnlyForAbsolutePathsToExistingPresets)
 {
     ScratchFolder scratch;
@@ -296,5 +352,60 @@ TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
         many.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
 
     const auto bigTree = PF::scanFolderTree (many, "*kalvopatch");
-    EXPECT_LE (bigTree.files.size(), PF::maximumScanEntries);
+    EXPECT_EQ (bigTree.files.size(), PF::maximumListedFiles);
+    EXPECT_TRUE (bigTree.cut);
+}
+
+// The bound on listed presets is shared out: a folder full of presets never
+// hides a sub-folder, and a cut list says so.
+TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
+{
+    ScratchFolder scratch;
+    const auto root = scratch.folder;
+    scratch.file ("Kits/k1.kalvopatch", "x");
+    scratch.file ("Kits/k2.kalvopatch", "x");
+    scratch.file ("Kits/Rock/r1.kalvopatch", "x");
+
+    const auto count = [] (const juce::Array<juce::File>& list, const juce::String& folderName) {
+        return std::count_if (list.begin(), list.end(), [&] (const juce::File& f) { return f.getParentDirectory().getFileName() == folderName; });
+    };
+
+    {
+        const auto tree = PF::scanFolderTree (root, "*kalvopatch");
+        EXPECT_FALSE (tree.cut);
+        EXPECT_EQ (PF::listPresetFiles (tree, "*kalvopatch").size(), 3);
+    }
+
+    // A deep chain past the depth cap is cut as well.
+    scratch.file ("Deep/1/2/3/4/5/6/7/8/9/bottom.kalvopatch", "x");
+    EXPECT_TRUE (PF::scanFolderTree (root, "*kalvopatch").cut);
+    root.getChildFile ("Deep").deleteRecursively();
+
+    struct Case
+    {
+        int ownFiles;
+        int expectedOwn;
+        bool cut;
+    };
+
+    const Case cases[] = {
+        { PF::maximumListedFiles - 3, PF::maximumListedFiles - 3, false },
+        { PF::maximumListedFiles, PF::maximumListedFiles - 3, true },
+        { PF::maximumScanEntries - 10, PF::maximumListedFiles - 3, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < c.ownFiles; ++i)
+            root.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
+
+        const auto tree = PF::scanFolderTree (root, "*kalvopatch");
+        const auto list = PF::listPresetFiles (tree, "*kalvopatch");
+
+        EXPECT_EQ (count (list, "Kits"), 2) << c.ownFiles;
+        EXPECT_EQ (count (list, "Rock"), 1) << c.ownFiles;
+        EXPECT_EQ (count (list, root.getFileName()), c.expectedOwn) << c.ownFiles;
+        EXPECT_LE (list.size(), PF::maximumListedFiles) << c.ownFiles;
+        EXPECT_EQ (tree.cut, c.cut) << c.ownFiles;
+    }
 }

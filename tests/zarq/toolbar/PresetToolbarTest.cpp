@@ -3,6 +3,7 @@
 #include "ToolbarTestSupport.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostileDocuments.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "support/SettingsFolders.h"
@@ -195,6 +196,29 @@ TEST_F (PresetToolbar, BrowserMirrorsTheNestedPresetsFolder)
     EXPECT_EQ (toolbar->currentPresetFile, presets.getChildFile ("Kits/Rock/deep.kalvopatch"));
 }
 
+TEST_F (PresetToolbar, BrowserOfAFullFolderKeepsItsSubFoldersAndEndsWithACutMark)
+{
+    writePreset ("Kits/kit.kalvopatch", 0.0f);
+
+    for (int i = 0; i < zarq::PresetFiles::maximumListedFiles; ++i)
+        presets.getChildFile ("p" + juce::String (i) + ".kalvopatch").create();
+
+    const auto menu = toolbar->buildPresetMenu();
+    juce::StringArray items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().subMenu != nullptr ? it.getItem().text + "{" + describe (*it.getItem().subMenu) + "}"
+                                                   : (it.getItem().isEnabled ? "" : "[") + it.getItem().text);
+
+    ASSERT_EQ (items.size(), zarq::PresetFiles::maximumListedFiles + 1);
+    EXPECT_EQ (items[0], "Kits{kit}");
+    EXPECT_EQ (items[items.size() - 1], "[More Presets Not Shown");
+
+    // Within the bound, nothing is cut and nothing says so.
+    presets.getChildFile ("p0.kalvopatch").deleteFile();
+    EXPECT_FALSE (describe (toolbar->buildPresetMenu()).contains ("More Presets Not Shown"));
+}
+
 TEST_F (PresetToolbar, AcceptsOnlyTheRootTagsOfTheSetting)
 {
     struct Case
@@ -304,6 +328,12 @@ TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
     const auto locked = writePreset ("locked.kalvopatch", -9.0f);
     chmod (locked.getFullPathName().toRawUTF8(), 0);
 
+    // Presets grown past the reader's caps (each under the old 4 MB file
+    // cap): 350,000 attribute names in descending order, 140,000 children.
+    const auto parameters = juce::String ("<KOVU><PARAM id=\"inputGain\" value=\"-12\"/></KOVU>");
+    const auto manyNames = scratch.file ("Presets/names.kalvopatch", "<kovuState" + testsupport::descendingAttributes (350000) + ">" + parameters + "</kovuState>");
+    const auto manyChildren = scratch.file ("Presets/children.kalvopatch", "<kovuState>" + parameters + testsupport::emptyChildren (140000) + "</kovuState>");
+
     struct Case
     {
         juce::File file;
@@ -320,6 +350,8 @@ TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
         { fifo, true, false },
         { cycle, false, false }, // a link cycle names nothing that exists
         { locked, true, ! permissionsBindUs() },
+        { manyNames, true, false },
+        { manyChildren, true, false },
     };
 
     for (const auto& c : cases)

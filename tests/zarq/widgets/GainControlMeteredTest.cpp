@@ -8,6 +8,7 @@
 #include "zarq/gui/editor/Editor.h"
 
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/SwatchEditor.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -204,6 +206,58 @@ TEST (GainControlMetered, MetersLightsAndReadOutFollowTheStagesChannelCount)
 
     strip.reset();
     EXPECT_EQ (readerCounts (processor.inputStage), std::make_pair (0, 0));
+}
+
+// One sample of NaN or infinity in a block of silence: the meter falls back
+// to silence in its normal fall time, the clip light goes from clipping to
+// held, and the read-out shows a number; a press clears light and read-out,
+// and they stay clear in the silence that follows.
+TEST (GainControlMetered, AStrayNonFiniteSampleIsShownAsAnOverThatPasses)
+{
+    using Light = zarq::FilmStrip::PeakIndicator;
+
+    for (const auto sample : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        StripProcessor processor;
+        processor.inputStage.prepare ({ 44100.0, 441, 2 });
+        Strip strip (processor.inputStage, processor.parameters, "inputGain");
+        auto& tap = *processor.inputStage.taps.taps[0];
+
+        juce::AudioBuffer<float> buffer (2, 441);
+        const auto processBlock = [&] (float firstSample) {
+            buffer.clear();
+            buffer.setSample (0, 0, firstSample);
+            juce::dsp::AudioBlock<float> block (buffer);
+            processor.inputStage.process (block);
+            tap.tick();
+        };
+
+        const auto readOutIsANumber = [&strip] {
+            const auto text = strip.levelDisplay.getText();
+            return text == "-inf" || (text.containsOnly ("+-.0123456789") && text.isNotEmpty());
+        };
+
+        processBlock (sample);
+        processBlock (0.0f);
+
+        // The meters' fall lasts 36 ticks.
+        for (int i = 0; i < 36; ++i)
+            processBlock (0.0f);
+
+        EXPECT_EQ (strip.leftMeter.level.load(), 0.0f) << sample;
+        EXPECT_NE (strip.leftPeak.state.load(), (int) Light::clipping) << sample;
+        EXPECT_TRUE (readOutIsANumber()) << sample << ": " << strip.levelDisplay.getText();
+
+        const auto press = testsupport::makeMouseEvent (strip, { 2.0f, 2.0f });
+        strip.leftPeak.mouseDown (press);
+        strip.levelDisplay.mouseDown (press);
+
+        for (int i = 0; i < 4; ++i)
+            processBlock (0.0f);
+
+        EXPECT_EQ (strip.leftPeak.state.load(), (int) Light::off) << sample;
+        EXPECT_EQ (strip.levelDisplay.getText(), "-inf") << sample;
+    }
 }
 
 //==============================================================================

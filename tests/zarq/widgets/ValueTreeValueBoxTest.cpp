@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P (
         TypedCase { 55.0, "55", 55.0, "55 Hz" },
         TypedCase { 20000.0, "30000", 20000.0, "20000 Hz" },
         // beyond the range when typed into: limited like any typed value
-        TypedCase { 28160.0, "25000", 20000.0, "20000 Hz" }),
+        TypedCase { 28160.0, "25000", 20000.0, "20000 Hz" },
+        // not a finite number: nothing is stored, the stored value comes back
+        TypedCase { 1000.0, "nan", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "inf", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "-inf", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "1e999", 1000.0, "1000 Hz" }),
     [] (const auto& testCase) { return juce::String (testCase.index).toStdString(); });
 
 TEST (ValueTreeValueBox, NarrowRangeStoresTheTypedValueUnsnappedAndDragsOverZeroToOne)
@@ -105,6 +110,14 @@ TEST (ValueTreeValueBox, NarrowRangeStoresTheTypedValueUnsnappedAndDragsOverZero
     type (box, "0.37");
     testsupport::waitUntil ([&] { return std::abs ((double) band[mixIdt] - 0.37) < 1.0e-6; });
     EXPECT_EQ (box.getText(), "0.3700");
+
+    // Without a range nothing limits an infinity: it is dropped all the same.
+    for (const auto* typed : { "inf", "nan" })
+    {
+        type (box, typed);
+        testsupport::waitUntil ([&] { return box.getText() == "0.3700"; });
+        EXPECT_NEAR ((double) band[mixIdt], 0.37, 1.0e-6) << typed;
+    }
 
     box.setIsDraggableParamBox (true);
     ASSERT_NE (box.dragSlider, nullptr);

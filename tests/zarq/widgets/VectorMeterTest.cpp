@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -136,6 +137,14 @@ TEST (VectorMeter, StoresTheTapsLevelClampedToFullScaleAndAsksForARedraw)
 
     fixture.meter.reader->onValue (-0.2f);
     EXPECT_EQ (fixture.meter.level.load(), 0.0f);
+
+    // What no clamp catches draws as silence, and the next level as itself.
+    fixture.meter.setLevel (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (fixture.meter.level.load(), 0.0f);
+    fixture.meter.setLevel (std::numeric_limits<float>::infinity());
+    EXPECT_EQ (fixture.meter.level.load(), 1.0f);
+    fixture.meter.setLevel (0.25f);
+    EXPECT_EQ (fixture.meter.level.load(), 0.25f);
 }
 
 TEST (VectorMeter, EachCallToSetTapToReadLeavesOneReaderOnTheTap)

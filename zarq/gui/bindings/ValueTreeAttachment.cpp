@@ -77,6 +77,14 @@ void ValueTreeAttachment::sendInitialUpdate()
 
 void ValueTreeAttachment::setValueFromAttached (float value)
 {
+    // A value that is not a finite number (a typed "nan" or "inf") is never
+    // stored: the control shows the stored value again at the next tick.
+    if (! std::isfinite (value))
+    {
+        fromSource.store (true);
+        return;
+    }
+
     pendingValue.store (value);
     fromControl.store (true);
 
@@ -130,7 +138,9 @@ void ValueTreeAttachment::valueTreePropertyChanged (juce::ValueTree& changedTree
 
 float ValueTreeAttachment::getValueFromText (const juce::String& text)
 {
-    return (float) snap (textToValue (text));
+    // Snapping would turn an infinity into the end of the range.
+    const auto value = textToValue (text);
+    return std::isfinite (value) ? (float) snap (value) : std::numeric_limits<float>::quiet_NaN();
 }
 
 void ValueTreeAttachment::setPropertyValue (float value)

@@ -43,6 +43,9 @@ public:
 
     /** Calls the setter with the property's current value. */
     void sendInitialUpdate() override;
+
+    /** Stores the control's value for the next tick; a value that is not
+        finite is dropped, and the next tick shows the stored one. */
     void setValueFromAttached (float value) override;
     juce::NormalisableRange<double> getNormalisableRange() override;
     void setValueFromAttached (const juce::String& text) override;
@@ -53,7 +56,8 @@ public:
     /** Any thread: stores the changed property, snapped, for the next tick. */
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& changedProperty) override;
 
-    /** The text's value, snapped when there is a range. */
+    /** The text's value, snapped when there is a range; NaN when the text
+        does not give a finite number. */
     float getValueFromText (const juce::String& text);
 
     /** Writes the value, snapped when there is a range, without undo. */

@@ -2,6 +2,8 @@
 
 #include "zarq/gui/bindings/AttachmentControls.h"
 
+#include <cmath>
+
 namespace zarq
 {
 namespace
@@ -43,7 +45,11 @@ ValueTreeSliderAttachment::ValueTreeSliderAttachment (SliderUpdater::RateLimited
     : slider (sliderToUse),
       attachment (tree, property, range, std::move (textToValue), std::move (valueToText), [this] (float value) { AttachmentControls::showSliderValue (slider, attachment, value); })
 {
-    slider.valueFromTextFunction = [this] (const juce::String& text) { return (double) attachment.getValueFromText (text); };
+    // A text that is not a finite number leaves the slider where it is.
+    slider.valueFromTextFunction = [this] (const juce::String& text) {
+        const auto value = attachment.getValueFromText (text);
+        return std::isfinite (value) ? (double) value : slider.getValue();
+    };
     slider.textFromValueFunction = [this] (double value) { return attachment.getTextFromValue (value); };
 
     // The full given range, also when the attachment keeps none.

@@ -177,6 +177,10 @@ TEST (ValueTreeAttachment, SliderFollowsTheTreeAndWritesItsChanges)
 
     tree.setProperty (viewFilterIdt, 2, nullptr);
     testsupport::waitUntil ([&] { return slider.getValue() == 2.0; });
+
+    // A text that is not a finite number leaves the slider where it is.
+    for (const auto* text : { "nan", "inf", "-inf" })
+        EXPECT_EQ (slider.getValueFromText (text), 2.0) << text;
 }
 
 TEST (ValueTreeAttachment, PropertySetOnAnotherThreadReachesTheControlSnapped)
