@@ -435,6 +435,20 @@ void WindowOpenGLContext::renderOpenGL()
         return;
     }
 
+    // The frame that told the targets of a new context draws nothing more:
+    // the framework paints all its components in it too. What it shows is
+    // left as it was (the framework's layer included: an empty scissor), and
+    // the next frame starts the picture.
+    if (frameDidSetUp)
+    {
+        fullRedrawRequested = true;
+        frameworkPainted = true;
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (0, 0, 0, 0);
+        FrameRequests::request();
+        return;
+    }
+
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->renderOpenGL();
 
@@ -893,6 +907,19 @@ void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
     // over the whole shown picture.
     if (frameworkPainted.exchange (false) || frameworkPaintsNow)
         shownCurrent = false;
+
+    // A surface that keeps its picture goes on showing it while pictures are
+    // prepared: the framework's pass draws nothing over it either, and once
+    // all is ready the layer is laid again where it changed meanwhile.
+    if (deferredFrame.load() && keepsPicture && surfaceKeepsPicture.load())
+    {
+        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (0, 0, 0, 0);
+        surfaceShownLastFrame = shownCurrent;
+        lastSurfaceUpdate = SurfaceUpdate::none;
+        return;
+    }
 
     if (keepsPicture && ! frameworkPaintsNow && showWithLayer (surface, surfaceFrameBuffer, damage))
     {
