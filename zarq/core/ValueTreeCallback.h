@@ -52,11 +52,13 @@ public:
                        const juce::Identifier& propertyIdentifier,
                        std::function<void (T)>&& callback,
                        bool callNow)
-        : ValueTreeListener (tree),
-          identifier (propertyIdentifier),
+        : identifier (propertyIdentifier),
           function (std::move (callback))
     {
         jassert (function != nullptr);
+
+        // Joined once the members exist: a writer may call it at once.
+        addAsListenerToTree (tree);
 
         if (callNow)
         {

@@ -6,11 +6,6 @@
 
 namespace zarq
 {
-ValueTreeListener::ValueTreeListener (juce::ValueTree tree)
-{
-    addAsListenerToTree (std::move (tree));
-}
-
 ValueTreeListener::~ValueTreeListener()
 {
     clearValueTreesAsListener();

@@ -16,11 +16,11 @@ class ValueTreeListener : public juce::ValueTree::Listener
 {
 public:
     ValueTreeListener() = default;
-    explicit ValueTreeListener (juce::ValueTree tree);
     ~ValueTreeListener() override;
 
     /** Starts listening through a new handle on the same shared tree (waits
-        for SharedValueTreeLock). */
+        for SharedValueTreeLock). A writer on another thread may call the
+        listener at once: a derived class joins once it is fully built. */
     void addAsListenerToTree (juce::ValueTree tree);
 
     /** Stops listening to every kept handle and drops them (waits for
