@@ -1,8 +1,9 @@
 // Parts of the editor built and destroyed on the message thread while a host
 // thread writes "PluginState" under the shared value-tree lock, as a restore
-// or the master transposition does. Their listeners join and leave the trees
-// that the host thread walks as it writes. These tests also run under
-// ThreadSanitizer.
+// or the master transposition does (their listeners join and leave the trees
+// that the host thread walks as it writes), and painted on another thread, as
+// the OpenGL render thread paints them, while the message thread lays them
+// out. These tests also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include "analyser/SpectrumControls.h"
@@ -73,4 +74,44 @@ TEST (EditorConcurrency, SpectrumOverlayComesAndGoesWhileAHostThreadWritesBandFr
     }
 
     EXPECT_GT (writer.writes.load(), 0);
+}
+
+TEST (EditorConcurrency, CutoffHandlesPaintedOnAnotherThreadWhileTheOverlayIsLaidOut)
+{
+    // The render thread paints a handle's image (through the overlay's handle
+    // look) while the message thread resizes the overlay, which moves and
+    // resizes its handles, and switches it on and off.
+    KovuAudioProcessor processor;
+    SpectrumControls overlay (processor.parameterState, processor.pluginState);
+    overlay.addedToComponentAndRenderer (nullptr, nullptr);
+    overlay.setBounds (0, 0, 940, 185);
+
+    std::atomic<bool> stopping { false };
+    std::atomic<int> paints { 0 };
+
+    std::thread painter ([&] {
+        juce::Image image (juce::Image::ARGB, SpectrumControls::handleWidth, 260, true);
+
+        while (! stopping.load())
+        {
+            for (auto* handle : overlay.cutoffHandles)
+            {
+                juce::Graphics g (image);
+                handle->cachedImagePaint (g, { 0, 0, SpectrumControls::handleWidth, 185 });
+                ++paints;
+            }
+        }
+    });
+
+    for (int i = 0; i < 300 || paints.load() < 100; ++i)
+    {
+        overlay.setBounds (0, 0, 900 + i % 50, 160 + i % 40);
+
+        if (i % 7 == 0)
+            overlay.setEnabled (i % 2 == 0);
+    }
+
+    stopping = true;
+    painter.join();
+    EXPECT_GT (paints.load(), 0);
 }
