@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace
 {
 /** A sub-renderer that counts the calls it gets. */
@@ -154,6 +158,35 @@ TEST (OpenGLSubRenderer, VisibilityCountsOnlyWhenEveryAncestorIsVisible)
     EXPECT_FALSE (grandChild.isOpenGLVisibleWithAncestors());
     EXPECT_TRUE (zarq::Vectors::moveToEnd (top.children, static_cast<zarq::OpenGLSubRenderer*> (&child)));
     EXPECT_FALSE (zarq::Vectors::moveToEnd (top.children, static_cast<zarq::OpenGLSubRenderer*> (&grandChild)));
+}
+
+TEST (OpenGLSubRenderer, LeavingTheTreeWaitsForAFrameThatDrawsItBeforeItsTextureGoes)
+{
+    zarq::OpenGLMasterRenderer master;
+    auto node = std::make_unique<CountingRenderer>();
+    node->setMasterRenderer (&master, true);
+    node->texture = std::make_unique<juce::OpenGLTexture>();
+
+    // A frame on another thread that is drawing the node, slowly, while the
+    // node is destroyed on this thread: its texture must stay until it ends.
+    std::atomic<bool> drawing { false }, textureKept { true };
+    std::thread frame ([&] {
+        master.context.forEachRenderingTarget ([&] (zarq::OpenGLSubRenderer& target) {
+            drawing = true;
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 200.0;
+
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+                if (target.texture == nullptr)
+                    textureKept = false;
+        });
+    });
+
+    while (! drawing.load())
+        std::this_thread::yield();
+
+    node.reset();
+    frame.join();
+    EXPECT_TRUE (textureKept.load());
 }
 
 TEST (WindowOpenGLContext, RemovingATargetWhileDetachedClosesAndUnregistersItAtOnce)
