@@ -284,6 +284,35 @@ TEST_F (OpenGLRendererTree, DrawsVisibleTargetsAndTheirChildrenEveryFrame)
     EXPECT_EQ (child.frames.load(), childFrames);
 }
 
+TEST_F (OpenGLRendererTree, EveryFrameDrawsOnTheRenderThreadWithTheMessageThreadHeld)
+{
+    // What the tree's drawing relies on (zarq/gui/rendering/FrameLock.h): the
+    // framework holds the message thread for every frame, also for one asked
+    // for without repainting any component.
+    struct LockWatcher : zarq::OpenGLSubRenderer
+    {
+        ~LockWatcher() override { leaveRendererTree(); }
+
+        void renderOpenGL() override
+        {
+            ++frames;
+            onMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+            withoutTheMessageThread += juce::MessageManager::existsAndIsLockedByCurrentThread() ? 0 : 1;
+        }
+
+        std::atomic<int> frames { 0 }, onMessageThread { 0 }, withoutTheMessageThread { 0 };
+    } watcher;
+
+    watcher.setMasterRenderer (editor.get(), true);
+    ASSERT_TRUE (probe->waitForFrames (3));
+    editor->content.repaint();
+    ASSERT_TRUE (probe->waitForFrames (2));
+
+    EXPECT_GT (watcher.frames.load(), 0);
+    EXPECT_EQ (watcher.onMessageThread.load(), 0);
+    EXPECT_EQ (watcher.withoutTheMessageThread.load(), 0);
+}
+
 TEST_F (OpenGLRendererTree, ARemovedTargetIsNotDrawnAgainAndIsClosedOnTheRenderThread)
 {
     CountingRenderer target;
