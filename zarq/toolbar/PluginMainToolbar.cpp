@@ -146,11 +146,7 @@ void PluginMainToolbar::applyZoom (int percentage)
 
     if (auto* zarqEditor = dynamic_cast<Editor*> (editor))
     {
-        auto& manager = *zarqEditor->editorManager;
-        const juce::SpinLock::ScopedLockType lock (manager.lock);
-
-        for (auto* openEditor : manager.instances)
-            openEditor->applyZoom (factor);
+        zarqEditor->editorManager->applyZoomToAll (factor);
     }
     else if (editor != nullptr)
     {

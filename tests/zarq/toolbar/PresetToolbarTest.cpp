@@ -6,6 +6,9 @@
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "support/SettingsFolders.h"
+#include "support/SwatchEditor.h"
+#include "support/TestAudioProcessor.h"
+#include "zarq/gui/editor/EditorManager.h"
 #include "zarq/toolbar/PluginMainToolbar.h"
 
 #include <sys/stat.h>
@@ -789,4 +792,54 @@ TEST_F (PresetToolbar, ZoomAndFolderChoicesLandInThePerUserSettingsFileTheEditor
 
     juce::PropertiesFile reread (userSettings->getFile(), juce::PropertiesFile::Options());
     EXPECT_EQ (reread.getIntValue ("SCALE"), 125);
+}
+
+TEST_F (PresetToolbar, ZoomChoiceRescalesEveryOpenEditorWithoutHoldingTheEditorList)
+{
+    // Two open editors of other instances; the toolbar belongs to the first.
+    testsupport::TestAudioProcessor firstProcessor, secondProcessor;
+    const std::vector<testsupport::SwatchPlacement> swatch { { juce::Colours::red, juce::Colours::red, { 10, 10, 50, 40 } } };
+    testsupport::SwatchEditor first (firstProcessor, { 400, 300 }, swatch, false, 1.0f);
+    testsupport::SwatchEditor second (secondProcessor, { 200, 100 }, swatch, false, 1.0f);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return first.getWidth() == 400 && second.getWidth() == 200; }, 2000));
+
+    // A zoom lays out and resizes a whole window: the list's spin lock, on
+    // which other threads spin, must be free meanwhile.
+    juce::SharedResourcePointer<zarq::EditorManager> editors;
+
+    struct ListWatch : juce::ComponentListener
+    {
+        explicit ListWatch (zarq::EditorManager& managerToWatch) : manager (managerToWatch) {}
+
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            if (! wasResized)
+                return;
+
+            ++resizes;
+
+            if (manager.lock.tryEnter())
+                manager.lock.exit();
+            else
+                ++resizesWithTheListHeld;
+        }
+
+        zarq::EditorManager& manager;
+        int resizes = 0, resizesWithTheListHeld = 0;
+    } watch (*editors);
+
+    first.addComponentListener (&watch);
+    second.addComponentListener (&watch);
+
+    toolbar->editor = &first;
+    toolbar->zoomOffset = -25;
+    toolbar->applyZoom (175);
+
+    first.removeComponentListener (&watch);
+    second.removeComponentListener (&watch);
+
+    EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (600, 450));
+    EXPECT_EQ (second.getBounds(), juce::Rectangle<int> (300, 150));
+    EXPECT_EQ (watch.resizes, 2);
+    EXPECT_EQ (watch.resizesWithTheListHeld, 0);
 }
