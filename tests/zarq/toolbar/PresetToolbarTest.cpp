@@ -8,9 +8,11 @@
 #include "support/SettingsFolders.h"
 #include "support/SwatchEditor.h"
 #include "support/TestAudioProcessor.h"
+#include "support/TreeLockHolder.h"
 #include "zarq/gui/editor/EditorManager.h"
 #include "zarq/toolbar/PluginMainToolbar.h"
 
+#include <cmath>
 #include <sys/stat.h>
 #include <thread>
 
@@ -472,6 +474,50 @@ TEST_F (PresetToolbar, SaveRenameOnDiskLoadAndSaveAgain)
     setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
     toolbar->loadPresetFile (b);
     EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -8.0f, 0.01f);
+}
+
+TEST_F (PresetToolbar, SaveClickedWhileAHostThreadHoldsTheTreesSavesOnceTheyAreFree)
+{
+    presets.createDirectory();
+    const auto preset = presets.getChildFile ("Kick.kalvopatch");
+    ASSERT_TRUE (toolbar->saveAsChosenFile (preset));
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
+    const auto before = preset.loadFileAsString();
+    runMessageLoopFor (50); // the processor's first ticks
+
+    {
+        // The click handler returns without waiting for the lock...
+        testsupport::TreeLockHolder host;
+        toolbar->savePreset();
+        runMessageLoopFor (20);
+        EXPECT_EQ (preset.loadFileAsString(), before);
+        EXPECT_TRUE (host.finish()) << "the click waited for the host thread";
+    }
+
+    // ...and the save follows once the trees are free.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return preset.loadFileAsString() != before; }, 2000));
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_EQ (preset.loadFileAsString(), state.toString());
+    EXPECT_EQ (findAlert(), nullptr);
+}
+
+TEST_F (PresetToolbar, PresetLoadedWhileAHostThreadHoldsTheTreesIsAppliedOnceTheyAreFree)
+{
+    const auto kick = writePreset ("Kick.kalvopatch", -3.0f);
+    setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
+
+    {
+        testsupport::TreeLockHolder host;
+        toolbar->loadPresetFile (kick);
+        runMessageLoopFor (20);
+        EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), 0.0f, 0.01f);
+        EXPECT_TRUE (host.finish()) << "the load waited for the host thread";
+    }
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (plainValue (processor, ParameterIDs::inputGain) + 3.0f) < 0.01f; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return toolbar->presetName.getText() == "Kick"; }, 2000));
+    EXPECT_EQ (toolbar->currentPresetFile, kick);
 }
 
 TEST_F (PresetToolbar, SaveWithoutACurrentFileOpensSaveAs)
