@@ -271,9 +271,11 @@ void SpectrumControls::paintHandle (juce::Graphics& g, juce::Rectangle<int> area
     if (area.getHeight() > area.getY())
         g.drawVerticalLine (centre.x, (float) area.getY(), (float) area.getHeight());
 
+    // The overlay's height as the renderer keeps it: this runs while the
+    // handle is drawn, possibly on the render thread.
     const auto cx = (float) centre.x;
     const auto b = (float) area.getHeight();
-    const auto h = (float) getHeight();
+    const auto h = (float) getOpenGLBounds().getHeight();
 
     const auto triangle = [&g] (float x1, float y1, float x2, float y2, float x3, float y3) {
         juce::Path arrow;

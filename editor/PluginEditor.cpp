@@ -6,10 +6,12 @@
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ZarqIdentifiers.h"
+#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -91,6 +93,8 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
       outputGainStrip (processorToEdit.outputGainStage, processorToEdit.parameterState, ParameterIDs::outputGain),
       numBands (processorToEdit.bandsPerGroup)
 {
+    readShownProperties();
+
     auto& parameterState = audioProcessor.parameterState;
     const auto overview = isOverview();
 
@@ -174,18 +178,18 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     }
 
     // Spectrum switches: they show the stored choice and write it when clicked.
-    const std::tuple<zarq::ToggleImageButtonCached*, zarq::LabelCached*, juce::Identifier> switches[] {
-        { &inputSpectrumToggle, &inputSpectrumLabel, inputSpectrumIdt },
-        { &ioSpectrumToggle, &ioSpectrumLabel, ioSpectrumIdt }
+    const std::tuple<zarq::ToggleImageButtonCached*, zarq::LabelCached*, juce::Identifier, bool> switches[] {
+        { &inputSpectrumToggle, &inputSpectrumLabel, inputSpectrumIdt, shownProperties.inputSpectrum },
+        { &ioSpectrumToggle, &ioSpectrumLabel, ioSpectrumIdt, shownProperties.ioSpectrum }
     };
 
-    for (const auto& [toggle, label, property] : switches)
+    for (const auto& [toggle, label, property, on] : switches)
     {
         toggle->onImage = KALVO_IMAGE (Panel_Switch_On_png);
         toggle->offImage = KALVO_IMAGE (Panel_Switch_Off_png);
         toggle->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         toggle->setClickingTogglesState (true);
-        toggle->setToggleState ((bool) pluginState.getProperty (property, false), juce::dontSendNotification);
+        toggle->setToggleState (on, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::right);
         label->setFont (juce::Font (11.0f));
         addCached (*toggle);
@@ -268,15 +272,16 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
 
     attachOpenGLContext();
 
-    normalBackground.setVisible (! overview);
-    overviewBackground.setVisible (overview);
+    // From here on the layout follows the delivered value.
+    normalBackground.setVisible (! isOverview());
+    overviewBackground.setVisible (isOverview());
 
     // The stored zoom is applied before the first size is set, so that hosts
     // that follow the editor's size see the zoomed size from the start.
     const auto zoom = scaleFactorForStoredZoom (readStoredZoom (audioProcessor));
     applyZoom (zoom);
-    resizeMasterRenderer (overview ? overviewDesignWidth : designWidth,
-                          overview ? overviewDesignHeight : designHeight,
+    resizeMasterRenderer (isOverview() ? overviewDesignWidth : designWidth,
+                          isOverview() ? overviewDesignHeight : designHeight,
                           true);
     setScaleFactorAsyncInternal (zoom);
     finishConstruction();
@@ -363,29 +368,59 @@ void KovuAudioProcessorEditor::setupToolbar()
 
 void KovuAudioProcessorEditor::setupCallbacks()
 {
-    const auto add = [this] (const juce::Identifier& property, std::function<void()> reaction, bool callNow) {
-        callbacks.push_back (std::make_unique<zarq::AsyncValueTreeCallback> (
-            pluginState, property, [reaction = std::move (reaction)] (const juce::var&) { reaction(); }, callNow));
+    // Each delivery carries the value read under the tree lock; the window
+    // keeps it and reacts to what it keeps.
+    const auto add = [this] (const juce::Identifier& property, std::function<void (const juce::var&)> reaction, bool callNow) {
+        callbacks.push_back (std::make_unique<zarq::AsyncValueTreeCallback> (pluginState, property, std::move (reaction), callNow));
     };
 
     add (
-        inputSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+        inputSpectrumIdt, [this] (const juce::var& value) {
+            shownProperties.inputSpectrum = (bool) value;
+            spectrumChoiceChanged();
+        },
+        true);
     add (
-        ioSpectrumIdt, [this] { spectrumChoiceChanged(); }, true);
+        ioSpectrumIdt, [this] (const juce::var& value) {
+            shownProperties.ioSpectrum = (bool) value;
+            spectrumChoiceChanged();
+        },
+        true);
     add (
-        viewFilterIdt, [this] { bandViewChanged(); }, true);
+        viewFilterIdt, [this] (const juce::var& value) {
+            shownProperties.viewFilter = (int) value;
+            bandViewChanged();
+        },
+        true);
+    // The layout was built for the value read at the start of construction:
+    // during construction only a value changed since then is laid out anew.
     add (
-        overviewIdt, [this] { layoutChanged(); }, false);
+        overviewIdt, [this] (const juce::var& value) {
+            const auto overview = (bool) value;
+
+            if (std::exchange (shownProperties.overview, overview) != overview || ! initialising)
+                layoutChanged();
+        },
+        true);
+}
+
+void KovuAudioProcessorEditor::readShownProperties()
+{
+    const zarq::SharedValueTreeLock::ScopedLock lock (zarq::SharedValueTreeLock::get());
+    shownProperties.overview = (bool) pluginState[overviewIdt];
+    shownProperties.viewFilter = (int) pluginState[viewFilterIdt];
+    shownProperties.inputSpectrum = (bool) pluginState[inputSpectrumIdt];
+    shownProperties.ioSpectrum = (bool) pluginState[ioSpectrumIdt];
 }
 
 bool KovuAudioProcessorEditor::isOverview() const
 {
-    return (bool) pluginState.getProperty (overviewIdt, false);
+    return shownProperties.overview;
 }
 
 int KovuAudioProcessorEditor::currentViewFilter() const
 {
-    const auto stored = (int) pluginState.getProperty (viewFilterIdt, 0);
+    const auto stored = shownProperties.viewFilter;
 
     if (stored >= 1 && stored <= numBands)
         return stored;
@@ -395,8 +430,8 @@ int KovuAudioProcessorEditor::currentViewFilter() const
 
 void KovuAudioProcessorEditor::spectrumChoiceChanged()
 {
-    const auto input = (bool) pluginState.getProperty (inputSpectrumIdt, false);
-    const auto both = (bool) pluginState.getProperty (ioSpectrumIdt, false);
+    const auto input = shownProperties.inputSpectrum;
+    const auto both = shownProperties.ioSpectrum;
 
     const auto colour = both ? (input ? juce::Colours::cyan.withAlpha ((juce::uint8) 0xCC) : juce::Colours::grey)
                              : juce::Colours::white;
@@ -418,7 +453,7 @@ void KovuAudioProcessorEditor::bandViewChanged()
     if (isOverview())
         return;
 
-    const auto stored = (int) pluginState.getProperty (viewFilterIdt, 0);
+    const auto stored = shownProperties.viewFilter;
 
     if (stored < 1 || stored > numBands)
         return;

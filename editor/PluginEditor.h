@@ -36,7 +36,9 @@ class KovuAudioProcessor;
 
     Everything here runs on the message thread. Changes of "PluginState"
     made on other threads (a host restoring a project) reach the window
-    through message-thread callbacks, which read the newest values there. */
+    through message-thread callbacks, which read the newest values under the
+    tree lock and hand them over; the window keeps what they delivered and
+    never reads the tree itself after construction. */
 class KovuAudioProcessorEditor : public zarq::Editor
 {
 public:
@@ -95,12 +97,14 @@ public:
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     juce::SharedResourcePointer<zarq::DefaultLookAndFeel<zarq::ZARQLook>> sharedLook;
 
-    /** Whether "overview" is set: the layout and the panel choice follow
-        the property, not the switch, which catches up a tick later. */
+    /** Whether "overview" is set, as last delivered: the layout and the
+        panel choice follow the property, not the switch, which catches up a
+        tick later. */
     bool isOverview() const;
 
     /** The band pair the normal layout shows, 1 to numBands: "viewFilter"
-        when it holds such a value, otherwise the view-filter knob's. */
+        as last delivered when it holds such a value, otherwise the
+        view-filter knob's. */
     int currentViewFilter() const;
 
     /** Switches the three tooltips of every band panel on or off. */
@@ -119,6 +123,10 @@ private:
     /** Adds a label or value box to the content as a plain child. */
     void addPlain (juce::Component& child);
 
+    /** The properties the window follows, read once under the tree lock
+        (the constructor may wait for it). */
+    void readShownProperties();
+
     void spectrumChoiceChanged();
     void bandViewChanged();
     void layoutChanged();
@@ -126,6 +134,18 @@ private:
 
     void layOutOverview();
     void layOutNormal();
+
+    /** "PluginState" as the window shows it: read at construction, then
+        what the callbacks delivered. Message thread. */
+    struct ShownProperties
+    {
+        bool overview = false;
+        int viewFilter = 0;
+        bool inputSpectrum = false;
+        bool ioSpectrum = false;
+    };
+
+    ShownProperties shownProperties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessorEditor)
 };

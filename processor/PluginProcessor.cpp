@@ -196,8 +196,16 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
 
 void KovuAudioProcessor::setFundamental (float hertz)
 {
-    // Message thread (60 Hz tick); the host may be restoring the tree meanwhile.
-    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+    // Message thread (60 Hz tick); the host may be restoring the tree
+    // meanwhile: the tick never waits for it, it comes back on the next one.
+    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
+
+    if (! treeLock.isLocked())
+    {
+        zarq::APVTSCallback::retryOnNextTick();
+        return;
+    }
+
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
     for (int m = 0; m < bands.size(); ++m)
@@ -209,8 +217,16 @@ void KovuAudioProcessor::setFundamental (float hertz)
 
 void KovuAudioProcessor::applyBandTransposition (int groupIndex, float semitones)
 {
-    // Message thread (60 Hz tick); a restore may be running on a host thread.
-    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+    // Message thread (60 Hz tick); a restore may be running on a host thread:
+    // the tick never waits for it, it comes back on the next one.
+    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
+
+    if (! treeLock.isLocked())
+    {
+        zarq::APVTSCallback::retryOnNextTick();
+        return;
+    }
+
     auto& applied = appliedBandTransposition[(size_t) groupIndex];
 
     if (applied == semitones)
@@ -251,11 +267,17 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
 
 void KovuAudioProcessor::writePendingMasterTransposition (float semitones)
 {
-    // Message thread (60 Hz tick). The write left by automation on an audio
-    // thread is taken under the trees' lock: a restore on a host thread holds
-    // it and drops that write, since the trees it restores already hold what
-    // the master made of them.
-    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+    // Message thread (60 Hz tick). The write left to the tick is taken under
+    // the trees' lock: a restore on a host thread holds it and drops that
+    // write, since the trees it restores already hold what the master made
+    // of them. The tick never waits for it: it comes back on the next one.
+    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
+
+    if (! treeLock.isLocked())
+    {
+        zarq::APVTSCallback::retryOnNextTick();
+        return;
+    }
 
     if (masterTranspositionPending.exchange (false))
         writeMasterTransposition (semitones);

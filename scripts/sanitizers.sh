@@ -9,7 +9,8 @@
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
 #            instrumentation, and the unit tests and the two fuzz targets
 #            link the same library.
-#   thread:  the concurrency tests only, with ThreadSanitizer.
+#   thread:  the concurrency tests only (also the editor's against host
+#            restores), with ThreadSanitizer.
 # SANITIZER_STAGES (default "address thread fuzz") picks the stages,
 # SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
 # JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
@@ -27,10 +28,11 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
         -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON -DKALVO_PLUGIN_HOSTING=OFF)
 
 # The tests that run the audio thread against parameter, "PluginState" and
-# whole-state changes made on other threads, and the editor's bindings and
-# message-thread hand-off helpers against the same changes.
-concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest'
-concurrency_tests='ProcessorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.'
+# whole-state changes made on other threads, the editor's bindings and
+# message-thread hand-off helpers against the same changes, and the editor
+# itself opened, followed and closed while a host thread restores states.
+concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest|editor/PluginEditorCallbacksTest'
+concurrency_tests='ProcessorConcurrency\.|EditorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.|PluginEditorHostRestore\.'
 
 # The unit tests only: the host tests need the plug-in formats, and the fuzz
 # targets run in their own stage.

@@ -4,6 +4,7 @@
 #include "editor/PluginEditorTesting.h"
 
 #include "processor/ParameterIDs.h"
+#include "support/HostRestores.h"
 #include "support/TickWaits.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,25 @@ TEST (PluginEditorHostRestore, StatesRestoredOnAHostThreadReachTheWindowOnlyOnTh
     EXPECT_EQ (watch->offThread.load(), 0) << "components changed on the host's thread";
     watch.reset();
     closeEditor (processor, editor);
+}
+
+TEST (PluginEditorHostRestore, EditorsOpenAndCloseWhileAHostThreadRestoresStatesOverAndOver)
+{
+    // Every binding of the window joins and leaves "PluginState" while the
+    // host writes it, and a restore leaves texts where numbers were.
+    KovuAudioProcessor processor;
+    const auto first = stateWith ({ true, 3, true, true });
+    const auto second = stateWith ({ false, 7, false, true });
+    testsupport::HostRestoringInTurn host (processor, first, second);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        auto editor = openEditor (processor);
+        testsupport::runMessageLoopFor (30);
+        closeEditor (processor, editor);
+    }
+
+    EXPECT_GT (host.stop(), 0);
 }
 
 TEST (PluginEditorHostRestore, AnEditorClosedWithDeliveriesPendingIsNotReached)

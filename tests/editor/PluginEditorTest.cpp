@@ -298,11 +298,8 @@ TEST_F (PluginEditorOnScreen, EditorsOfTwoInstancesWorkSideBySide)
     // The zoom menu's walk over the editor list reaches both.
     {
         juce::SharedResourcePointer<zarq::EditorManager> editors;
-        const juce::SpinLock::ScopedLockType sl (editors->lock);
-        EXPECT_EQ (editors->instances.size(), 2u);
-
-        for (auto* editor : editors->instances)
-            editor->applyZoom (0.4f);
+        EXPECT_EQ (editors->getNumInstances(), 2);
+        editors->applyZoomToAll (0.4f);
     }
 
     EXPECT_EQ (first->getBounds().getWidth(), 560);

@@ -23,13 +23,11 @@ start_jack_server
 
 # jalv reads commands from standard input; keep it open through a FIFO.
 mkfifo "$work/commands"
-jalv -n kalvo "$uri" <"$work/commands" >"$work/jalv.log" 2>&1 &
-pids+=($!)
+helper_input="$work/commands" start_helper "$work/jalv.log" jalv -n kalvo "$uri"
 exec 3>"$work/commands"
 wait_for_port kalvo:audio_in_1 || { cat "$work/jalv.log"; exit 1; }
 
-jack_metro -n metro -b 300 -f 180 -A 0.5 -D 60 >/dev/null 2>&1 &
-pids+=($!)
+start_helper /dev/null jack_metro -n metro -b 300 -f 180 -A 0.5 -D 60
 wait_for_port metro:300_bpm
 
 jack_connect metro:300_bpm kalvo:audio_in_1

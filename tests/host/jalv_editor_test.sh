@@ -20,11 +20,10 @@ source "$(dirname "$0")/jack_server.sh"
 
 start_jack_server
 
-jalv.gtk3 -n kalvo-editor "$uri" >"$work/jalv.log" 2>&1 &
-pids+=($!)
+start_helper "$work/jalv.log" jalv.gtk3 -n kalvo-editor "$uri"
 
 # The window of jalv's that shows the plug-in.
-window_id=$(wait_for_window "${pids[-1]}")
+window_id=$(wait_for_window "$helper_pid")
 [ -n "$window_id" ] || { echo "no Kalvo window appeared; jalv's log:"; cat "$work/jalv.log"; exit 1; }
 
 # Give the stored zoom and the host's resize time to land.

@@ -8,6 +8,7 @@
 # A screenshot of the window is kept when KALVO_SCREENSHOT_DIR is set.
 set -euo pipefail
 source "$(dirname "$0")/window_checks.sh"
+source "$(dirname "$0")/helper_processes.sh"
 program=$1
 work=$(mktemp -d)
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
@@ -15,35 +16,28 @@ mkdir -p "$XDG_CONFIG_HOME"
 # No JACK server to find or start: the program opens whatever else it finds,
 # or no device at all, and shows its window either way.
 export JACK_DEFAULT_SERVER="kalvo-standalone-test-$$" JACK_NO_START_SERVER=1
-pid="" holder=""
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 
+# The program and the X holder run as helpers (helper_processes.sh): they end
+# with the test, the program first, also when a time-out ends it.
 cleanup()
 {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    if [ -n "$holder" ]; then
-        kill -TERM "$holder" 2>/dev/null || true
-        wait "$holder" 2>/dev/null || true
-    fi
+    stop_helpers
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A stand-in for the window manager's part, through Xlib:
-#   x11 hold         interns the window-manager atoms and stays connected. The
+# A stand-in for the window manager's part, through Xlib (a script of its own,
+# so that the holder is a helper process by itself):
+#   x11.py hold      interns the window-manager atoms and stays connected. The
 #                    framework looks these atoms up (without creating them)
 #                    when it starts; on a bare X server with no window manager
 #                    they would not exist yet and the program would not take
 #                    part in the close protocol. Staying connected keeps the
 #                    server from resetting and forgetting them.
-#   x11 close ID     sends window ID the WM_DELETE_WINDOW message.
-x11()
-{
-    python3 - "$@" <<'EOF'
+#   x11.py close ID  sends window ID the WM_DELETE_WINDOW message.
+cat >"$work/x11.py" <<'EOF'
 import ctypes, signal, sys
 
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -90,15 +84,13 @@ if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
 x11.XSync(display, 0)
 x11.XCloseDisplay(display)
 EOF
-}
 
-x11 hold >"$work/x11-hold.log" 2>&1 &
-holder=$!
+start_helper "$work/x11-hold.log" python3 "$work/x11.py" hold
 for _ in $(seq 1 100); do grep -q ready "$work/x11-hold.log" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/x11-hold.log" || { echo "could not prepare the X server:"; cat "$work/x11-hold.log"; exit 1; }
 
-"$program" >"$work/standalone.log" 2>&1 &
-pid=$!
+start_helper "$work/standalone.log" "$program"
+pid=$helper_pid
 
 window_id=$(wait_for_window "$pid")
 [ -n "$window_id" ] || { echo "no Kalvo window appeared; the program's log:"; cat "$work/standalone.log"; exit 1; }
@@ -134,11 +126,11 @@ echo "standalone window ${width} by ${height} after drawing"
 fits "$width" "$height" || { echo "the window left the editor's zoomed size"; exit 1; }
 
 # Close the window as a window manager does: a WM_DELETE_WINDOW message.
-x11 close "$window_id" || { echo "could not send the close request"; exit 1; }
+python3 "$work/x11.py" close "$window_id" || { echo "could not send the close request"; exit 1; }
 
 status=""
 for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
+    if ! helper_running "$pid"; then
         status=0
         wait "$pid" || status=$?
         break
@@ -146,7 +138,6 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -n "$status" ] || { echo "the program did not quit within ten seconds of the close request"; cat "$work/standalone.log"; exit 1; }
-pid=""
 [ "$status" -eq 0 ] || { echo "the program exited with status ${status}"; cat "$work/standalone.log"; exit 1; }
 grep -qs filterState "$XDG_CONFIG_HOME/Kalvo.settings" || { echo "no saved state in the settings file after closing"; exit 1; }
 echo "the Standalone shows the editor at its zoomed size and quits cleanly"

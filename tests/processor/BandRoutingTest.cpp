@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
+#include "support/TreeLockHolder.h"
 #include "zarq/core/SharedValueTreeLock.h"
 
 #include <atomic>
@@ -216,6 +217,42 @@ TEST (BandRouting, MasterTranspositionFromAnyRenderingThreadNeverWaitsForTheTree
 
     waitForTicks();
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], -12.0);
+}
+
+TEST (BandRouting, TicksNeverWaitForAHostThreadHoldingTheTreesAndCatchUpAfterwards)
+{
+    // The fundamental, a band's own transposition and a master transposition
+    // left to the tick reach the trees on the message thread's 60 Hz tick.
+    // While a host thread holds the trees (a restore) the tick tries again
+    // later rather than stopping the message thread.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    waitForTicks();
+
+    {
+        testsupport::TreeLockHolder host;
+        setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
+        setPlainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition), 3.0f);
+
+        // Automation on an audio thread leaves the master's tree write to the tick.
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
+        });
+        audio.join();
+
+        waitForTicks();
+        EXPECT_TRUE (host.finish()) << "a tick waited for the host thread";
+    }
+
+    waitForTicks();
+    EXPECT_NEAR ((double) child (processor, 1)[frequencyIdt], 200.0, 1.0e-2);
+    EXPECT_DOUBLE_EQ ((double) child (processor, 8 + 4)[transpositionIdt], -12.0);
+    EXPECT_DOUBLE_EQ ((double) child (processor, 8 + 2)[transpositionIdt], 3.0);
+    EXPECT_NEAR (processor.bands[8 + 2]->getFrequency(), resonantFrequency (100.0f, 2, 3.0f), 1.0e-3f);
 }
 
 TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)

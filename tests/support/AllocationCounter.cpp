@@ -1,17 +1,41 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
 thread_local bool countingEnabled = false;
 thread_local std::size_t allocationCount = 0;
 
-void* countedAllocate (std::size_t size)
+// The observer of every allocation, if any (ScopedAllocationObserver), and
+// how many of its calls are running.
+std::atomic<bool> observing { false };
+std::atomic<testsupport::ScopedAllocationObserver::Observer> allocationObserver { nullptr };
+std::atomic<void*> observerContext { nullptr };
+std::atomic<int> observerCallsRunning { 0 };
+
+void noteAllocation()
 {
     if (countingEnabled)
         ++allocationCount;
+
+    if (! observing.load (std::memory_order_relaxed))
+        return;
+
+    ++observerCallsRunning;
+
+    if (auto observer = allocationObserver.load())
+        observer (observerContext.load());
+
+    --observerCallsRunning;
+}
+
+void* countedAllocate (std::size_t size)
+{
+    noteAllocation();
 
     if (auto* pointer = std::malloc (size == 0 ? 1 : size))
         return pointer;
@@ -21,8 +45,7 @@ void* countedAllocate (std::size_t size)
 
 void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (countingEnabled)
-        ++allocationCount;
+    noteAllocation();
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
@@ -87,5 +110,23 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::size_t ScopedAllocationCounter::getCount() const
 {
     return allocationCount - startCount;
+}
+
+ScopedAllocationObserver::ScopedAllocationObserver (Observer observer, void* context)
+{
+    observerContext = context;
+    allocationObserver = observer;
+    observing = true;
+}
+
+ScopedAllocationObserver::~ScopedAllocationObserver()
+{
+    allocationObserver = nullptr;
+
+    while (observerCallsRunning.load() != 0)
+        std::this_thread::yield();
+
+    observing = false;
+    observerContext = nullptr;
 }
 } // namespace testsupport

@@ -23,4 +23,19 @@ private:
     std::size_t startCount;
     bool wasCounting;
 };
+
+/** Calls a function on every heap allocation of any thread while it lives,
+    on the allocating thread. The function must not allocate; one observer
+    at a time. Its destructor waits for calls still running. */
+class ScopedAllocationObserver
+{
+public:
+    using Observer = void (*) (void* context);
+
+    ScopedAllocationObserver (Observer observer, void* context);
+    ~ScopedAllocationObserver();
+
+    ScopedAllocationObserver (const ScopedAllocationObserver&) = delete;
+    ScopedAllocationObserver& operator= (const ScopedAllocationObserver&) = delete;
+};
 } // namespace testsupport

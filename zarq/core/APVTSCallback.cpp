@@ -1,9 +1,14 @@
 #include "zarq/core/APVTSCallback.h"
 
+#include <utility>
+
 namespace zarq
 {
 namespace
 {
+// Raised by retryOnNextTick() inside a deferred function; the tick takes it.
+bool retryRequested = false;
+
 int modeFor (bool hasImmediate, bool hasDeferred)
 {
     if (hasImmediate)
@@ -78,7 +83,19 @@ void APVTSCallback::parameterChanged (const juce::String&, float newValue)
 
 void APVTSCallback::handleGlobalTimedAction()
 {
-    if (pendingFlag.exchange (false))
-        deferredFunction (pendingValue.load());
+    if (! pendingFlag.exchange (false))
+        return;
+
+    retryRequested = false;
+    deferredFunction (pendingValue.load());
+
+    if (std::exchange (retryRequested, false))
+        pendingFlag.store (true);
+}
+
+void APVTSCallback::retryOnNextTick() noexcept
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    retryRequested = true;
 }
 } // namespace zarq

@@ -57,6 +57,12 @@ public:
     /** The 60 Hz tick's action (message thread, manager lock held). */
     void handleGlobalTimedAction();
 
+    /** For a deferred function that cannot do its work now because another
+        thread holds a lock it only tries (message-thread code never waits
+        for SharedValueTreeLock): the next tick calls it again, with the
+        newest value. Message thread, from inside a deferred function. */
+    static void retryOnNextTick() noexcept;
+
     int getMode() const noexcept { return mode; }
 
 private:

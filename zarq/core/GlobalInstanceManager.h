@@ -52,7 +52,17 @@ public:
         return (int) instances.size();
     }
 
-    /** Guards instances. Whoever walks the list holds it for the whole walk. */
+    /** A copy of the list, taken under the lock: for walks that do more than
+        a moment's work per object, which must not hold the lock meanwhile. */
+    std::vector<InstanceType*> getInstances() const
+    {
+        const typename LockType::ScopedLockType sl (lock);
+        return instances;
+    }
+
+    /** Guards instances. A short walk may hold it for the whole walk (an
+        object unregistered meanwhile is then not called after it returns);
+        a longer one walks a copy (getInstances()). */
     LockType lock;
     std::vector<InstanceType*> instances;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/core/ValueTreeListener.h"
 
 #include <functional>
@@ -45,19 +46,25 @@ class ValueTreeCallback : public ValueTreeCallbackUtility::ValueTreeCallbackBase
 {
 public:
     /** Starts listening; with callNow also calls the function once, at once,
-        with the property's current value. */
+        with the property's current value. Both under SharedValueTreeLock
+        (waited for), as the calls of writers on other threads are. */
     ValueTreeCallback (juce::ValueTree tree,
                        const juce::Identifier& propertyIdentifier,
                        std::function<void (T)>&& callback,
                        bool callNow)
-        : ValueTreeListener (tree),
-          identifier (propertyIdentifier),
+        : identifier (propertyIdentifier),
           function (std::move (callback))
     {
         jassert (function != nullptr);
 
+        // Joined once the members exist: a writer may call it at once.
+        addAsListenerToTree (tree);
+
         if (callNow)
+        {
+            const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
             function (ValueTreeCallbackUtility::convertVar<T> (tree[identifier]));
+        }
     }
 
     ~ValueTreeCallback() override

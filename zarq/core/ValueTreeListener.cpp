@@ -1,12 +1,11 @@
 #include "zarq/core/ValueTreeListener.h"
 
+#include "zarq/core/SharedValueTreeLock.h"
+
+#include <memory>
+
 namespace zarq
 {
-ValueTreeListener::ValueTreeListener (juce::ValueTree tree)
-{
-    addAsListenerToTree (std::move (tree));
-}
-
 ValueTreeListener::~ValueTreeListener()
 {
     clearValueTreesAsListener();
@@ -14,14 +13,27 @@ ValueTreeListener::~ValueTreeListener()
 
 void ValueTreeListener::addAsListenerToTree (juce::ValueTree tree)
 {
-    trees.add (new juce::ValueTree (std::move (tree)))->addListener (this);
+    auto handle = std::make_unique<juce::ValueTree> (std::move (tree));
+
+    // The kept handles are read by the callbacks, on the writing thread.
+    const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+    trees.add (handle.release())->addListener (this);
 }
 
 void ValueTreeListener::clearValueTreesAsListener()
 {
-    for (auto* tree : trees)
-        tree->removeListener (this);
+    juce::OwnedArray<juce::ValueTree> released;
 
-    trees.clear (true);
+    {
+        const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
+
+        for (auto* tree : trees)
+            tree->removeListener (this);
+
+        trees.swapWith (released);
+    }
+
+    // Dropping the handles changes no listener list: outside the lock.
+    released.clear (true);
 }
 } // namespace zarq

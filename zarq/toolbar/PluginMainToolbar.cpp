@@ -155,11 +155,7 @@ void PluginMainToolbar::applyZoom (int percentage)
 
     if (auto* zarqEditor = dynamic_cast<Editor*> (editor))
     {
-        auto& manager = *zarqEditor->editorManager;
-        const juce::SpinLock::ScopedLockType lock (manager.lock);
-
-        for (auto* openEditor : manager.instances)
-            openEditor->applyZoom (factor);
+        zarqEditor->editorManager->applyZoomToAll (factor);
     }
     else if (editor != nullptr)
     {
@@ -229,22 +225,37 @@ bool PluginMainToolbar::savePresetTo (const juce::File& file)
     const auto previousFile = currentPresetFile;
     const auto hadTree = presetTree.isValid();
     juce::var previousName, previousLocation;
-
-    if (hadTree)
-    {
-        // A host restore may be writing the tree on its own thread.
-        const SharedValueTreeLock::ScopedLock lock (SharedValueTreeLock::get());
-        previousName = presetTree[ToolbarKeys::presetNameIdt];
-        previousLocation = presetTree[ToolbarKeys::presetLocationIdt];
-    }
-
-    // The document carries the name and path it is saved under.
-    setPresetNameAndFile (PresetFiles::displayName (file), file);
-
     juce::MemoryBlock block;
 
-    if (stateGetter != nullptr)
-        stateGetter (block);
+    {
+        // A host restore may be writing the trees on its own thread: a click
+        // never waits for it, the save is tried again shortly instead. Held
+        // (it is re-entrant) until the state is taken, so that the document
+        // carries the name it is saved under and nothing a restore brings
+        // in between.
+        const SharedValueTreeLock::ScopedTryLock lock (SharedValueTreeLock::get());
+
+        if (! lock.isLocked())
+        {
+            juce::Timer::callAfterDelay (treeRetryMs, [safeThis = juce::Component::SafePointer<PluginMainToolbar> (this), file] {
+                if (safeThis != nullptr)
+                    safeThis->savePresetTo (file);
+            });
+            return false;
+        }
+
+        if (hadTree)
+        {
+            previousName = presetTree[ToolbarKeys::presetNameIdt];
+            previousLocation = presetTree[ToolbarKeys::presetLocationIdt];
+        }
+
+        // The document carries the name and path it is saved under.
+        setPresetNameAndFile (PresetFiles::displayName (file), file);
+
+        if (stateGetter != nullptr)
+            stateGetter (block);
+    }
 
     if (block.isEmpty() || ! PresetFiles::writeFileSafely (file, block, false))
     {

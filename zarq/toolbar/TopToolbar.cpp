@@ -443,6 +443,20 @@ bool TopToolbar::loadCurrentPreset (const juce::File& file)
 
 void TopToolbar::applyPresetBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // A click never waits for a host thread writing the trees: the preset is
+    // applied a few milliseconds later instead. Held (it is re-entrant) while
+    // the state is applied, which takes it again.
+    const SharedValueTreeLock::ScopedTryLock lock (SharedValueTreeLock::get());
+
+    if (! lock.isLocked())
+    {
+        juce::Timer::callAfterDelay (treeRetryMs, [safeThis = juce::Component::SafePointer<TopToolbar> (this), file, bytes] {
+            if (safeThis != nullptr)
+                safeThis->applyPresetBytes (file, bytes);
+        });
+        return;
+    }
+
     const auto name = PresetFiles::displayName (file);
     setPresetNameAndFile (name, file);
 
@@ -457,10 +471,7 @@ void TopToolbar::applyPresetBytes (const juce::File& file, const juce::MemoryBlo
             const auto restored = juce::ValueTree::fromXml (*xml);
 
             if (restored.isValid())
-            {
-                const SharedValueTreeLock::ScopedLock lock (SharedValueTreeLock::get());
                 parameterState.replaceState (restored);
-            }
         }
     }
 

@@ -217,7 +217,13 @@ protected:
 
     juce::Array<juce::Component::SafePointer<juce::Component>> openAlerts;
 
+    /** How soon a click's work that found the trees busy (SharedValueTreeLock
+        held by a host thread) is tried again. */
+    static constexpr int treeRetryMs = 5;
+
 private:
+    /** Applies a preset's bytes, at once or, while a host thread holds the
+        trees, a few milliseconds later. */
     void applyPresetBytes (const juce::File& file, const juce::MemoryBlock& bytes);
     void addFolderMenus (juce::PopupMenu& menu, const PresetFiles::FolderNode& node);
     void addPresetItems (juce::PopupMenu& menu, const juce::Array<juce::File>& files);

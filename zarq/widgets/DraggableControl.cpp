@@ -159,20 +159,29 @@ void DraggableControl::masterRendererSet()
 void DraggableControl::enablementChanged()
 {
     CachedImageComponent::enablementChanged();
+    enabledForPainting = isEnabled();
     signalPaint (true);
+}
+
+void DraggableControl::parentHierarchyChanged()
+{
+    CachedImageComponent::parentHierarchyChanged();
+    enabledForPainting = isEnabled();
 }
 
 void DraggableControl::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area)
 {
+    // This may run on the render thread while the message thread moves the
+    // handle: its size is read from the rectangle the renderer keeps (under
+    // its lock), never from the component or handleArea.
+    const auto handle = getOpenGLBounds();
+
     // An image as large as the whole reference is not the handle's yet.
-    if (3 * handleArea.getHeight() < area.getHeight())
+    if (3 * handle.getHeight() < area.getHeight())
     {
         signalPaint (true);
         return;
     }
-
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return;
 
     if (lastPaintArea.getWidth() < 1 || lastPaintArea.getHeight() < 1)
     {
@@ -199,7 +208,7 @@ void DraggableControl::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int>
                    horizontalBinding->engaged.load(),
                    verticalBinding->engaged.load(),
                    paintSize,
-                   isEnabled());
+                   enabledForPainting.load());
 }
 
 void DraggableControl::cachedResized()

@@ -29,7 +29,8 @@ namespace zarq
     The handle paints through the owner's paintFunction, sets resize cursors, locks the
     drag to one axis while a modifier key is held, forwards the mouse wheel to an owned
     hidden slider and keeps its pop-up text equal to the bound values' texts.
-    Message thread only, apart from painting.
+    Message thread only, apart from painting, which reads nothing of the component
+    but the rectangle the renderer keeps and its own atomics.
 */
 class DraggableControl : public CachedImageComponent<juce::Component>,
                          public juce::ComponentListener,
@@ -87,6 +88,7 @@ public:
 
     void masterRendererSet() override;
     void enablementChanged() override;
+    void parentHierarchyChanged() override;
     void cachedImagePaint (juce::Graphics& g, juce::Rectangle<int> area) override;
     void cachedResized() override;
     void cachedMoved() override;
@@ -120,6 +122,10 @@ public:
     juce::Point<float> axisLockStart;
     juce::Point<float> grabOffset;
     juce::Rectangle<int> lastPaintArea;
+
+    /** Whether the handle and its parents are enabled, for painting, which
+        may run on the render thread. */
+    std::atomic<bool> enabledForPainting { true };
     DelayedActions delayedActions;
     std::unique_ptr<RangedAttachment> horizontalBinding;
     std::unique_ptr<RangedAttachment> verticalBinding;

@@ -153,8 +153,11 @@ void Painter::drawStripTexture()
 {
     using namespace juce::gl;
 
-    const auto width = getWidth();
-    const auto height = getHeight();
+    // Render thread: the painter's size as the renderer keeps it (under its
+    // lock), not the component's, which the message thread changes.
+    const auto bounds = getOpenGLBounds();
+    const auto width = bounds.getWidth();
+    const auto height = bounds.getHeight();
 
     // A painter without a size has nothing to show (and no scale).
     if (width <= 0 || height <= 0)

@@ -113,9 +113,7 @@ void FilterResponsePlotter::clearDrawnCurve()
 {
     // Only the drawn set: the set being built belongs to the worker, whose next
     // pass (the plotter is dirty) replaces whatever it publishes meanwhile.
-    const juce::SpinLock::ScopedLockType sl (lineDrawer.pathsLock);
-    lineDrawer.activePaths.clear (true);
-    lineDrawer.pathsChanged = true;
+    lineDrawer.clearPublishedPaths();
 }
 
 bool FilterResponsePlotter::updatePointFrequencies (float q)

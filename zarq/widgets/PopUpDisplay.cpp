@@ -31,7 +31,8 @@ void PopUpDisplay::visibilityChanged()
 
 void PopUpDisplay::cachedImagePaint (juce::Graphics& g, juce::Rectangle<int>)
 {
-    background (g, { 0, 0, getWidth(), getHeight() });
+    // Possibly on the render thread: the size the renderer keeps.
+    background (g, getOpenGLBounds().withZeroOrigin());
 }
 
 void PopUpDisplay::cachedResized()

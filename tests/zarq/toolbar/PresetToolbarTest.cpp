@@ -7,8 +7,13 @@
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "support/SettingsFolders.h"
+#include "support/SwatchEditor.h"
+#include "support/TestAudioProcessor.h"
+#include "support/TreeLockHolder.h"
+#include "zarq/gui/editor/EditorManager.h"
 #include "zarq/toolbar/PluginMainToolbar.h"
 
+#include <cmath>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -504,6 +509,50 @@ TEST_F (PresetToolbar, SaveRenameOnDiskLoadAndSaveAgain)
     EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -8.0f, 0.01f);
 }
 
+TEST_F (PresetToolbar, SaveClickedWhileAHostThreadHoldsTheTreesSavesOnceTheyAreFree)
+{
+    presets.createDirectory();
+    const auto preset = presets.getChildFile ("Kick.kalvopatch");
+    ASSERT_TRUE (toolbar->saveAsChosenFile (preset));
+    setPlainValue (processor, ParameterIDs::inputGain, -7.0f);
+    const auto before = preset.loadFileAsString();
+    runMessageLoopFor (50); // the processor's first ticks
+
+    {
+        // The click handler returns without waiting for the lock...
+        testsupport::TreeLockHolder host;
+        toolbar->savePreset();
+        runMessageLoopFor (20);
+        EXPECT_EQ (preset.loadFileAsString(), before);
+        EXPECT_TRUE (host.finish()) << "the click waited for the host thread";
+    }
+
+    // ...and the save follows once the trees are free.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return preset.loadFileAsString() != before; }, 2000));
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_EQ (preset.loadFileAsString(), state.toString());
+    EXPECT_EQ (findAlert(), nullptr);
+}
+
+TEST_F (PresetToolbar, PresetLoadedWhileAHostThreadHoldsTheTreesIsAppliedOnceTheyAreFree)
+{
+    const auto kick = writePreset ("Kick.kalvopatch", -3.0f);
+    setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
+
+    {
+        testsupport::TreeLockHolder host;
+        toolbar->loadPresetFile (kick);
+        runMessageLoopFor (20);
+        EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), 0.0f, 0.01f);
+        EXPECT_TRUE (host.finish()) << "the load waited for the host thread";
+    }
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return std::abs (plainValue (processor, ParameterIDs::inputGain) + 3.0f) < 0.01f; }, 2000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return toolbar->presetName.getText() == "Kick"; }, 2000));
+    EXPECT_EQ (toolbar->currentPresetFile, kick);
+}
+
 TEST_F (PresetToolbar, SaveWithoutACurrentFileOpensSaveAs)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())
@@ -889,4 +938,54 @@ TEST_F (PresetToolbar, ZoomAndFolderChoicesLandInThePerUserSettingsFileTheEditor
 
     juce::PropertiesFile reread (userSettings->getFile(), juce::PropertiesFile::Options());
     EXPECT_EQ (reread.getIntValue ("SCALE"), 125);
+}
+
+TEST_F (PresetToolbar, ZoomChoiceRescalesEveryOpenEditorWithoutHoldingTheEditorList)
+{
+    // Two open editors of other instances; the toolbar belongs to the first.
+    testsupport::TestAudioProcessor firstProcessor, secondProcessor;
+    const std::vector<testsupport::SwatchPlacement> swatch { { juce::Colours::red, juce::Colours::red, { 10, 10, 50, 40 } } };
+    testsupport::SwatchEditor first (firstProcessor, { 400, 300 }, swatch, false, 1.0f);
+    testsupport::SwatchEditor second (secondProcessor, { 200, 100 }, swatch, false, 1.0f);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return first.getWidth() == 400 && second.getWidth() == 200; }, 2000));
+
+    // A zoom lays out and resizes a whole window: the list's spin lock, on
+    // which other threads spin, must be free meanwhile.
+    juce::SharedResourcePointer<zarq::EditorManager> editors;
+
+    struct ListWatch : juce::ComponentListener
+    {
+        explicit ListWatch (zarq::EditorManager& managerToWatch) : manager (managerToWatch) {}
+
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            if (! wasResized)
+                return;
+
+            ++resizes;
+
+            if (manager.lock.tryEnter())
+                manager.lock.exit();
+            else
+                ++resizesWithTheListHeld;
+        }
+
+        zarq::EditorManager& manager;
+        int resizes = 0, resizesWithTheListHeld = 0;
+    } watch (*editors);
+
+    first.addComponentListener (&watch);
+    second.addComponentListener (&watch);
+
+    toolbar->editor = &first;
+    toolbar->zoomOffset = -25;
+    toolbar->applyZoom (175);
+
+    first.removeComponentListener (&watch);
+    second.removeComponentListener (&watch);
+
+    EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (600, 450));
+    EXPECT_EQ (second.getBounds(), juce::Rectangle<int> (300, 150));
+    EXPECT_EQ (watch.resizes, 2);
+    EXPECT_EQ (watch.resizesWithTheListHeld, 0);
 }

@@ -66,12 +66,12 @@ protected:
     std::vector<juce::Point<float>> drawnPoints()
     {
         std::vector<juce::Point<float>> points;
-        const juce::SpinLock::ScopedLockType sl (plotter.lineDrawer.pathsLock);
+        const auto published = plotter.lineDrawer.getPublishedPaths();
 
-        if (plotter.lineDrawer.activePaths.isEmpty())
+        if (published == nullptr || published->empty())
             return points;
 
-        for (juce::Path::Iterator element (plotter.lineDrawer.activePaths[0]->path); element.next();)
+        for (juce::Path::Iterator element (published->front().path); element.next();)
             points.emplace_back (element.x1, element.y1);
 
         return points;
@@ -79,17 +79,14 @@ protected:
 
     int numDrawnPaths()
     {
-        const juce::SpinLock::ScopedLockType sl (plotter.lineDrawer.pathsLock);
-        return plotter.lineDrawer.activePaths.size();
+        const auto published = plotter.lineDrawer.getPublishedPaths();
+        return published != nullptr ? (int) published->size() : 0;
     }
 
     /** Drops the drawn curve, asks for a new one and waits for it. */
     std::vector<juce::Point<float>> recompute()
     {
-        {
-            const juce::SpinLock::ScopedLockType sl (plotter.lineDrawer.pathsLock);
-            plotter.lineDrawer.activePaths.clear (true);
-        }
+        plotter.lineDrawer.clearPublishedPaths();
 
         plotter.signalPaint (true);
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return numDrawnPaths() == 1; }, 5000));

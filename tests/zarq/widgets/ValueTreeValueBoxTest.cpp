@@ -4,6 +4,7 @@
 
 #include "support/MouseEvents.h"
 #include "support/TickWaits.h"
+#include "support/TreeLockHolder.h"
 #include "support/TreeWatcher.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P (
         TypedCase { 1000.0, "-inf", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "1e999", 1000.0, "1000 Hz" }),
     [] (const auto& testCase) { return juce::String (testCase.index).toStdString(); });
+
+TEST (ValueTreeValueBox, TypingWhileAHostThreadHoldsTheTreesNeverWaitsAndIsStoredOnceTheyAreFree)
+{
+    // Within the range, and beyond the end while the band sits at it (the
+    // limit is shown though the tree does not change).
+    for (const auto& c : { TypedCase { 1000.0, "440", 440.0, "440 Hz" }, TypedCase { 20000.0, "30000", 20000.0, "20000 Hz" } })
+    {
+        SCOPED_TRACE (c.typed);
+        auto band = makeBand (c.start);
+        auto box = makeFrequencyBox (band);
+
+        {
+            testsupport::TreeLockHolder host;
+            type (*box, c.typed);
+            EXPECT_TRUE (host.finish()) << "the edit waited for the host thread";
+        }
+
+        testsupport::waitUntil ([&] { return box->getText() == c.shown; });
+        EXPECT_EQ (box->getText(), c.shown);
+        EXPECT_NEAR ((double) band[frequencyIdt], c.stored, 1.0e-3);
+    }
+}
 
 TEST (ValueTreeValueBox, NarrowRangeStoresTheTypedValueUnsnappedAndDragsOverZeroToOne)
 {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zarq
 {
@@ -91,9 +92,20 @@ void ValueTreeAttachment::setValueFromAttached (float value)
     if (range == nullptr)
         return;
 
+    // Message thread: never waits for a writer on another thread. While the
+    // tree is busy the tick, which takes the lock, makes this check.
+    const SharedValueTreeLock::ScopedTryLock sl (SharedValueTreeLock::get());
+    limitCheckPending = ! sl.isLocked();
+
+    if (sl.isLocked())
+        showLimitForValueBeyondIt (value);
+}
+
+void ValueTreeAttachment::showLimitForValueBeyondIt (float value)
+{
     // At either end of the range a value beyond it would not change the tree
     // and so would never be echoed: put the limit onto the control now.
-    const auto current = readProperty();
+    const auto current = toFloat (tree[property]);
 
     if (approximatelyEqual (current, (float) range->start)
         || approximatelyEqual (current, (float) juce::jmax (range->start, range->end)))
@@ -162,6 +174,9 @@ void ValueTreeAttachment::handleGlobalTimedAction()
 
         if (! sl.isLocked())
             return;
+
+        if (std::exchange (limitCheckPending, false) && range != nullptr)
+            showLimitForValueBeyondIt (pendingValue.load());
 
         // The write notifies this attachment synchronously when it changes
         // the property, so the snapped value comes back and is shown below.

@@ -66,7 +66,9 @@ public:
     /** The 24 Hz tick (message thread, manager lock held). */
     void handleGlobalTimedAction();
 
-    /** The property's current value as a float (0 when missing). */
+    /** The property's current value as a float (0 when missing). Waits for
+        SharedValueTreeLock: for constructors, not for message-thread
+        callbacks. */
     float readProperty() const;
 
     ValueToText valueToText;
@@ -76,6 +78,14 @@ public:
 
 private:
     double snap (double value) const;
+
+    /** Shows the range's limit on the control when the property sits at it
+        and the value lies beyond it. Lock held. */
+    void showLimitForValueBeyondIt (float value);
+
+    // A control value's limit check that found the tree busy and waits for
+    // the tick. Message thread.
+    bool limitCheckPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeAttachment)
 };

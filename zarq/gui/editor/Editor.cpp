@@ -239,4 +239,11 @@ void Editor::displayScaleChanged()
     if (! initialising)
         layOutContent();
 }
+
+void EditorManager::applyZoomToAll (float scaleFactor)
+{
+    for (auto* editor : getInstances())
+        if (isRegistered (editor))
+            editor->applyZoom (scaleFactor);
+}
 } // namespace zarq

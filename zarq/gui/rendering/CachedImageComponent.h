@@ -2,6 +2,7 @@
 
 #include "zarq/gui/rendering/CachedImageComponentBase.h"
 #include "zarq/gui/rendering/CachedImagePainter.h"
+#include "zarq/gui/rendering/FrameLock.h"
 #include "zarq/gui/rendering/FrameRequests.h"
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 #include "zarq/gui/rendering/PopUpDisplayHolder.h"
@@ -129,9 +130,13 @@ public:
     bool redrawsEveryFrame() const override { return continuousRendering; }
 
     /** OpenGL path, on the render thread: redraws the image when dirty,
-        uploads it and stretches the texture over the component's viewport. */
+        uploads it and stretches the texture over the component's viewport.
+        The paint functions read their component's state: the frame holds
+        the message thread (see FrameLock.h). */
     void renderOpenGL() override
     {
+        FrameLock::assertHeld();
+
         if constexpr (isLineDrawer)
         {
             static_cast<Drawer*> (this)->renderLines();

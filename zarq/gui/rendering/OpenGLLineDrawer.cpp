@@ -79,33 +79,68 @@ OpenGLLineDrawer::~OpenGLLineDrawer()
 
 void OpenGLLineDrawer::pushPath (RenderedPath&& path)
 {
-    pendingPaths.add (new RenderedPath (std::move (path)));
+    pendingPaths.push_back (std::move (path));
 }
 
 void OpenGLLineDrawer::publishPaths()
 {
+    // The new set is made before the lock and the previous one let go after
+    // it: the lock only swaps the two.
+    auto set = std::make_shared<const PathSet> (std::move (pendingPaths));
+    pendingPaths.clear();
+
     {
         const juce::SpinLock::ScopedLockType sl (pathsLock);
-        pendingPaths.swapWith (activePaths);
+        std::swap (publishedPaths, set);
         pathsChanged = true;
     }
 
-    // The previous set is deleted here, not while the render thread waits.
-    pendingPaths.clear (true);
+    set.reset();
     markContentChanged();
     FrameRequests::request();
 }
 
 void OpenGLLineDrawer::clearPaths()
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (pathsLock);
-        pendingPaths.clear (true);
-        activePaths.clear (true);
-    }
-
+    pendingPaths.clear();
+    clearPublishedPaths();
     markContentChanged();
     FrameRequests::request();
+}
+
+void OpenGLLineDrawer::clearPublishedPaths()
+{
+    std::shared_ptr<const PathSet> dropped;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (pathsLock);
+        std::swap (publishedPaths, dropped);
+        pathsChanged = true;
+    }
+}
+
+std::shared_ptr<const OpenGLLineDrawer::PathSet> OpenGLLineDrawer::getPublishedPaths() const
+{
+    const juce::SpinLock::ScopedLockType sl (pathsLock);
+    return publishedPaths;
+}
+
+bool OpenGLLineDrawer::takePublishedPaths()
+{
+    std::shared_ptr<const PathSet> taken;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (pathsLock);
+
+        if (! pathsChanged.exchange (false))
+            return false;
+
+        taken = publishedPaths;
+    }
+
+    // The set drawn so far is let go outside the lock.
+    drawnPaths = std::move (taken);
+    return true;
 }
 
 void OpenGLLineDrawer::cachedNewOpenGLContextCreated()
@@ -190,12 +225,17 @@ void OpenGLLineDrawer::renderLines()
 
     if (limited && limit.isEmpty())
     {
-        // Nothing of it is drawn now; a new set is still converted next time.
+        // Nothing of it is drawn now; a new set or area is still converted
+        // next time.
         if (rebuild)
-            pathsChanged = true;
+            verticesStale = true;
 
         return;
     }
+
+    const auto newSet = takePublishedPaths();
+    const auto stale = verticesStale.exchange (false);
+    const auto convert = newSet || rebuild || stale;
 
     GLint sampleBuffers = 0;
     glGetIntegerv (GL_SAMPLE_BUFFERS, &sampleBuffers);
@@ -208,17 +248,11 @@ void OpenGLLineDrawer::renderLines()
 
     if (sampleBuffers == 0 && limited && prepareMultisampleBuffers (area))
     {
+        if (convert || ! linesReady)
         {
-            const juce::SpinLock::ScopedLockType sl (pathsLock);
-
-            if (pathsChanged.exchange (false) || rebuild || ! linesReady)
-            {
-                for (auto* path : activePaths)
-                    rebuildVertices (*path);
-
-                drawLinesImage (area);
-                linesReady = true;
-            }
+            convertDrawnPaths();
+            drawLinesImage (area);
+            linesReady = true;
         }
 
         // The lines' picture, premultiplied, over whatever lies beneath.
@@ -231,11 +265,8 @@ void OpenGLLineDrawer::renderLines()
     }
     else
     {
-        const juce::SpinLock::ScopedLockType sl (pathsLock);
-
-        if (pathsChanged.exchange (false) || rebuild)
-            for (auto* path : activePaths)
-                rebuildVertices (*path);
+        if (convert)
+            convertDrawnPaths();
 
         glEnable (GL_BLEND);
         glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -306,17 +337,22 @@ void OpenGLLineDrawer::drawPaths (float rowDirection)
         glEnableVertexAttribArray ((GLuint) positionAttribute);
     }
 
-    for (auto* path : activePaths)
+    const auto numPaths = drawnPaths != nullptr ? juce::jmin (drawnPaths->size(), drawnVertices.size()) : (size_t) 0;
+
+    for (size_t i = 0; i < numPaths; ++i)
     {
-        if (path->vertexData.isEmpty())
+        const auto& path = (*drawnPaths)[i];
+        const auto& converted = drawnVertices[i];
+
+        if (converted.data.isEmpty())
             continue;
 
-        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) path->vertexData.getSize(), path->vertexData.getData(), GL_DYNAMIC_DRAW);
+        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) converted.data.getSize(), converted.data.getData(), GL_DYNAMIC_DRAW);
         glBindVertexArray (vertexArray);
         glUseProgram (program);
         glUniform1f (rowDirectionUniform, rowDirection);
 
-        for (const auto& method : path->renderMethods)
+        for (const auto& method : path.renderMethods)
         {
             GLfloat previousWidth = 1.0f;
             GLfloat widthRange[2] { 1.0f, 1.0f };
@@ -329,7 +365,7 @@ void OpenGLLineDrawer::drawPaths (float rowDirection)
                          (float) method.colour.getGreen() / 255.0f,
                          (float) method.colour.getBlue() / 255.0f,
                          (float) method.colour.getAlpha() / 255.0f);
-            glDrawArrays ((GLenum) method.primitive, 0, path->vertexCount);
+            glDrawArrays ((GLenum) method.primitive, 0, converted.count);
             glLineWidth (previousWidth);
             glDisable (GL_LINE_SMOOTH);
         }
@@ -407,10 +443,22 @@ void OpenGLLineDrawer::forgetMultisampleBuffers()
     linesReady = false;
 }
 
-void OpenGLLineDrawer::rebuildVertices (RenderedPath& renderedPath)
+void OpenGLLineDrawer::convertDrawnPaths()
+{
+    const auto numPaths = drawnPaths != nullptr ? drawnPaths->size() : (size_t) 0;
+    drawnVertices.resize (numPaths);
+
+    for (size_t i = 0; i < numPaths; ++i)
+        rebuildVertices ((*drawnPaths)[i], drawnVertices[i]);
+}
+
+void OpenGLLineDrawer::rebuildVertices (const RenderedPath& renderedPath, Vertices& converted)
 {
     if (! hasDrawableSegments (renderedPath.path))
+    {
+        converted = {};
         return;
+    }
 
     vertices.clear();
 
@@ -427,8 +475,7 @@ void OpenGLLineDrawer::rebuildVertices (RenderedPath& renderedPath)
 
     if (a.getWidth() <= 0 || a.getHeight() <= 0 || m.getWidth() <= 0 || m.getHeight() <= 0)
     {
-        renderedPath.vertexData.reset();
-        renderedPath.vertexCount = 0;
+        converted = {};
         return;
     }
 
@@ -458,7 +505,7 @@ void OpenGLLineDrawer::rebuildVertices (RenderedPath& renderedPath)
         *floats++ = point.y;
     }
 
-    renderedPath.vertexData = std::move (data);
-    renderedPath.vertexCount = (int) vertices.size();
+    converted.data = std::move (data);
+    converted.count = (int) vertices.size();
 }
 } // namespace zarq

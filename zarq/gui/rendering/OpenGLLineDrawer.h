@@ -18,6 +18,10 @@ namespace zarq
     vertices once and draws the set whenever the frame draws its area, until
     the next one arrives. The software path shows nothing.
 
+    A published set is shared and never changed: the lock between producer
+    and render thread guards only which set is the published one, and the
+    render thread converts and draws its own reference to it outside the lock.
+
     The lines are smoothed by multisampling: when the frame buffer drawn into
     has no samples of its own, the drawer draws them, whenever they change,
     into a multisampled buffer of its own, resolves it into a picture of its
@@ -25,6 +29,16 @@ namespace zarq
 class OpenGLLineDrawer : public CachedImageComponent<juce::Component, true, OpenGLLineDrawer>
 {
 public:
+    using PathSet = std::vector<RenderedPath>;
+
+    /** A path's vertices: consecutive (x, y) pairs of 32-bit floats in device
+        coordinates, and how many pairs. */
+    struct Vertices
+    {
+        juce::MemoryBlock data;
+        int count = 0;
+    };
+
     OpenGLLineDrawer();
     ~OpenGLLineDrawer() override;
 
@@ -32,12 +46,23 @@ public:
     void pushPath (RenderedPath&& path);
 
     /** Makes the set being built the one drawn from the next frame on and
-        deletes the previous set. Producer thread; waits for a frame that is
-        drawing. */
+        lets the previous one go. Producer thread; holds the paths lock only
+        to swap the two sets. */
     void publishPaths();
 
-    /** Drops both sets. */
+    /** Drops the published set and the one being built. Producer thread. */
     void clearPaths();
+
+    /** Drops the published set only: nothing is drawn until the next one.
+        Any thread. */
+    void clearPublishedPaths();
+
+    /** The set published last; null when none is. Any thread. */
+    std::shared_ptr<const PathSet> getPublishedPaths() const;
+
+    /** The vertices of the set the last frame drew, path by path. Render
+        thread. */
+    const std::vector<Vertices>& getDrawnVertices() const noexcept { return drawnVertices; }
 
     void cachedNewOpenGLContextCreated() override;
     void cachedOpenGLContextClosing() override;
@@ -49,18 +74,22 @@ public:
         paints unclipped. Render thread. */
     juce::Rectangle<int> getComposedArea() override;
 
-    /** A set handed over or dropped (also by an owner that sets pathsChanged
-        itself) has not been drawn yet. */
-    bool hasUndrawnChange() const override { return pathsChanged.load(); }
+    /** A set handed over or dropped, or a set whose conversion a frame that
+        drew nothing of the drawer left for later, has not been drawn yet. */
+    bool hasUndrawnChange() const override { return pathsChanged.load() || verticesStale.load(); }
 
     /** The samples per pixel of the drawer's own buffer. */
     static constexpr int multisampleCount = 4;
 
     size_t reservedVertices = 0;
-    juce::SpinLock pathsLock;
+
+    /** Guards publishedPaths and the raising and taking of pathsChanged. */
+    mutable juce::SpinLock pathsLock;
     std::atomic<bool> pathsChanged { false };
-    juce::OwnedArray<RenderedPath> pendingPaths;
-    juce::OwnedArray<RenderedPath> activePaths;
+
+    /** The set being built; producer thread. */
+    PathSet pendingPaths;
+
     std::vector<juce::Point<float>> vertices;
     juce::Rectangle<int> drawArea;
     juce::Rectangle<int> masterArea;
@@ -80,13 +109,20 @@ public:
     bool linesReady = false;
 
 private:
-    void rebuildVertices (RenderedPath& path);
+    /** Takes a newly published set, if there is one, as the set to draw;
+        true when it did. Render thread. */
+    bool takePublishedPaths();
 
-    /** Draws the active set into the bound frame buffer and viewport with the
-        blending set, rows turned over when rowDirection is -1. Paths lock held. */
+    /** Converts every path of the set drawn. Render thread. */
+    void convertDrawnPaths();
+
+    void rebuildVertices (const RenderedPath& path, Vertices& converted);
+
+    /** Draws the set drawn into the bound frame buffer and viewport with the
+        blending set, rows turned over when rowDirection is -1. */
     void drawPaths (float rowDirection);
 
-    /** Draws the active set, multisampled, into linesImage. Paths lock held. */
+    /** Draws the set drawn, multisampled, into linesImage. */
     void drawLinesImage (juce::Rectangle<int> area);
 
     /** Gives the buffers the size of area; false when the driver offers no
@@ -95,6 +131,17 @@ private:
 
     void releaseMultisampleBuffers();
     void forgetMultisampleBuffers();
+
+    // The published set; under pathsLock.
+    std::shared_ptr<const PathSet> publishedPaths;
+
+    // The set the render thread draws and its vertices; render thread.
+    std::shared_ptr<const PathSet> drawnPaths;
+    std::vector<Vertices> drawnVertices;
+
+    // Set when a frame that drew nothing of the drawer left a new area's
+    // conversion for later.
+    std::atomic<bool> verticesStale { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLLineDrawer)
 };

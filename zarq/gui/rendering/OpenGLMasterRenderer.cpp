@@ -1,5 +1,6 @@
 #include "zarq/gui/rendering/OpenGLMasterRenderer.h"
 
+#include "zarq/gui/rendering/FrameLock.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 
 namespace zarq
@@ -21,6 +22,12 @@ OpenGLMasterRenderer::~OpenGLMasterRenderer()
     context.masterComponent = nullptr;
     context.editor = nullptr;
     masterReference.clear();
+}
+
+void OpenGLMasterRenderer::renderOpenGL()
+{
+    // The whole tree's drawing in this frame relies on it.
+    FrameLock::assertHeld();
 }
 
 juce::Rectangle<int> OpenGLMasterRenderer::getMasterBounds()

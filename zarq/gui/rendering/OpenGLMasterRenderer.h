@@ -15,7 +15,10 @@ public:
     OpenGLMasterRenderer();
     ~OpenGLMasterRenderer() override;
 
-    void renderOpenGL() override {}
+    /** Called by the window context at the start of every frame's drawing,
+        on the render thread, with the message thread held by the framework
+        (see FrameLock.h; checked in debug builds). */
+    void renderOpenGL() override;
     void newOpenGLContextCreated() override {}
     void openGLContextClosing() override {}
 

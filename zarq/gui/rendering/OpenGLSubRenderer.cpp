@@ -171,15 +171,14 @@ void OpenGLSubRenderer::leaveRendererTree()
     // A closing call queued for the render thread must find nothing to call.
     masterReference.clear();
 
-    if (context != nullptr && texture != nullptr && master != nullptr)
-    {
-        // The texture belongs to the render thread's context: release it there.
-        std::shared_ptr<juce::OpenGLTexture> oldTexture (texture.release());
-        context->executeOnGLThread ([oldTexture] (juce::OpenGLContext&) { oldTexture->release(); });
-    }
+    // Kept for the texture, which goes only once no frame can draw with it.
+    auto* windowContext = context;
+    const auto hadMaster = master != nullptr;
 
-    if (auto* windowContext = targetOf != nullptr ? targetOf : context)
-        windowContext->removeRenderingTarget (this);
+    // Both wait for a frame that is drawing this node: one walking the
+    // targets, or one drawing its parent's children.
+    if (auto* targetContext = targetOf != nullptr ? targetOf : context)
+        targetContext->removeRenderingTarget (this);
 
     clearMasterRenderer();
 
@@ -192,14 +191,23 @@ void OpenGLSubRenderer::leaveRendererTree()
         parent = nullptr;
     }
 
-    const juce::SpinLock::ScopedLockType sl (childrenLock);
-
-    for (auto* child : children)
     {
-        child->parentClipper = nullptr;
-        child->parent = nullptr;
+        const juce::SpinLock::ScopedLockType sl (childrenLock);
+
+        for (auto* child : children)
+        {
+            child->parentClipper = nullptr;
+            child->parent = nullptr;
+        }
+
+        children.clear();
     }
 
-    children.clear();
+    if (windowContext != nullptr && texture != nullptr && hadMaster)
+    {
+        // The texture belongs to the render thread's context: release it there.
+        std::shared_ptr<juce::OpenGLTexture> oldTexture (texture.release());
+        windowContext->executeOnGLThread ([oldTexture] (juce::OpenGLContext&) { oldTexture->release(); });
+    }
 }
 } // namespace zarq

@@ -10,7 +10,8 @@ namespace zarq
 {
 /** A path for the line drawer, with the ways to draw it. Its coordinates are
     whole pixels of the drawer's OpenGL drawing area, origin top-left, y
-    downwards; the render thread converts it to vertices once per new set. */
+    downwards; the render thread converts it to vertices once per new set
+    (and keeps them apart: a published path is never changed). */
 struct RenderedPath
 {
     RenderedPath (juce::Path pathToDraw,
@@ -26,10 +27,7 @@ struct RenderedPath
     void addRenderMethod (GLDraw::Primitive primitive, GLDraw::DataSource source, juce::Colour colour, float thickness);
 
     std::vector<RenderProperties> renderMethods;
-    int vertexCount = 0;
     juce::Path path;
     float tolerance = 1.0f;
-    /** Consecutive (x, y) pairs of 32-bit floats in device coordinates. */
-    juce::MemoryBlock vertexData;
 };
 } // namespace zarq

@@ -209,12 +209,7 @@ TEST (Editor, ZoomAppliedThroughTheEditorListRescalesEveryOpenEditor)
     juce::SharedResourcePointer<zarq::EditorManager> editors;
     ASSERT_EQ (editors->instances, (std::vector<zarq::Editor*> { first.get(), second.get() }));
 
-    {
-        const juce::SpinLock::ScopedLockType sl (editors->lock);
-
-        for (auto* editor : editors->instances)
-            editor->applyZoom (1.5f);
-    }
+    editors->applyZoomToAll (1.5f);
 
     EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (600, 450));
     EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (300, 150));

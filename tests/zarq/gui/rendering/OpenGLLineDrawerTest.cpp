@@ -1,4 +1,5 @@
 #include "zarq/gui/rendering/OpenGLLineDrawer.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
@@ -6,6 +7,10 @@
 #include "zarq/gui/editor/Editor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 namespace
 {
@@ -23,39 +28,38 @@ zarq::RenderedPath makePolyline (std::initializer_list<juce::Point<float>> point
     return { std::move (path), lineStrip, pathVertices, colour, 0.01f, thickness };
 }
 
-std::vector<float> vertexFloats (zarq::OpenGLLineDrawer& drawer, int pathIndex)
-{
-    const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
-    const auto& data = drawer.activePaths[pathIndex]->vertexData;
-    const auto* floats = static_cast<const float*> (data.getData());
-    return { floats, floats + data.getSize() / sizeof (float) };
-}
-
-TEST (OpenGLLineDrawer, PublishingMakesTheBuiltSetCurrentAndDropsThePreviousOne)
+TEST (OpenGLLineDrawer, PublishingMakesTheBuiltSetCurrentAndLetsThePreviousOneGo)
 {
     zarq::OpenGLLineDrawer drawer;
 
     drawer.pushPath (makePolyline ({ { 0, 0 }, { 10, 10 } }, juce::Colours::red));
-    EXPECT_EQ (drawer.pendingPaths.size(), 1);
-    EXPECT_TRUE (drawer.activePaths.isEmpty());
+    EXPECT_EQ (drawer.pendingPaths.size(), 1u);
+    EXPECT_EQ (drawer.getPublishedPaths(), nullptr);
     EXPECT_FALSE (drawer.pathsChanged.load());
 
     drawer.publishPaths();
-    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
-    ASSERT_EQ (drawer.activePaths.size(), 1);
+    EXPECT_TRUE (drawer.pendingPaths.empty());
+    const auto first = drawer.getPublishedPaths();
+    ASSERT_NE (first, nullptr);
+    ASSERT_EQ (first->size(), 1u);
     EXPECT_TRUE (drawer.pathsChanged.load());
 
+    // A published set never changes: whoever holds it (a frame drawing it)
+    // keeps it whole, and the drawer lets it go with the next one.
     drawer.pushPath (makePolyline ({ { 0, 0 }, { 5, 5 } }, juce::Colours::green));
     drawer.pushPath (makePolyline ({ { 0, 0 }, { 6, 6 } }, juce::Colours::blue));
     drawer.publishPaths();
-    ASSERT_EQ (drawer.activePaths.size(), 2);
-    EXPECT_EQ (drawer.activePaths[0]->renderMethods[0].colour, juce::Colours::green);
-    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
+    const auto second = drawer.getPublishedPaths();
+    ASSERT_EQ (second->size(), 2u);
+    EXPECT_EQ ((*second)[0].renderMethods[0].colour, juce::Colours::green);
+    EXPECT_EQ (first->size(), 1u);
+    EXPECT_EQ (first.use_count(), 1);
+    EXPECT_TRUE (drawer.pendingPaths.empty());
 
     drawer.pushPath (makePolyline ({ { 0, 0 }, { 7, 7 } }, juce::Colours::white));
     drawer.clearPaths();
-    EXPECT_TRUE (drawer.pendingPaths.isEmpty());
-    EXPECT_TRUE (drawer.activePaths.isEmpty());
+    EXPECT_TRUE (drawer.pendingPaths.empty());
+    EXPECT_EQ (drawer.getPublishedPaths(), nullptr);
 }
 
 TEST (OpenGLLineDrawer, RenderedPathKeepsItsRenderMethodsInOrder)
@@ -68,7 +72,6 @@ TEST (OpenGLLineDrawer, RenderedPathKeepsItsRenderMethodsInOrder)
     EXPECT_FLOAT_EQ (path.renderMethods[0].thickness, 0.25f);
     EXPECT_EQ (path.renderMethods[1].colour, juce::Colours::blue);
     EXPECT_FLOAT_EQ (path.tolerance, 0.01f);
-    EXPECT_TRUE (path.vertexData.isEmpty());
 }
 
 //==============================================================================
@@ -112,6 +115,38 @@ protected:
         testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
+    /** The vertices the render thread made of path pathIndex of the set it
+        draws, read there; empty when it has none. */
+    std::vector<float> drawnVertexFloats (size_t pathIndex)
+    {
+        std::vector<float> result;
+
+        EXPECT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) {
+            const auto& drawn = editor->drawer.getDrawnVertices();
+
+            if (pathIndex >= drawn.size())
+                return;
+
+            const auto* floats = static_cast<const float*> (drawn[pathIndex].data.getData());
+            result.assign (floats, floats + drawn[pathIndex].data.getSize() / sizeof (float));
+        }));
+
+        return result;
+    }
+
+    /** How many vertices the render thread made of each path of its set. */
+    std::vector<int> drawnVertexCounts()
+    {
+        std::vector<int> counts;
+
+        EXPECT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) {
+            for (const auto& path : editor->drawer.getDrawnVertices())
+                counts.push_back (path.count);
+        }));
+
+        return counts;
+    }
+
     testsupport::TestAudioProcessor processor;
     std::unique_ptr<LineEditor> editor;
     std::unique_ptr<testsupport::OpenGLProbe> probe;
@@ -141,28 +176,87 @@ TEST_F (OpenGLLineDrawerOnScreen, ConvertsPathsToDeviceCoordinatesOfItsArea)
     // x = -1 + 2 (px + 0.5) / 400, y = 1 - 2 (py + 0.5) / 300.
     const std::vector<float> expected { -1.0f + 21.0f / 400.0f, 1.0f - 21.0f / 300.0f, -1.0f + 101.0f / 400.0f, 1.0f - 21.0f / 300.0f,
                                         -1.0f + 201.0f / 400.0f, 1.0f - 201.0f / 300.0f, -1.0f + 201.0f / 400.0f, 1.0f - 301.0f / 300.0f };
-    const auto actual = vertexFloats (drawer, 0);
+    const auto actual = drawnVertexFloats (0);
     ASSERT_EQ (actual.size(), expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (actual[i], expected[i], 1.0e-5f) << "float " << i;
 
-    {
-        const juce::SpinLock::ScopedLockType sl (drawer.pathsLock);
-        EXPECT_EQ (drawer.activePaths[0]->vertexCount, 4);
-        EXPECT_EQ (drawer.activePaths[1]->vertexCount, 0);
-        EXPECT_TRUE (drawer.activePaths[1]->vertexData.isEmpty());
-    }
+    EXPECT_EQ (drawnVertexCounts(), (std::vector<int> { 4, 0 }));
+    EXPECT_TRUE (drawnVertexFloats (1).empty());
 
     // Moved by (100, 50) with no new set published: the same set follows its area.
     drawer.setTopLeftPosition (100, 50);
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
-        zarq::FrameRequests::request();
-        const auto moved = vertexFloats (drawer, 0);
-        return std::abs (moved[0] - (expected[0] + 0.5f)) < 1.0e-5f && std::abs (moved[1] - (expected[1] - 1.0f / 3.0f)) < 1.0e-5f;
-    },
-                                                   5000))
-        << "first vertex " << vertexFloats (drawer, 0)[0] << ", " << vertexFloats (drawer, 0)[1];
+    const auto movedAsExpected = [&] (const std::vector<float>& moved) {
+        return moved.size() >= 2 && std::abs (moved[0] - (expected[0] + 0.5f)) < 1.0e-5f
+               && std::abs (moved[1] - (expected[1] - 1.0f / 3.0f)) < 1.0e-5f;
+    };
+
+    auto moved = drawnVertexFloats (0);
+
+    for (int attempt = 0; attempt < 50 && ! movedAsExpected (moved); ++attempt)
+    {
+        ASSERT_TRUE (probe->waitForFrames (1));
+        moved = drawnVertexFloats (0);
+    }
+
+    ASSERT_GE (moved.size(), 2u);
+    EXPECT_TRUE (movedAsExpected (moved)) << "first vertex " << moved[0] << ", " << moved[1];
+}
+
+TEST_F (OpenGLLineDrawerOnScreen, ConvertsAndDrawsASetOutsideThePathsLock)
+{
+    // The render thread takes a published set under the paths lock and
+    // converts and draws it outside, so that a producer, which publishes
+    // under the same spin lock, never waits for that work. Seen from here:
+    // the render thread allocates nothing (converting does) while it holds
+    // the lock. The drawer is hidden while the set is published, so that only
+    // the render thread takes the lock while allocations are watched.
+    auto& drawer = editor->drawer;
+    drawer.setVisible (false);
+    ASSERT_TRUE (probe->waitForFrames (1));
+
+    juce::Path curve;
+    curve.startNewSubPath (0.0f, 150.0f);
+
+    for (int x = 1; x < 400; ++x)
+        curve.lineTo ((float) x, 150.0f + 100.0f * std::sin ((float) x * 0.05f));
+
+    drawer.pushPath ({ std::move (curve), lineStrip, pathVertices, juce::Colours::white, 0.01f, 0.0f });
+    drawer.publishPaths();
+
+    struct Watch
+    {
+        zarq::OpenGLLineDrawer& drawer;
+        std::atomic<std::thread::id> renderThread {};
+        std::atomic<int> allocationsWithTheLockHeld { 0 };
+    } watch { drawer };
+
+    ASSERT_TRUE (testsupport::runOnRenderThread (*editor, [&] (juce::OpenGLContext&) { watch.renderThread = std::this_thread::get_id(); }));
+
+    {
+        const testsupport::ScopedAllocationObserver observer (
+            [] (void* context) {
+                auto& w = *static_cast<Watch*> (context);
+
+                if (std::this_thread::get_id() != w.renderThread.load())
+                    return;
+
+                if (w.drawer.pathsLock.tryEnter())
+                    w.drawer.pathsLock.exit();
+                else
+                    ++w.allocationsWithTheLockHeld;
+            },
+            &watch);
+
+        drawer.setVisible (true);
+        ASSERT_TRUE (probe->waitForFrames (3));
+    }
+
+    const auto counts = drawnVertexCounts();
+    ASSERT_EQ (counts.size(), 1u);
+    EXPECT_GT (counts[0], 100) << "the set was converted";
+    EXPECT_EQ (watch.allocationsWithTheLockHeld.load(), 0);
 }
 
 TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThickness)

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace
 {
 /** A sub-renderer that counts the calls it gets. */
@@ -156,6 +160,35 @@ TEST (OpenGLSubRenderer, VisibilityCountsOnlyWhenEveryAncestorIsVisible)
     EXPECT_FALSE (zarq::Vectors::moveToEnd (top.children, static_cast<zarq::OpenGLSubRenderer*> (&grandChild)));
 }
 
+TEST (OpenGLSubRenderer, LeavingTheTreeWaitsForAFrameThatDrawsItBeforeItsTextureGoes)
+{
+    zarq::OpenGLMasterRenderer master;
+    auto node = std::make_unique<CountingRenderer>();
+    node->setMasterRenderer (&master, true);
+    node->texture = std::make_unique<juce::OpenGLTexture>();
+
+    // A frame on another thread that is drawing the node, slowly, while the
+    // node is destroyed on this thread: its texture must stay until it ends.
+    std::atomic<bool> drawing { false }, textureKept { true };
+    std::thread frame ([&] {
+        master.context.forEachRenderingTarget ([&] (zarq::OpenGLSubRenderer& target) {
+            drawing = true;
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 200.0;
+
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+                if (target.texture == nullptr)
+                    textureKept = false;
+        });
+    });
+
+    while (! drawing.load())
+        std::this_thread::yield();
+
+    node.reset();
+    frame.join();
+    EXPECT_TRUE (textureKept.load());
+}
+
 TEST (WindowOpenGLContext, RemovingATargetWhileDetachedClosesAndUnregistersItAtOnce)
 {
     zarq::OpenGLMasterRenderer master;
@@ -249,6 +282,35 @@ TEST_F (OpenGLRendererTree, DrawsVisibleTargetsAndTheirChildrenEveryFrame)
     ASSERT_TRUE (probe->waitForFrames (2));
     EXPECT_EQ (parent.frames.load(), parentFrames);
     EXPECT_EQ (child.frames.load(), childFrames);
+}
+
+TEST_F (OpenGLRendererTree, EveryFrameDrawsOnTheRenderThreadWithTheMessageThreadHeld)
+{
+    // What the tree's drawing relies on (zarq/gui/rendering/FrameLock.h): the
+    // framework holds the message thread for every frame, also for one asked
+    // for without repainting any component.
+    struct LockWatcher : zarq::OpenGLSubRenderer
+    {
+        ~LockWatcher() override { leaveRendererTree(); }
+
+        void renderOpenGL() override
+        {
+            ++frames;
+            onMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+            withoutTheMessageThread += juce::MessageManager::existsAndIsLockedByCurrentThread() ? 0 : 1;
+        }
+
+        std::atomic<int> frames { 0 }, onMessageThread { 0 }, withoutTheMessageThread { 0 };
+    } watcher;
+
+    watcher.setMasterRenderer (editor.get(), true);
+    ASSERT_TRUE (probe->waitForFrames (3));
+    editor->content.repaint();
+    ASSERT_TRUE (probe->waitForFrames (2));
+
+    EXPECT_GT (watcher.frames.load(), 0);
+    EXPECT_EQ (watcher.onMessageThread.load(), 0);
+    EXPECT_EQ (watcher.withoutTheMessageThread.load(), 0);
 }
 
 TEST_F (OpenGLRendererTree, ARemovedTargetIsNotDrawnAgainAndIsClosedOnTheRenderThread)
