@@ -1,7 +1,5 @@
 #include "zarq/widgets/FilmStripPainter.h"
 
-#include "zarq/gui/rendering/SharedTextures.h"
-
 #include <cmath>
 
 namespace zarq::FilmStrip
@@ -105,18 +103,19 @@ void Painter::renderOpenGL()
         return;
     }
 
-    uploadStrip();
+    uploadStrip (0);
 
     if (textureReady.load() && stripTexture != nullptr)
         drawStripTexture();
 }
 
-bool Painter::wantsPreparation() const
+bool Painter::wantsPreparation()
 {
     if (useCachedImagePath.load() || ! drewStripLastFrame)
         return CachedImageComponent::wantsPreparation();
 
-    return master != nullptr && context != nullptr && imageChanged.load();
+    return master != nullptr && context != nullptr
+           && (imageChanged.load() || (stripTexture != nullptr && ! stripTexture->isComplete()));
 }
 
 void Painter::prepareOpenGL()
@@ -127,25 +126,29 @@ void Painter::prepareOpenGL()
         return;
     }
 
+    // A slice of the strip at a time: a knob's strip is several megabytes.
     if (master != nullptr && context != nullptr)
-        uploadStrip();
+        uploadStrip (juce::jmax (1, stripSliceBytes / juce::jmax (1, 4 * glImage.getWidth())));
 }
 
-void Painter::uploadStrip()
+void Painter::uploadStrip (int maxRows)
 {
     const juce::ScopedLock sl (imageLock);
 
-    if (glImage.isValid() && imageChanged.exchange (false))
+    if (! glImage.isValid())
+        return;
+
+    if (imageChanged.exchange (false) || (stripTexture != nullptr && ! stripTexture->isComplete()))
     {
         // Every painter of the same strip draws from one texture.
-        stripTexture = &SharedTextures::of (context->openGLContext).get (glImage);
+        stripTexture = &SharedTextures::of (context->openGLContext).get (glImage, maxRows);
 
         {
             const juce::ScopedLock stripBoundsLock (textureImageBoundsLock);
             textureImageBounds = glImage.getBounds();
         }
 
-        textureReady = true;
+        textureReady = stripTexture->isComplete();
     }
 }
 
@@ -187,13 +190,13 @@ void Painter::drawStripTexture()
     glViewport (viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
 
     context->openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
-    stripTexture->bind();
+    glBindTexture (GL_TEXTURE_2D, stripTexture->id);
     context->openGLContext.copyTexture (target,
-                                        { 0, -frame * frameHeight, stripTexture->getWidth(), stripTexture->getHeight() },
+                                        { 0, -frame * frameHeight, stripTexture->width, stripTexture->height },
                                         target.getWidth(),
                                         target.getHeight(),
                                         false);
-    stripTexture->unbind();
+    glBindTexture (GL_TEXTURE_2D, 0);
 }
 
 void Painter::cachedNewOpenGLContextCreated()

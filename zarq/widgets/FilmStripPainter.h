@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/gui/rendering/SharedTextures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ public:
 
     /** The strip waits to be uploaded (or, on the cached-image path, the
         image to be redrawn). Render thread. */
-    bool wantsPreparation() const override;
+    bool wantsPreparation() override;
     void prepareOpenGL() override;
 
     /** Message thread or render thread (cached-image path). */
@@ -93,14 +94,18 @@ private:
 
     void drawStripTexture();
 
-    /** Uploads the strip when it changed. Render thread. */
-    void uploadStrip();
+    /** Uploads the strip, or up to maxRows more of its rows (all when 0),
+        when it changed or is not whole yet. Render thread. */
+    void uploadStrip (int maxRows);
+
+    /** How much of a strip one preparation uploads. */
+    static constexpr int stripSliceBytes = 512 * 1024;
 
     /** Which path drew the last frame. Render thread. */
     bool drewStripLastFrame = true;
 
     /** The context's texture of the strip, once uploaded. Render thread. */
-    juce::OpenGLTexture* stripTexture = nullptr;
+    const SharedTextures::Texture* stripTexture = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Painter)
 };

@@ -196,7 +196,7 @@ public:
         }
     }
 
-    bool wantsPreparation() const override
+    bool wantsPreparation() override
     {
         if constexpr (isLineDrawer)
             return false;

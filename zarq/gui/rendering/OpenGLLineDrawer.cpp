@@ -22,6 +22,91 @@ GLuint compileShader (GLenum type, const char* text)
     return shader;
 }
 
+/** The drawers' program, one per context: software drivers compile a
+    program's code for each drawing state at its first use there, which for
+    the lines costs as much as many frames. */
+struct SharedLineProgram : public juce::ReferenceCountedObject
+{
+    SharedLineProgram()
+    {
+        const auto vertexShader = compileShader (GL_VERTEX_SHADER, passThrough_vert);
+        const auto fragmentShader = compileShader (GL_FRAGMENT_SHADER, plainColour_frag);
+
+        program = glCreateProgram();
+        glAttachShader (program, vertexShader);
+        glAttachShader (program, fragmentShader);
+        glLinkProgram (program);
+        glDeleteShader (vertexShader);
+        glDeleteShader (fragmentShader);
+    }
+
+    // Freed with the context's other objects, while it is current.
+    ~SharedLineProgram() override { glDeleteProgram (program); }
+
+    GLuint program = 0;
+};
+
+constexpr const char* sharedProgramName = "zarq::OpenGLLineDrawer program";
+
+/** A multisampled buffer and a single-sampled one of the same size; false
+    when either is incomplete. */
+bool makeMultisampleBuffers (const juce::OpenGLExtensionFunctions& ext, GLuint (&frameBuffers)[2], GLuint (&colourBuffers)[2], int width, int height, int samples)
+{
+    auto complete = true;
+
+    ext.glGenRenderbuffers (2, colourBuffers);
+    ext.glGenFramebuffers (2, frameBuffers);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        ext.glBindRenderbuffer (GL_RENDERBUFFER, colourBuffers[i]);
+        glRenderbufferStorageMultisample (GL_RENDERBUFFER, i == 0 ? samples : 0, GL_RGBA8, width, height);
+        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffers[i]);
+        ext.glFramebufferRenderbuffer (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffers[i]);
+        complete = complete && ext.glCheckFramebufferStatus (GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    ext.glBindRenderbuffer (GL_RENDERBUFFER, 0);
+    return complete;
+}
+
+/** Resolves the multisampled buffer through the single-sampled one into
+    target, turning the rows over on the way. */
+void resolveLines (const juce::OpenGLExtensionFunctions& ext, const GLuint (&frameBuffers)[2], GLuint target, int width, int height)
+{
+    const auto blit = [&ext, width, height] (GLuint from, GLuint to, bool flip) {
+        ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
+        ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer (0, 0, width, height, 0, flip ? height : 0, width, flip ? 0 : height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    };
+
+    blit (frameBuffers[0], frameBuffers[1], false);
+    blit (frameBuffers[1], target, true);
+}
+
+/** Draws the vertices in the array buffer bound, with the program in use,
+    once for each way of drawing them. */
+void drawWithMethods (GLint colourUniform, int count, const std::vector<RenderProperties>& methods)
+{
+    for (const auto& method : methods)
+    {
+        GLfloat previousWidth = 1.0f;
+        GLfloat widthRange[2] { 1.0f, 1.0f };
+        glGetFloatv (GL_LINE_WIDTH, &previousWidth);
+        glGetFloatv (GL_ALIASED_LINE_WIDTH_RANGE, widthRange);
+        glLineWidth (widthRange[0] + (widthRange[1] - widthRange[0]) * method.thickness);
+        glEnable (GL_LINE_SMOOTH);
+        glUniform4f (colourUniform,
+                     (float) method.colour.getRed() / 255.0f,
+                     (float) method.colour.getGreen() / 255.0f,
+                     (float) method.colour.getBlue() / 255.0f,
+                     (float) method.colour.getAlpha() / 255.0f);
+        glDrawArrays ((GLenum) method.primitive, 0, count);
+        glLineWidth (previousWidth);
+        glDisable (GL_LINE_SMOOTH);
+    }
+}
+
 bool hasDrawableSegments (const juce::Path& path)
 {
     for (juce::Path::Iterator element (path); element.next();)
@@ -143,17 +228,97 @@ bool OpenGLLineDrawer::takePublishedPaths()
     return true;
 }
 
+GLuint OpenGLLineDrawer::getSharedProgram (juce::OpenGLContext& openGLContext)
+{
+    auto* shared = dynamic_cast<SharedLineProgram*> (openGLContext.getAssociatedObject (sharedProgramName));
+
+    if (shared == nullptr)
+    {
+        shared = new SharedLineProgram();
+        openGLContext.setAssociatedObject (sharedProgramName, shared);
+    }
+
+    return shared->program;
+}
+
+void OpenGLLineDrawer::compileForContext (juce::OpenGLContext& openGLContext)
+{
+    const auto sharedProgram = getSharedProgram (openGLContext);
+
+    GLint maxSamples = 0;
+    glGetIntegerv (GL_MAX_SAMPLES, &maxSamples);
+
+    if (sharedProgram == 0 || maxSamples < 2)
+        return;
+
+    // A short line drawn as the drawers draw theirs: into a multisampled
+    // buffer, smoothed, blending premultiplied, then resolved. (Mesa's
+    // software driver copies small areas by other means than large ones: the
+    // buffers are larger than its tiles of 64 pixels.)
+    constexpr int size = 300;
+    auto& ext = openGLContext.extensions;
+    const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
+    GLuint frameBuffers[2] {}, colourBuffers[2] {};
+    GLuint array = 0, buffer = 0;
+    juce::OpenGLFrameBuffer picture;
+
+    if (makeMultisampleBuffers (ext, frameBuffers, colourBuffers, size, size, juce::jmin ((GLint) multisampleCount, maxSamples))
+        && picture.initialise (openGLContext, size, size))
+    {
+        const float line[] { -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, -0.25f };
+
+        glGenVertexArrays (1, &array);
+        glGenBuffers (1, &buffer);
+        glBindVertexArray (array);
+        glBindBuffer (GL_ARRAY_BUFFER, buffer);
+        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) sizeof (line), line, GL_DYNAMIC_DRAW);
+
+        glDisable (GL_SCISSOR_TEST);
+        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffers[0]);
+        glViewport (0, 0, size, size);
+        glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+        glEnable (GL_BLEND);
+        glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram (sharedProgram);
+        glUniform1f (glGetUniformLocation (sharedProgram, "rowDirection"), -1.0f);
+
+        if (const auto position = glGetAttribLocation (sharedProgram, "posIn"); position >= 0)
+        {
+            glVertexAttribPointer ((GLuint) position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+            glEnableVertexAttribArray ((GLuint) position);
+        }
+
+        RenderProperties method;
+        method.colour = juce::Colours::white;
+        drawWithMethods (glGetUniformLocation (sharedProgram, "color"), 3, { method });
+        glDisable (GL_BLEND);
+        resolveLines (ext, frameBuffers, picture.getFrameBufferID(), size, size);
+
+        // The driver compiles when it draws, which it may leave for later.
+        glFinish();
+    }
+
+    glUseProgram (0);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glBindVertexArray (0);
+
+    if (array != 0)
+    {
+        glDeleteBuffers (1, &buffer);
+        glDeleteVertexArrays (1, &array);
+    }
+
+    glDeleteFramebuffers (2, frameBuffers);
+    glDeleteRenderbuffers (2, colourBuffers);
+    picture.release();
+    ext.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
+}
+
 void OpenGLLineDrawer::cachedNewOpenGLContextCreated()
 {
-    const auto vertexShader = compileShader (GL_VERTEX_SHADER, passThrough_vert);
-    const auto fragmentShader = compileShader (GL_FRAGMENT_SHADER, plainColour_frag);
-
-    program = glCreateProgram();
-    glAttachShader (program, vertexShader);
-    glAttachShader (program, fragmentShader);
-    glLinkProgram (program);
-    glDeleteShader (vertexShader);
-    glDeleteShader (fragmentShader);
+    if (auto* current = juce::OpenGLContext::getCurrentContext())
+        program = getSharedProgram (*current);
 
     glGenVertexArrays (1, &vertexArray);
     glGenBuffers (1, &vertexBuffer);
@@ -163,11 +328,11 @@ void OpenGLLineDrawer::cachedOpenGLContextClosing()
 {
     // Called on the message thread when the drawer leaves the tree after the
     // context has gone: its objects went with the context, nothing to delete.
+    // The program is the context's, freed with it.
     if (juce::OpenGLContext::getCurrentContext() != nullptr)
     {
         glDeleteVertexArrays (1, &vertexArray);
         glDeleteBuffers (1, &vertexBuffer);
-        glDeleteProgram (program);
         releaseMultisampleBuffers();
     }
 
@@ -188,6 +353,84 @@ juce::Rectangle<int> OpenGLLineDrawer::getComposedArea()
     return targetBounds.getIntersection (clip);
 }
 
+OpenGLLineDrawer::Areas OpenGLLineDrawer::currentAreas()
+{
+    Areas areas;
+    areas.area = getComposedArea();
+
+    // The lines are placed in the surface the frame draws on, as every
+    // target's area is (see WindowOpenGLContext::getSurfaceArea()).
+    if (const auto surface = context->getSurfaceArea(); ! surface.isEmpty())
+    {
+        areas.master = surface;
+    }
+    else
+    {
+        const auto* current = juce::OpenGLContext::getCurrentContext();
+        const auto renderingScale = current != nullptr ? (float) current->getRenderingScale() : 1.0f;
+        const auto pixelScale = context->scaleFactor.load() * renderingScale;
+        const auto masterBounds = master->getMasterBounds();
+        areas.master = (juce::Rectangle<float> ((float) masterBounds.getWidth(), (float) masterBounds.getHeight()) * pixelScale)
+                           .getSmallestIntegerContainer();
+    }
+
+    areas.draw = areas.area.withY (areas.master.getHeight() - areas.area.getY() - areas.area.getHeight());
+    return areas;
+}
+
+bool OpenGLLineDrawer::takeAreas (const Areas& areas)
+{
+    const auto changed = areas.master != masterArea || areas.draw != drawArea;
+    masterArea = areas.master;
+    drawArea = areas.draw;
+    return changed;
+}
+
+bool OpenGLLineDrawer::wantsPreparation()
+{
+    if (context == nullptr || master == nullptr || program == 0)
+        return false;
+
+    const auto areas = currentAreas();
+
+    if (areas.area.isEmpty())
+        return false;
+
+    return pathsChanged.load() || verticesStale.load() || ! linesReady || bufferSize != areas.area.withZeroOrigin()
+           || areas.master != masterArea || areas.draw != drawArea;
+}
+
+void OpenGLLineDrawer::prepareOpenGL()
+{
+    // The multisampled picture of the lines, which a frame then only lays.
+    if (! wantsPreparation())
+        return;
+
+    const auto areas = currentAreas();
+    const auto rebuild = takeAreas (areas);
+    const auto newSet = takePublishedPaths();
+    const auto convert = newSet || rebuild || verticesStale.exchange (false);
+
+    GLint sampleBuffers = 0;
+    glGetIntegerv (GL_SAMPLE_BUFFERS, &sampleBuffers);
+
+    if (sampleBuffers == 0 && prepareMultisampleBuffers (areas.area))
+    {
+        if (convert || ! linesReady)
+        {
+            convertDrawnPaths();
+            glViewport (0, 0, masterArea.getWidth(), masterArea.getHeight());
+            drawLinesImage (areas.area);
+            linesReady = true;
+        }
+    }
+    else if (convert)
+    {
+        // Drawn straight into the frame: converted now, drawn then.
+        convertDrawnPaths();
+    }
+}
+
 void OpenGLLineDrawer::renderLines()
 {
     // Without its program (it joined after the context was made) the drawer
@@ -195,25 +438,9 @@ void OpenGLLineDrawer::renderLines()
     if (context == nullptr || master == nullptr || program == 0)
         return;
 
-    const auto* current = juce::OpenGLContext::getCurrentContext();
-    const auto renderingScale = current != nullptr ? (float) current->getRenderingScale() : 1.0f;
-    const auto pixelScale = context->scaleFactor.load() * renderingScale;
-
-    const auto area = getComposedArea();
-
-    // The lines are placed in the surface the frame draws on, as every
-    // target's area is (see WindowOpenGLContext::getSurfaceArea()).
-    const auto masterBounds = master->getMasterBounds();
-    const auto surface = context->getSurfaceArea();
-    const auto newMasterArea = ! surface.isEmpty() ? surface
-                                                   : (juce::Rectangle<float> ((float) masterBounds.getWidth(), (float) masterBounds.getHeight()) * pixelScale)
-                                                         .getSmallestIntegerContainer();
-    const auto masterChanged = newMasterArea != masterArea;
-    masterArea = newMasterArea;
-    const auto newDrawArea = area.withY (masterArea.getHeight() - area.getY() - area.getHeight());
-    const auto areaChanged = newDrawArea != drawArea;
-    drawArea = newDrawArea;
-    const auto rebuild = masterChanged || areaChanged;
+    const auto areas = currentAreas();
+    const auto area = areas.area;
+    const auto rebuild = takeAreas (areas);
 
     // Only the part of the area that the frame draws again may change.
     const auto beingRedrawn = context->getAreaBeingRedrawn();
@@ -304,14 +531,7 @@ void OpenGLLineDrawer::drawLinesImage (juce::Rectangle<int> area)
     glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     drawPaths (-1.0f);
 
-    const auto blit = [&ext] (GLuint from, GLuint to, juce::Rectangle<int> r, bool flip) {
-        ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
-        ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
-        glBlitFramebuffer (0, 0, r.getWidth(), r.getHeight(), 0, flip ? r.getHeight() : 0, r.getWidth(), flip ? 0 : r.getHeight(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    };
-
-    blit (frameBuffers[0], frameBuffers[1], whole, false);
-    blit (frameBuffers[1], linesImage->getFrameBufferID(), whole, true);
+    resolveLines (ext, frameBuffers, linesImage->getFrameBufferID(), whole.getWidth(), whole.getHeight());
 
     ext.glBindFramebuffer (GL_FRAMEBUFFER, outer);
     glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -352,23 +572,7 @@ void OpenGLLineDrawer::drawPaths (float rowDirection)
         glUseProgram (program);
         glUniform1f (rowDirectionUniform, rowDirection);
 
-        for (const auto& method : path.renderMethods)
-        {
-            GLfloat previousWidth = 1.0f;
-            GLfloat widthRange[2] { 1.0f, 1.0f };
-            glGetFloatv (GL_LINE_WIDTH, &previousWidth);
-            glGetFloatv (GL_ALIASED_LINE_WIDTH_RANGE, widthRange);
-            glLineWidth (widthRange[0] + (widthRange[1] - widthRange[0]) * method.thickness);
-            glEnable (GL_LINE_SMOOTH);
-            glUniform4f (colourUniform,
-                         (float) method.colour.getRed() / 255.0f,
-                         (float) method.colour.getGreen() / 255.0f,
-                         (float) method.colour.getBlue() / 255.0f,
-                         (float) method.colour.getAlpha() / 255.0f);
-            glDrawArrays ((GLenum) method.primitive, 0, converted.count);
-            glLineWidth (previousWidth);
-            glDisable (GL_LINE_SMOOTH);
-        }
+        drawWithMethods (colourUniform, converted.count, path.renderMethods);
     }
 
     glDisable (GL_BLEND);
@@ -394,21 +598,7 @@ bool OpenGLLineDrawer::prepareMultisampleBuffers (juce::Rectangle<int> area)
 
     auto& ext = context->openGLContext.extensions;
     const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-    auto complete = true;
-
-    ext.glGenRenderbuffers (2, colourBuffers);
-    ext.glGenFramebuffers (2, frameBuffers);
-
-    for (int i = 0; i < 2; ++i)
-    {
-        ext.glBindRenderbuffer (GL_RENDERBUFFER, colourBuffers[i]);
-        glRenderbufferStorageMultisample (GL_RENDERBUFFER, i == 0 ? juce::jmin ((GLint) multisampleCount, maxSamples) : 0, GL_RGBA8, area.getWidth(), area.getHeight());
-        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffers[i]);
-        ext.glFramebufferRenderbuffer (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffers[i]);
-        complete = complete && ext.glCheckFramebufferStatus (GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-
-    ext.glBindRenderbuffer (GL_RENDERBUFFER, 0);
+    auto complete = makeMultisampleBuffers (ext, frameBuffers, colourBuffers, area.getWidth(), area.getHeight(), juce::jmin ((GLint) multisampleCount, maxSamples));
     complete = complete && linesImage->initialise (context->openGLContext, area.getWidth(), area.getHeight());
     ext.glBindFramebuffer (GL_FRAMEBUFFER, previousFrameBuffer);
 

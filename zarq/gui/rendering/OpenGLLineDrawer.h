@@ -64,11 +64,28 @@ public:
         thread. */
     const std::vector<Vertices>& getDrawnVertices() const noexcept { return drawnVertices; }
 
+    /** The drawers' program in a context: one for all of them, freed with
+        the context. Render thread, the context active. */
+    static GLuint getSharedProgram (juce::OpenGLContext& openGLContext);
+
+    /** Makes the program and draws a short line with it as a drawer draws,
+        so that the driver compiles what the first lines need now (software
+        drivers compile at the first use of each drawing state, for longer
+        than a frame should take). For a new context, before any drawer
+        draws. Render thread. */
+    static void compileForContext (juce::OpenGLContext& openGLContext);
+
     void cachedNewOpenGLContextCreated() override;
     void cachedOpenGLContextClosing() override;
 
     /** One frame's drawing; render thread. */
     void renderLines();
+
+    /** The set or the area changed since the lines were last drawn into the
+        drawer's picture: prepareOpenGL() converts the set and draws that
+        picture ahead of the frame's drawing. Render thread. */
+    bool wantsPreparation() override;
+    void prepareOpenGL() override;
 
     /** The area the drawer draws into: its own, cut to its clip unless it
         paints unclipped. Render thread. */
@@ -109,6 +126,19 @@ public:
     bool linesReady = false;
 
 private:
+    /** Where the drawer draws in the current frame: its area in target
+        pixels (origin bottom-left), the surface it lies in, and its area
+        with the origin at the top. */
+    struct Areas
+    {
+        juce::Rectangle<int> area, master, draw;
+    };
+
+    Areas currentAreas();
+
+    /** Keeps the areas; true when they differ from those kept before. */
+    bool takeAreas (const Areas& areas);
+
     /** Takes a newly published set, if there is one, as the set to draw;
         true when it did. Render thread. */
     bool takePublishedPaths();

@@ -92,7 +92,7 @@ public:
     /** Whether the node's next draw starts with costly work (redrawing its
         picture, handing a new picture to the context) that prepareOpenGL()
         can do ahead of it. Render thread. */
-    virtual bool wantsPreparation() const { return false; }
+    virtual bool wantsPreparation() { return false; }
 
     /** Does that work now, so that a frame can spread it over several frames
         and draw the picture whole once everything is ready; the node's draw

@@ -3,22 +3,36 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <map>
-#include <memory>
 
 namespace zarq
 {
 /** The textures of images that many nodes of one OpenGL context draw (a
     knob's film strip, shared by every knob): each image is uploaded once per
-    context. The textures live as long as the context; its closing frees
-    them. Render thread, with the context active. */
+    context, if need be a slice of rows at a time over several frames. The
+    textures live as long as the context; its closing frees them. Render
+    thread, with the context active. */
 class SharedTextures : public juce::ReferenceCountedObject
 {
 public:
+    /** An image's texture: rows as the framework's textures hold them (the
+        image's last row first), premultiplied ARGB. */
+    struct Texture
+    {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        int rowsUploaded = 0;
+
+        bool isComplete() const noexcept { return id != 0 && rowsUploaded >= height; }
+    };
+
+    ~SharedTextures() override;
+
     /** The textures of context, made on first use. */
     static SharedTextures& of (juce::OpenGLContext& context);
 
-    /** The texture holding image, uploaded on first use. */
-    juce::OpenGLTexture& get (const juce::Image& image);
+    /** The texture of image, with up to maxRows more of its rows uploaded
+        (all of them when maxRows is 0). */
+    const Texture& get (const juce::Image& image, int maxRows = 0);
 
     /** How many images have a texture. */
     size_t size() const noexcept { return textures.size(); }
@@ -27,9 +41,10 @@ private:
     struct Entry
     {
         juce::Image image; // keeps the pixel data, the key, alive
-        std::unique_ptr<juce::OpenGLTexture> texture;
+        Texture texture;
     };
 
     std::map<const juce::ImagePixelData*, Entry> textures;
+    juce::HeapBlock<juce::PixelARGB> rows;
 };
 } // namespace zarq

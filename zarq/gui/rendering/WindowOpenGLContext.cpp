@@ -1,6 +1,7 @@
 #include "zarq/gui/rendering/WindowOpenGLContext.h"
 
 #include "zarq/gui/rendering/FrameRequests.h"
+#include "zarq/gui/rendering/OpenGLLineDrawer.h"
 #include "zarq/gui/rendering/OpenGLSubRenderer.h"
 #include "zarq/gui/rendering/Vectors.h"
 
@@ -323,6 +324,7 @@ void WindowOpenGLContext::compileDrawingPrograms()
     }
 
     copier = std::make_unique<PictureCopier> (openGLContext);
+    OpenGLLineDrawer::compileForContext (openGLContext);
     openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, 0);
 }
 
@@ -507,39 +509,54 @@ bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
     return complete;
 }
 
-bool WindowOpenGLContext::prepareTargets (double deadlineMs)
+bool WindowOpenGLContext::prepareTargets()
 {
-    // A frame that made the kept picture or told the targets of a new
-    // context may leave every picture for later; any other prepares at least
-    // one, so that the work always moves on.
-    auto preparedAny = std::exchange (frameDidSetUp, false);
-    const juce::ScopedLock sl (targetsLock);
+    // The framework painting its components in the same frame costs as much
+    // again (all of them when an editor opens), and so do making the kept
+    // picture and telling the targets of a new context: such a frame may
+    // leave every picture for later, but not two frames in a row, so that
+    // the work always moves on.
+    const auto frameworkPaints = frameworkRepaintPending.load();
+    PreparationWalk walk;
+    walk.mustPrepareOne = ! (std::exchange (frameDidSetUp, false) || (frameworkPaints && ! lastFramePreparedNothing));
+    walk.deadlineMs = frameStartMs + (frameworkPaints ? preparationBudgetBesideFrameworkMs : preparationBudgetMs);
 
-    for (auto* target : targets)
+    auto complete = true;
+
     {
-        if (! attached.load() || resizing.load())
-            return true;
+        const juce::ScopedLock sl (targetsLock);
 
-        if ((target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
-            && ! prepareNode (*target, deadlineMs, preparedAny))
-            return false;
+        for (auto* target : targets)
+        {
+            if (! attached.load() || resizing.load())
+                break;
+
+            if ((target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors()) && ! prepareNode (*target, walk))
+            {
+                complete = false;
+                break;
+            }
+        }
     }
 
-    return true;
+    lastFramePreparedNothing = ! complete && ! walk.preparedAny;
+    return complete;
 }
 
-bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, double deadlineMs, bool& preparedAny)
+bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk)
 {
     if (! node.openGLVisible.load())
         return true;
 
-    if (! node.renderBlocked.load() && node.wantsPreparation())
+    // A node may prepare in steps (an upload a slice at a time): as many as
+    // the budget allows.
+    for (int step = 0; step < maxPreparationSteps && ! node.renderBlocked.load() && node.wantsPreparation(); ++step)
     {
-        if (preparedAny && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+        if ((walk.preparedAny || ! walk.mustPrepareOne) && juce::Time::getMillisecondCounterHiRes() >= walk.deadlineMs)
             return false;
 
         node.prepareOpenGL();
-        preparedAny = true;
+        walk.preparedAny = true;
     }
 
     // A busy child list is left to the drawing, which prepares what it draws.
@@ -549,7 +566,7 @@ bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, double deadlineM
         return true;
 
     for (auto* child : node.children)
-        if (! prepareNode (*child, deadlineMs, preparedAny))
+        if (! prepareNode (*child, walk))
             return false;
 
     return true;
@@ -863,7 +880,7 @@ void WindowOpenGLContext::composeFrame()
     // shows it, and a later frame draws the areas once all is ready.
     deferredFrame = false;
 
-    if (keepsPicture && ! damage.isEmpty() && ! prepareTargets (frameStartMs + preparationBudgetMs))
+    if (keepsPicture && ! damage.isEmpty() && ! prepareTargets())
     {
         deferredDamage = damage;
         damage.clear();

@@ -190,6 +190,12 @@ public:
         every picture at once, which in software OpenGL took seconds. */
     static constexpr double preparationBudgetMs = 30.0;
 
+    /** The same in a frame in which the framework paints its components. */
+    static constexpr double preparationBudgetBesideFrameworkMs = 10.0;
+
+    /** How many times one node is prepared in a row at most in a frame. */
+    static constexpr int maxPreparationSteps = 64;
+
     /** Whether the last frame left pictures to prepare for later, and so
         showed the picture as it stood. Render thread. */
     bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
@@ -263,11 +269,18 @@ private:
     };
 
     /** Prepares the visible nodes of the tree that want it, in drawing
-        order, until the deadline (at least one in a frame that did no other
-        setting up); false when some are left for a later frame. Render
-        thread. */
-    bool prepareTargets (double deadlineMs);
-    bool prepareNode (OpenGLSubRenderer& node, double deadlineMs, bool& preparedAny);
+        order, until the frame's budget is spent; false when some are left
+        for a later frame. Render thread. */
+    bool prepareTargets();
+
+    struct PreparationWalk
+    {
+        double deadlineMs = 0.0;
+        bool mustPrepareOne = true; // even past the deadline
+        bool preparedAny = false;
+    };
+
+    bool prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk);
 
     /** Walks node and the nodes under it that overlap area. Render thread. */
     void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk);
@@ -358,7 +371,7 @@ private:
     // When the current frame started, and what a frame that left pictures
     // unprepared did not draw yet. Render thread.
     double frameStartMs = 0.0;
-    bool frameDidSetUp = false;
+    bool frameDidSetUp = false, lastFramePreparedNothing = false;
     juce::RectangleList<int> deferredDamage;
     std::atomic<bool> deferredFrame { false };
 
