@@ -387,6 +387,7 @@ void WindowOpenGLContext::renderOpenGL()
 
     frameStartMs = juce::Time::getMillisecondCounterHiRes();
     frameDidSetUp = false;
+    ++frameNumber;
 
     // The last frame may have left the scissor on (see showWithLayer()).
     glDisable (GL_SCISSOR_TEST);

@@ -200,6 +200,9 @@ public:
         showed the picture as it stood. Render thread. */
     bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
 
+    /** Counts the frames rendered; the current one on the render thread. */
+    int getFrameNumber() const noexcept { return frameNumber.load(); }
+
     /** Notes every repaint of component and of what it holds, so that a frame
         knows beforehand whether the framework paints in it. The attached
         component's children are watched this way; repaints of the attached
@@ -374,6 +377,7 @@ private:
     bool frameDidSetUp = false, lastFramePreparedNothing = false;
     juce::RectangleList<int> deferredDamage;
     std::atomic<bool> deferredFrame { false };
+    std::atomic<int> frameNumber { 0 };
 
     // The kept picture; render thread.
     juce::OpenGLFrameBuffer composed;
