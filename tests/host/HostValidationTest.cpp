@@ -780,4 +780,69 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
     EXPECT_FALSE (audio.sawBadOutput.load());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::Values ("VST", "VST3", "LV2"), [] (const auto& formatInfo) { return std::string (formatInfo.param); });
+TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRunsAndTheHostRestoresState)
+{
+    if (! testsupport::hasDisplay())
+        GTEST_SKIP() << "no display to open the editor on";
+
+    if (juce::String (GetParam()) == "LV2")
+        GTEST_SKIP() << "the framework's LV2 host crashes in its XEmbed component";
+
+    // Two states far apart, saved from instances of this format: every band
+    // busy, and a fresh instance's.
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay (48000.0, 512);
+    juce::MemoryBlock busy, fresh;
+    {
+        auto other = plugin.createInstance();
+        ASSERT_NE (other, nullptr);
+        fresh = saveState (*other);
+        setAll (matchParameters (*other), busySettings());
+        other->prepareToPlay (48000.0, 512);
+        Feeder feeder (*other, 48000.0, 512);
+        settle (feeder);
+        busy = saveState (*other);
+    }
+
+    AudioThread audio (instance);
+
+    // The host restores one state after the other on a thread of its own
+    // (some hosts' own classes hold the message thread meanwhile) while the
+    // editor opens, draws and closes on the message thread.
+    std::atomic<bool> restoring { true };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&] {
+        for (int i = 0; restoring.load(); ++i)
+        {
+            const auto& state = i % 2 == 0 ? busy : fresh;
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40 + 20 * round, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        testsupport::runMessageLoopFor (200);
+
+        editor.reset();
+        testsupport::runMessageLoopFor (20);
+        EXPECT_EQ (instance.getActiveEditor(), nullptr);
+    }
+
+    restoring = false;
+    host.join();
+    audio.stop();
+
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.sawBadOutput.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::ValuesIn (hosttest::builtFormats()), [] (const auto& formatInfo) { return std::string (formatInfo.param); });
