@@ -67,10 +67,10 @@ run_marked failed "$here/standalone_editor_test.sh" "$work/ends"
 check "failed" failed
 
 # Time-outs, once the holder is up and the program runs.
-run_marked terminated timeout -s TERM 6 "$here/standalone_editor_test.sh" "$work/hangs-with-child"
+run_marked terminated timeout -s TERM 4 "$here/standalone_editor_test.sh" "$work/hangs-with-child"
 check "was ended by SIGTERM" terminated
 
-run_marked killed timeout -s KILL 6 "$here/standalone_editor_test.sh" "$work/hangs"
+run_marked killed timeout -s KILL 4 "$here/standalone_editor_test.sh" "$work/hangs"
 check "was killed" killed
 
 [ "$failures" -eq 0 ] || exit 1
