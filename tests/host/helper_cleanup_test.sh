@@ -60,7 +60,7 @@ run_marked()
     shift
     # (In a subshell of its own, which says on its own error output, dropped,
     # that the test was killed.)
-    (env KALVO_HELPER_MARK="$mark" "$@" >"$work/$mark.log" 2>&1) 2>/dev/null || true
+    (env KALVO_HELPER_MARK="$mark" "$@" >"$work/$mark.log" 2>&1 || true) 2>/dev/null
 }
 
 run_marked failed "$here/standalone_editor_test.sh" "$work/ends"
