@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the tests again under the sanitizers; any report fails.
 #   address: the whole unit-test program with AddressSanitizer and
-#            UndefinedBehaviorSanitizer (the plug-in formats are not built).
+#            UndefinedBehaviorSanitizer, then the VST3 plug-in built with them
+#            too, validated by a host program that loads it as hosts do
+#            (editor opened and closed while audio runs and the host restores
+#            state, among others). The module links clang's shared sanitizer
+#            runtime, which the host test preloads.
 #   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
 #            root-tag check (60 s) fuzzed side by side.
 #            Both stages share one clang build (build-asan): the product code
@@ -23,9 +27,10 @@ suppressions="$root/scripts/sanitizer-suppressions"
 # Line tables for the reports, light optimisation for build and run time.
 # These builds check our code: the framework's module sources are compiled
 # without instrumentation (except under ThreadSanitizer, see CMakeLists.txt)
-# and without the plug-in hosting classes, which only the host tests use.
+# and with no plug-in hosting classes but the VST3 ones the AddressSanitizer
+# build's host test needs.
 common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-        -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON -DKALVO_PLUGIN_HOSTING=OFF)
+        -DKALVO_BUILD_BENCHMARKS=OFF -DKALVO_BUILD_TESTS=ON)
 
 # The tests that run the audio thread against parameter, "PluginState" and
 # whole-state changes made on other threads, the editor's bindings and
@@ -33,6 +38,13 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
 # itself opened, followed and closed while a host thread restores states.
 concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/gui/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest|editor/PluginEditorCallbacksTest'
 concurrency_tests='ProcessorConcurrency\.|EditorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.|PluginEditorHostRestore\.'
+
+# The VST3 host validation under AddressSanitizer: all of it for that format
+# (load, buses, parameters, rates and block sizes, state, automation, the
+# editor opened and closed while audio runs and the host restores state) but
+# the editor test without restores, which the one with them covers.
+host_validation_tests='^Formats/HostValidation\..*/VST3 '
+host_validation_skipped='EditorOpensDrawsAndClosesWhileAudioRuns'
 
 # The unit tests only: the host tests need the plug-in formats, and the fuzz
 # targets run in their own stage.
@@ -57,7 +69,8 @@ build_address()
     fi
 
     CC=clang CXX=clang++ BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo \
-        BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer" "$root/scripts/build.sh" "${common[@]}" \
+        BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer Kalvo_VST3 kalvo_host_validation" \
+        "$root/scripts/build.sh" "${common[@]}" -DKALVO_PLUGIN_HOSTING=VST3 \
         -DKALVO_PRECOMPILE_HEADERS=ON \
         -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" -DKALVO_TEST_ONLY= \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
@@ -71,6 +84,14 @@ for stage in $stages; do
             LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
                 run_unit_tests "$build_root/build-asan"
+            # The VST3 plug-in in a host (the test sets LD_PRELOAD). Leaks are
+            # the unit tests' to find: here they are reported when the process
+            # ends, after the host has unloaded the plug-in and the graphics
+            # driver, whose frames no suppression can then name (the one leak
+            # seen is the framework's X11 visual info, see lsan.supp).
+            ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=0:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
+            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+            TEST_SHARDS=1 "$root/scripts/run-tests.sh" "$build_root/build-asan" --no-tests=error -L host -R "$host_validation_tests" -E "$host_validation_skipped"
             ;;
         fuzz)
             # Already built when the address stage ran: then this only checks.
@@ -80,7 +101,7 @@ for stage in $stages; do
             ;;
         thread)
             BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
-                -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
+                -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
             TEST_SHARDS=1 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
                 run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
             ;;

@@ -289,6 +289,38 @@ protected:
         }
     }
 
+    /** Why the editor tests skip this format here, or nothing when they run. */
+    juce::String whyEditorIsNotTested() const
+    {
+        if (! testsupport::hasDisplay())
+            return "no display to open the editor on";
+
+        // The framework's own LV2 host embeds the plug-in's window through its
+        // XEmbed component, which can run a queued X event handler after the
+        // component is gone (a crash inside the host's code, seen about once in
+        // eight runs under load). VST 2 and VST3 exercise the same editor.
+        if (format == "LV2")
+            return "the framework's LV2 host crashes in its XEmbed component";
+
+        return {};
+    }
+
+    /** The host's editor window for the instance, shown on the desktop; each
+        round a little further to the right. */
+    static std::unique_ptr<juce::AudioProcessorEditor> openEditorOnDesktop (juce::AudioPluginInstance& instance, int round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition (40 + 20 * round, 40);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        return editor;
+    }
+
     static juce::MemoryBlock saveState (juce::AudioPluginInstance& instance)
     {
         juce::MemoryBlock state;
@@ -712,15 +744,8 @@ TEST_P (HostValidation, SilenceAfterLoudInputCostsNoMoreCpuThanLoudInput)
 
 TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display to open the editor on";
-
-    // The framework's own LV2 host embeds the plug-in's window through its
-    // XEmbed component, which can run a queued X event handler after the
-    // component is gone (a crash inside the host's code, seen about once in
-    // eight runs under load). VST 2 and VST3 exercise the same editor.
-    if (juce::String (GetParam()) == "LV2")
-        GTEST_SKIP() << "the framework's LV2 host crashes in its XEmbed component";
+    if (const auto reason = whyEditorIsNotTested(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
 
     auto& instance = *plugin.instance;
     ASSERT_TRUE (instance.hasEditor());
@@ -735,11 +760,8 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        auto editor = openEditorOnDesktop (instance, round);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40 + 20 * round, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return editor->getLocalBounds() == zoomedSize; }, 5000))
             << "the host's editor is " << editor->getWidth() << " by " << editor->getHeight();
@@ -780,4 +802,67 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
     EXPECT_FALSE (audio.sawBadOutput.load());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::Values ("VST", "VST3", "LV2"), [] (const auto& formatInfo) { return std::string (formatInfo.param); });
+TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRunsAndTheHostRestoresState)
+{
+    if (const auto reason = whyEditorIsNotTested(); reason.isNotEmpty())
+        GTEST_SKIP() << reason;
+
+    // Two states far apart, saved from instances of this format: every band
+    // busy, and a fresh instance's.
+    auto& instance = *plugin.instance;
+    instance.prepareToPlay (48000.0, 512);
+    juce::MemoryBlock busy, fresh;
+    {
+        auto other = plugin.createInstance();
+        ASSERT_NE (other, nullptr);
+        fresh = saveState (*other);
+        setAll (matchParameters (*other), busySettings());
+        other->prepareToPlay (48000.0, 512);
+        Feeder feeder (*other, 48000.0, 512);
+        settle (feeder);
+        busy = saveState (*other);
+    }
+
+    AudioThread audio (instance);
+
+    // The host restores one state after the other on a thread of its own
+    // (some hosts' own classes hold the message thread meanwhile) while the
+    // editor opens, draws and closes on the message thread.
+    std::atomic<bool> restoring { true }, hostDone { false };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&] {
+        for (int i = 0; restoring.load(); ++i)
+        {
+            const auto& state = i % 2 == 0 ? busy : fresh;
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        hostDone = true;
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        auto editor = openEditorOnDesktop (instance, round);
+        ASSERT_NE (editor, nullptr);
+        testsupport::runMessageLoopFor (200);
+
+        editor.reset();
+        testsupport::runMessageLoopFor (20);
+        EXPECT_EQ (instance.getActiveEditor(), nullptr);
+    }
+
+    // The last restore may be waiting for the message thread.
+    restoring = false;
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return hostDone.load(); }, 10000));
+    host.join();
+    audio.stop();
+
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.sawBadOutput.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::ValuesIn (hosttest::builtFormats()), [] (const auto& formatInfo) { return std::string (formatInfo.param); });

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace hosttest
 {
@@ -44,23 +45,51 @@ inline LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const
     return loaded;
 }
 
-/** "VST", "VST3" or "LV2". */
+/** The formats this build hosts and built: "VST", "VST3" and "LV2", of
+    which a build may have only some (KALVO_PLUGIN_HOSTING). */
+inline std::vector<const char*> builtFormats()
+{
+    return {
+#ifdef KALVO_VST2_BINARY
+        "VST",
+#endif
+#ifdef KALVO_VST3_BINARY
+        "VST3",
+#endif
+#ifdef KALVO_LV2_BINARY
+        "LV2",
+#endif
+    };
+}
+
+/** One of builtFormats(); nothing is loaded for another. */
 inline LoadedPlugin loadFormat (const juce::String& formatName)
 {
+#ifdef KALVO_VST2_BINARY
     if (formatName == "VST")
         return load (std::make_unique<juce::VSTPluginFormat>(), KALVO_VST2_BINARY);
+#endif
 
+#ifdef KALVO_VST3_BINARY
     if (formatName == "VST3")
     {
         // Kalvo.vst3/Contents/<architecture>-linux/Kalvo.so
         const auto bundle = juce::File (KALVO_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
         return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName());
     }
+#endif
 
-    // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
-    const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
-    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-    lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
-    return load (std::move (lv2), KALVO_LV2_URI);
+#ifdef KALVO_LV2_BINARY
+    if (formatName == "LV2")
+    {
+        // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
+        const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
+        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+        lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
+        return load (std::move (lv2), KALVO_LV2_URI);
+    }
+#endif
+
+    return {};
 }
 } // namespace hosttest

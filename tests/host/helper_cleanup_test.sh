@@ -60,17 +60,17 @@ run_marked()
     shift
     # (In a subshell of its own, which says on its own error output, dropped,
     # that the test was killed.)
-    (env KALVO_HELPER_MARK="$mark" "$@" >"$work/$mark.log" 2>&1) 2>/dev/null || true
+    (env KALVO_HELPER_MARK="$mark" "$@" >"$work/$mark.log" 2>&1 || true) 2>/dev/null
 }
 
 run_marked failed "$here/standalone_editor_test.sh" "$work/ends"
 check "failed" failed
 
 # Time-outs, once the holder is up and the program runs.
-run_marked terminated timeout -s TERM 6 "$here/standalone_editor_test.sh" "$work/hangs-with-child"
+run_marked terminated timeout -s TERM 4 "$here/standalone_editor_test.sh" "$work/hangs-with-child"
 check "was ended by SIGTERM" terminated
 
-run_marked killed timeout -s KILL 6 "$here/standalone_editor_test.sh" "$work/hangs"
+run_marked killed timeout -s KILL 4 "$here/standalone_editor_test.sh" "$work/hangs"
 check "was killed" killed
 
 [ "$failures" -eq 0 ] || exit 1
