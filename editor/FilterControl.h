@@ -1,10 +1,10 @@
 #pragma once
 
+#include "zarq/bindings/APVTSComponent.h"
+#include "zarq/bindings/ValueTreeComponent.h"
 #include "zarq/core/AsyncValueTreeCallback.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/bindings/ValueTreeComponent.h"
-#include "zarq/gui/rendering/CachedImage.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImage.h"
+#include "zarq/rendering/CachedImageComponent.h"
 #include "zarq/widgets/APVTSValueBox.h"
 #include "zarq/widgets/FilmStripSlider.h"
 #include "zarq/widgets/ImageButtonCached.h"

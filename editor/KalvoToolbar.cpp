@@ -1,6 +1,6 @@
 #include "editor/KalvoToolbar.h"
 
-#include "processor/KovuFonts.h"
+#include "editor/KovuFonts.h"
 
 KalvoToolbar::KalvoToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
                             zarq::ZARQApplicationProperties& propertiesToUse,

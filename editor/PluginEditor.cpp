@@ -1,12 +1,12 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
-#include "processor/KovuFonts.h"
+#include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
-#include "processor/ZarqIdentifiers.h"
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/core/ZarqIdentifiers.h"
 #include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ZarqIdentifiers.h"
+#include "zarq/core/ZarqIdentifiers.h"
 
 // The product's "PluginState" and band-tree property names (one copy per unit).
 namespace

@@ -1,6 +1,6 @@
 #include "processor/SaveDataHelpers.h"
 
-#include "processor/ZarqIdentifiers.h"
+#include "zarq/core/ZarqIdentifiers.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,64 +1,40 @@
 #!/usr/bin/env python3
 """Fails when product code includes a header of a layer above its own.
 
-Layers, lowest first, with the layers each may include (besides its own):
-  zarq/core            process-wide managers, timers, callbacks, value-tree lock, FIFO
-  zarq/dsp             filters, dynamics, gain stages, level taps, drawable responses
-  analyser engine      the analysers the processor feeds (no drawing)
-  processor/           the audio processor, parameters, state, settings
-  zarq/gui/rendering   cached images, the OpenGL renderer tree, painters
-  zarq/gui/bindings    attachments, bound components, the rate-limited slider
-  zarq/widgets         controls and look-and-feel
-  zarq/gui/editor      the zoomable editor base and its editor list
-  zarq/toolbar         toolbar, presets, settings and zoom menus
-  analyser display     the spectrum layers of the editor
-  editor/              the plug-in window and band panels
-Tests, benchmarks and tools may include anything.
+Every layer is a folder. The table lists them lowest first, each with the
+folders it may include besides its own; tests, benchmarks and tools may
+include anything.
 """
 import pathlib
 import re
 import sys
 
-ENGINE = ("analyser/SpectrumAnalyzer.", "analyser/FFTProcessing", "analyser/FrequencyLabels")
+LAYERS = [
+    # folder            what it holds                                   may include
+    ("zarq/core/",      "managers, timers, callbacks, value-tree lock",  []),
+    ("zarq/dsp/",       "filters, dynamics, gain stages, level taps",    ["zarq/core/"]),
+    ("analyser/",       "the analysers the processor feeds",             ["zarq/core/", "zarq/dsp/"]),
+    ("processor/",      "the audio processor, parameters, state",        ["zarq/core/", "zarq/dsp/", "analyser/"]),
+    ("zarq/rendering/", "cached images, the OpenGL renderer tree",       ["zarq/core/"]),
+    ("zarq/bindings/",  "attachments, bound components",                 ["zarq/core/", "zarq/rendering/"]),
+    ("zarq/widgets/",   "controls and look-and-feel",                    ["zarq/core/", "zarq/dsp/", "zarq/rendering/", "zarq/bindings/"]),
+    ("zarq/editor/",    "the zoomable editor base and its editor list",  ["zarq/core/", "zarq/rendering/", "zarq/bindings/", "zarq/widgets/"]),
+    ("zarq/toolbar/",   "toolbar, presets, settings and zoom menus",     ["zarq/core/", "zarq/rendering/", "zarq/bindings/", "zarq/widgets/",
+                                                                          "zarq/editor/"]),
+    ("spectrum/",       "the spectrum layers of the editor",             ["zarq/core/", "zarq/dsp/", "analyser/", "processor/", "zarq/rendering/",
+                                                                          "zarq/bindings/", "zarq/widgets/", "zarq/editor/"]),
+    ("editor/",         "the plug-in window and band panels",            ["zarq/core/", "zarq/dsp/", "analyser/", "processor/", "zarq/rendering/",
+                                                                          "zarq/bindings/", "zarq/widgets/", "zarq/editor/", "zarq/toolbar/",
+                                                                          "spectrum/"]),
+]
 
-ALLOWED = {
-    "core": set(),
-    "dsp": {"core"},
-    "analyser-engine": {"core", "dsp"},
-    "processor": {"core", "dsp", "analyser-engine"},
-    "rendering": {"core"},
-    "bindings": {"core", "rendering"},
-    "widgets": {"core", "dsp", "rendering", "bindings"},
-    "editor-base": {"core", "rendering", "bindings", "widgets"},
-    "toolbar": {"core", "rendering", "bindings", "widgets", "editor-base"},
-    "analyser-display": {"core", "dsp", "analyser-engine", "processor", "rendering", "bindings", "widgets",
-                         "editor-base"},
-    "editor": {"core", "dsp", "analyser-engine", "processor", "rendering", "bindings", "widgets",
-               "editor-base", "toolbar", "analyser-display"},
-}
+ALLOWED = {folder: set(below) for folder, _, below in LAYERS}
 
 
 def layer_of(path: str):
-    if path.startswith("zarq/core/"):
-        return "core"
-    if path.startswith("zarq/dsp/"):
-        return "dsp"
-    if path.startswith("zarq/gui/rendering/"):
-        return "rendering"
-    if path.startswith("zarq/gui/bindings/"):
-        return "bindings"
-    if path.startswith("zarq/gui/editor/"):
-        return "editor-base"
-    if path.startswith("zarq/widgets/"):
-        return "widgets"
-    if path.startswith("zarq/toolbar/"):
-        return "toolbar"
-    if path.startswith("analyser/"):
-        return "analyser-engine" if path.startswith(ENGINE) else "analyser-display"
-    if path.startswith("processor/"):
-        return "processor"
-    if path.startswith("editor/"):
-        return "editor"
+    for folder, _, _ in LAYERS:
+        if path.startswith(folder):
+            return folder
     if path.startswith("zarq/"):
         return "unplaced"
     return None

@@ -11,7 +11,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
-#include "processor/ZarqIdentifiers.h"
+#include "zarq/core/ZarqIdentifiers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

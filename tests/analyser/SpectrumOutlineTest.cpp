@@ -1,4 +1,4 @@
-#include "analyser/SpectrumAnalyzerRenderer.h"
+#include "spectrum/SpectrumAnalyzerRenderer.h"
 #include "support/AnalyserTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 // out. These tests also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include "analyser/SpectrumControls.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
+#include "spectrum/SpectrumControls.h"
 #include "support/MessageLoop.h"
 #include "zarq/core/SharedValueTreeLock.h"
 

@@ -2,7 +2,7 @@
 
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
-#include "zarq/gui/editor/Editor.h"
+#include "zarq/editor/Editor.h"
 
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"

@@ -1,6 +1,6 @@
 #include "editor/FilterControl.h"
 
-#include "processor/KovuFonts.h"
+#include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "zarq/core/SharedValueTreeLock.h"

@@ -7,7 +7,7 @@
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/SettingsFolders.h"
-#include "zarq/gui/editor/Editor.h"
+#include "zarq/editor/Editor.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // tooltip window and look-and-feel, and both layouts to the pixel.
 #include "editor/PluginEditorTesting.h"
 
-#include "processor/KovuFonts.h"
+#include "editor/KovuFonts.h"
 #include "support/ScreenCapture.h"
 #include "support/TickWaits.h"
 

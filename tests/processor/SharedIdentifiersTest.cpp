@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "analyser/FrequencyLabels.h"
-#include "processor/KovuFonts.h"
+#include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
+#include "spectrum/FrequencyLabels.h"
 
 namespace testunit
 {

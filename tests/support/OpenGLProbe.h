@@ -1,9 +1,9 @@
 #pragma once
 
 #include "MessageLoop.h"
-#include "zarq/gui/rendering/FrameRequests.h"
-#include "zarq/gui/rendering/OpenGLMasterRenderer.h"
-#include "zarq/gui/rendering/OpenGLSubRenderer.h"
+#include "zarq/rendering/FrameRequests.h"
+#include "zarq/rendering/OpenGLMasterRenderer.h"
+#include "zarq/rendering/OpenGLSubRenderer.h"
 
 #include <gtest/gtest.h>
 #include <juce_opengl/juce_opengl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zarq/gui/editor/Editor.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/editor/Editor.h"
+#include "zarq/rendering/CachedImageComponent.h"
 
 #include <atomic>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/bindings/APVTSLabelAttachment.h"
-#include "zarq/gui/bindings/SliderUpdater.h"
+#include "zarq/bindings/APVTSComponent.h"
+#include "zarq/bindings/APVTSLabelAttachment.h"
+#include "zarq/bindings/SliderUpdater.h"
 #include "zarq/widgets/DraggableValueBox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "zarq/bindings/APVTSAttachment.h"
+#include "zarq/bindings/APVTSComponent.h"
+#include "zarq/bindings/SliderUpdater.h"
 #include "zarq/core/DelayedActions.h"
-#include "zarq/gui/bindings/APVTSAttachment.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/bindings/SliderUpdater.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImageComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zarq/gui/rendering/CachedImageComponent.h"
-#include "zarq/gui/rendering/SharedTextures.h"
+#include "zarq/rendering/CachedImageComponent.h"
+#include "zarq/rendering/SharedTextures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zarq/gui/bindings/APVTSComponentTraits.h"
-#include "zarq/gui/bindings/SliderUpdater.h"
-#include "zarq/gui/rendering/DummyBlockedJUCEComponent.h"
+#include "zarq/bindings/APVTSComponentTraits.h"
+#include "zarq/bindings/SliderUpdater.h"
+#include "zarq/rendering/DummyBlockedJUCEComponent.h"
 #include "zarq/widgets/FilmStripPainter.h"
 
 namespace zarq::FilmStrip

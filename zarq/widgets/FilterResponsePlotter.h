@@ -3,8 +3,8 @@
 #include "zarq/core/GlobalThreadedActionInstance.h"
 #include "zarq/dsp/FilterWithDrawableResponse.h"
 #include "zarq/dsp/PlottableFilter.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
-#include "zarq/gui/rendering/OpenGLLineDrawer.h"
+#include "zarq/rendering/CachedImageComponent.h"
+#include "zarq/rendering/OpenGLLineDrawer.h"
 
 #include <array>
 #include <atomic>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "zarq/gui/bindings/SliderUpdater.h"
-#include "zarq/gui/rendering/CachedImage.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
-#include "zarq/gui/rendering/MouseEventPassThrough.h"
+#include "zarq/bindings/SliderUpdater.h"
+#include "zarq/rendering/CachedImage.h"
+#include "zarq/rendering/CachedImageComponent.h"
+#include "zarq/rendering/MouseEventPassThrough.h"
 
 namespace zarq::FilmStrip
 {

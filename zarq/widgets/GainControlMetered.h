@@ -1,8 +1,8 @@
 #pragma once
 
+#include "zarq/bindings/APVTSComponent.h"
 #include "zarq/dsp/GainProcessor.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImageComponent.h"
 #include "zarq/widgets/APVTSValueBox.h"
 #include "zarq/widgets/ChangeListenerRAII.h"
 #include "zarq/widgets/FloatingImageSlider.h"

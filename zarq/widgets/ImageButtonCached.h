@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

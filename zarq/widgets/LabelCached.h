@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/rendering/PopUpDisplayHolder.h"
+#include "zarq/rendering/PopUpDisplayHolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zarq/dsp/GainTap.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
-#include "zarq/gui/rendering/MouseEventPassThrough.h"
+#include "zarq/rendering/CachedImageComponent.h"
+#include "zarq/rendering/MouseEventPassThrough.h"
 #include "zarq/widgets/FilmStripPainter.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarq/gui/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImageComponent.h"
 #include "zarq/widgets/LabelCached.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "zarq/widgets/PopUpDisplayManager.h"
 
-#include "zarq/gui/rendering/MouseEventPassThrough.h"
+#include "zarq/rendering/MouseEventPassThrough.h"
 
 namespace zarq
 {

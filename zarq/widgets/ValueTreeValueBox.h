@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zarq/gui/bindings/SliderUpdater.h"
-#include "zarq/gui/bindings/ValueTreeComponent.h"
-#include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
+#include "zarq/bindings/SliderUpdater.h"
+#include "zarq/bindings/ValueTreeComponent.h"
+#include "zarq/bindings/ValueTreeLabelAttachment.h"
 #include "zarq/widgets/DraggableValueBox.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "zarq/widgets/VectorMeter.h"
 
 #include "zarq/core/AbortableMessageLock.h"
-#include "zarq/gui/rendering/WindowOpenGLContext.h"
+#include "zarq/rendering/WindowOpenGLContext.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zarq/dsp/GainTap.h"
-#include "zarq/gui/rendering/CachedImageComponent.h"
-#include "zarq/gui/rendering/CachedImageDummyComponent.h"
+#include "zarq/rendering/CachedImageComponent.h"
+#include "zarq/rendering/CachedImageDummyComponent.h"
 
 #include <array>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include "support/SwatchEditor.h"
 #include "support/TestAudioProcessor.h"
 #include "support/TreeLockHolder.h"
-#include "zarq/gui/editor/EditorManager.h"
+#include "zarq/editor/EditorManager.h"
 #include "zarq/toolbar/PluginMainToolbar.h"
 
 #include <cmath>

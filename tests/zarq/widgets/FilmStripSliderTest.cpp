@@ -1,6 +1,6 @@
 #include "zarq/widgets/FilmStripSlider.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/bindings/ValueTreeSlider.h"
+#include "zarq/bindings/APVTSComponent.h"
+#include "zarq/bindings/ValueTreeSlider.h"
 #include "zarq/widgets/PopUpDisplay.h"
 
 #include "WidgetTestEditor.h"

@@ -6,7 +6,7 @@
 #include "support/TestAudioProcessor.h"
 #include "zarq/dsp/LogarithmicRange.h"
 #include "zarq/dsp/MultiStateFilter.h"
-#include "zarq/gui/editor/Editor.h"
+#include "zarq/editor/Editor.h"
 
 #include <gtest/gtest.h>
 

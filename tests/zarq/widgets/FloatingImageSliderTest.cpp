@@ -1,5 +1,5 @@
 #include "zarq/widgets/FloatingImageSlider.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
+#include "zarq/bindings/APVTSComponent.h"
 #include "zarq/widgets/PopUpDisplay.h"
 
 #include "WidgetTestEditor.h"

@@ -5,7 +5,7 @@
 #include "zarq/widgets/GainControlMetered.h"
 
 #include "BinaryData.h"
-#include "zarq/gui/editor/Editor.h"
+#include "zarq/editor/Editor.h"
 
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"

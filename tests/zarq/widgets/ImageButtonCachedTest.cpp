@@ -1,6 +1,6 @@
 #include "zarq/widgets/ImageButtonCached.h"
-#include "zarq/gui/bindings/APVTSComponent.h"
-#include "zarq/gui/bindings/ValueTreeComponent.h"
+#include "zarq/bindings/APVTSComponent.h"
+#include "zarq/bindings/ValueTreeComponent.h"
 #include "zarq/widgets/PopUpDisplay.h"
 
 #include "WidgetTestEditor.h"

@@ -1,6 +1,6 @@
 #include "zarq/widgets/LabelCached.h"
 #include "support/ScreenCapture.h"
-#include "zarq/gui/bindings/ValueTreeLabelAttachment.h"
+#include "zarq/bindings/ValueTreeLabelAttachment.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/ScreenCapture.h"
 #include "support/SwatchEditor.h"
 #include "support/TestAudioProcessor.h"
-#include "zarq/gui/rendering/MouseEventPassThrough.h"
+#include "zarq/rendering/MouseEventPassThrough.h"
 #include "zarq/widgets/PopUpDisplayManager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zarq/gui/editor/Editor.h"
-#include "zarq/gui/rendering/CachedImage.h"
+#include "zarq/editor/Editor.h"
+#include "zarq/rendering/CachedImage.h"
 
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"

@@ -1,0 +1,180 @@
+// Every frame holds the message thread (the framework paints its components
+// in it), so a frame may spend only so long preparing pictures (redrawing
+// and uploading them): the rest waits for the next frames, and the picture
+// changes only once everything in it is ready.
+
+#include "support/OpenGLEditorFixture.h"
+#include "zarq/rendering/FrameRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+constexpr int prepareMs = 20;
+constexpr int nodeCount = 12;
+
+/** A node whose picture takes a while to prepare. When drawn, it notes
+    whether a node of its set was still waiting for its picture. */
+class SlowNode : public zarq::OpenGLSubRenderer
+{
+public:
+    SlowNode (zarq::OpenGLMasterRenderer& master, const std::vector<std::unique_ptr<SlowNode>>& setToCheck, juce::Rectangle<int> areaToUse)
+        : set (setToCheck),
+          area (areaToUse)
+    {
+        setMasterRenderer (&master, true);
+    }
+
+    ~SlowNode() override { leaveRendererTree(); }
+
+    juce::Rectangle<int> getComposedArea() override { return area; }
+    bool redrawsEveryFrame() const override { return false; }
+    bool wantsPreparation() override { return pending.load(); }
+
+    void prepareOpenGL() override
+    {
+        juce::Thread::sleep (prepareMs);
+
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            ++preparedInFrame[context->getFrameNumber()];
+        }
+
+        pending = false;
+    }
+
+    void renderOpenGL() override
+    {
+        for (const auto& node : set)
+            if (node->pending.load())
+                drawnBeforeAllWereReady = true;
+
+        ++draws;
+    }
+
+    /** A new picture to prepare. Any thread. */
+    void renew()
+    {
+        pending = true;
+        markContentChanged();
+        zarq::FrameRequests::request();
+    }
+
+    /** How many nodes were prepared in each frame, by frame number. */
+    static std::map<int, int> preparedPerFrame()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return preparedInFrame;
+    }
+
+    static void forget()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        preparedInFrame.clear();
+    }
+
+    std::atomic<bool> pending { false }, drawnBeforeAllWereReady { false };
+    std::atomic<int> draws { 0 };
+
+private:
+    const std::vector<std::unique_ptr<SlowNode>>& set;
+    juce::Rectangle<int> area;
+
+    static inline std::mutex lock;
+    static inline std::map<int, int> preparedInFrame;
+};
+
+/** A component the framework paints again and again. */
+class Flicker : public juce::Component,
+                private juce::Timer
+{
+public:
+    Flicker() { startTimer (5); }
+    ~Flicker() override { stopTimer(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour ((juce::uint32) (0xff000000 | (juce::uint32) ++paints))); }
+
+private:
+    void timerCallback() override { repaint(); }
+
+    int paints = 0;
+};
+
+struct BudgetCase
+{
+    const char* name;
+    bool frameworkPaints;
+    int mostPerFrame;
+};
+
+void PrintTo (const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+class FramePreparation : public testsupport::OpenGLEditorFixture,
+                         public ::testing::WithParamInterface<BudgetCase>
+{
+protected:
+    void TearDown() override
+    {
+        flicker.reset();
+        nodes.clear();
+        OpenGLEditorFixture::TearDown();
+    }
+
+    std::vector<std::unique_ptr<SlowNode>> nodes;
+    std::unique_ptr<Flicker> flicker;
+};
+
+TEST_P (FramePreparation, SpreadsPicturesOverFramesAndShowsThemOnceAllAreReady)
+{
+    openEditor ({ { juce::Colours::red, juce::Colours::blue, { 20, 200, 60, 40 } } });
+
+    for (int i = 0; i < nodeCount; ++i)
+        nodes.push_back (std::make_unique<SlowNode> (*editor, nodes, juce::Rectangle<int> (10 + 12 * i, 10, 8, 8)));
+
+    if (GetParam().frameworkPaints)
+    {
+        flicker = std::make_unique<Flicker>();
+        flicker->setBounds (300, 200, 20, 20);
+        editor->content.addAndMakeVisible (*flicker);
+    }
+
+    ASSERT_TRUE (probe->waitForFrames (3));
+    SlowNode::forget();
+
+    // Twelve pictures of 20 ms each: 240 ms of work, which no frame may take
+    // on whole.
+    for (auto& node : nodes)
+        node->renew();
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        zarq::FrameRequests::request();
+        return std::all_of (nodes.begin(), nodes.end(), [] (const auto& node) { return ! node->pending.load() && node->draws.load() > 0; });
+    },
+                                                   20000));
+
+    const auto perFrame = SlowNode::preparedPerFrame();
+    int total = 0, most = 0;
+
+    for (const auto& [frame, count] : perFrame)
+    {
+        total += count;
+        most = std::max (most, count);
+    }
+
+    EXPECT_EQ (total, nodeCount);
+    EXPECT_LE (most, GetParam().mostPerFrame) << "pictures prepared in one frame";
+    EXPECT_GE ((int) perFrame.size(), nodeCount / GetParam().mostPerFrame);
+
+    for (const auto& node : nodes)
+        EXPECT_FALSE (node->drawnBeforeAllWereReady.load()) << "a frame drew while pictures were still being prepared";
+}
+
+INSTANTIATE_TEST_SUITE_P (Frames,
+                          FramePreparation,
+                          ::testing::Values (BudgetCase { "quiet", false, 2 },
+                                             BudgetCase { "frameworkPaintingToo", true, 1 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
