@@ -1,10 +1,10 @@
 #include "zarq/toolbar/PluginMainToolbar.h"
 
 #include "zarq/core/SharedValueTreeLock.h"
-#include "zarq/gui/editor/Editor.h"
-#include "zarq/gui/editor/EditorManager.h"
+#include "zarq/core/ZarqIdentifiers.h"
+#include "zarq/editor/Editor.h"
+#include "zarq/editor/EditorManager.h"
 #include "zarq/toolbar/PopUps.h"
-#include "zarq/toolbar/ToolbarIdentifiers.h"
 
 #include <cfloat>
 #include <cmath>
@@ -146,7 +146,7 @@ void PluginMainToolbar::applyZoom (int percentage)
 {
     if (auto* userSettings = properties.getUserSettings())
     {
-        userSettings->setValue (ToolbarKeys::scaleIdt.toString(), (double) percentage);
+        userSettings->setValue (scaleIdt.toString(), (double) percentage);
         // Saved at once, so that editors of other instances open at it.
         userSettings->saveIfNeeded();
     }
@@ -246,8 +246,8 @@ bool PluginMainToolbar::savePresetTo (const juce::File& file)
 
         if (hadTree)
         {
-            previousName = presetTree[ToolbarKeys::presetNameIdt];
-            previousLocation = presetTree[ToolbarKeys::presetLocationIdt];
+            previousName = presetTree[currentPresetNameIdt];
+            previousLocation = presetTree[currentPresetFileLocationIdt];
         }
 
         // The document carries the name and path it is saved under.
@@ -261,8 +261,8 @@ bool PluginMainToolbar::savePresetTo (const juce::File& file)
     {
         if (hadTree)
         {
-            writePropertyLocked (presetTree, ToolbarKeys::presetNameIdt, previousName);
-            writePropertyLocked (presetTree, ToolbarKeys::presetLocationIdt, previousLocation);
+            writePropertyLocked (presetTree, currentPresetNameIdt, previousName);
+            writePropertyLocked (presetTree, currentPresetFileLocationIdt, previousLocation);
         }
 
         presetName.setText (previousLabel, juce::sendNotificationSync);

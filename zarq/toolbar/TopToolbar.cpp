@@ -2,16 +2,13 @@
 
 #include "zarq/core/SafeXml.h"
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/core/ZarqIdentifiers.h"
 #include "zarq/toolbar/PopUps.h"
-#include "zarq/toolbar/ToolbarIdentifiers.h"
 
 namespace zarq
 {
 namespace
 {
-using ToolbarKeys::presetLocationIdt;
-using ToolbarKeys::presetNameIdt;
-
 const juce::String noPresetText ("No Preset");
 
 // The disabled last item of a preset list that the scan's caps cut short.
@@ -150,7 +147,7 @@ void TopToolbar::SettingsMenu::presetsFolderChosen (const juce::File& folder)
 
     if (auto* userSettings = properties.getUserSettings())
     {
-        userSettings->setValue (ToolbarKeys::presetFolderIdt.toString(), path);
+        userSettings->setValue (defPresetFPIdt.toString(), path);
         // Other instances read the file again before they use the folder.
         userSettings->saveIfNeeded();
     }
@@ -246,7 +243,7 @@ void TopToolbar::getPresetFiles()
 
     refreshFromDisk (userSettings);
 
-    const auto stored = userSettings->getValue (ToolbarKeys::presetFolderIdt.toString(), {});
+    const auto stored = userSettings->getValue (defPresetFPIdt.toString(), {});
     auto folder = PresetFiles::validatedFolderSetting (stored);
 
     if (folder.isEmpty())
@@ -257,7 +254,7 @@ void TopToolbar::getPresetFiles()
         // to replace, and the default is used meanwhile.
         if (stored.isEmpty())
         {
-            userSettings->setValue (ToolbarKeys::presetFolderIdt.toString(), folder);
+            userSettings->setValue (defPresetFPIdt.toString(), folder);
             userSettings->saveIfNeeded();
         }
     }
@@ -331,8 +328,8 @@ void TopToolbar::setPresetNameAndFile (const juce::String& name, juce::File file
         return;
     }
 
-    writePropertyLocked (presetTree, presetNameIdt, name);
-    writePropertyLocked (presetTree, presetLocationIdt, file.getFullPathName());
+    writePropertyLocked (presetTree, currentPresetNameIdt, name);
+    writePropertyLocked (presetTree, currentPresetFileLocationIdt, file.getFullPathName());
 
     // The listeners confirm this on their delivery; the toolbar shows it now.
     if (name.isNotEmpty())
@@ -353,17 +350,17 @@ void TopToolbar::setPresetNameAndFileTree (juce::ValueTree tree)
     {
         const SharedValueTreeLock::ScopedLock lock (SharedValueTreeLock::get());
 
-        if (! presetTree.hasProperty (presetNameIdt))
-            presetTree.setProperty (presetNameIdt, noPresetText, nullptr);
+        if (! presetTree.hasProperty (currentPresetNameIdt))
+            presetTree.setProperty (currentPresetNameIdt, noPresetText, nullptr);
 
-        if (! presetTree.hasProperty (presetLocationIdt))
-            presetTree.setProperty (presetLocationIdt, juce::String(), nullptr);
+        if (! presetTree.hasProperty (currentPresetFileLocationIdt))
+            presetTree.setProperty (currentPresetFileLocationIdt, juce::String(), nullptr);
     }
 
     // Only a path to an existing preset of ours is taken as the file that Save
     // writes to: the location comes from documents and host projects.
     presetTreeCallbacks.add (new AsyncValueTreeCallback (
-        presetTree, presetLocationIdt, [this] (const juce::var& value) {
+        presetTree, currentPresetFileLocationIdt, [this] (const juce::var& value) {
             const auto path = value.toString();
 
             if (PresetFiles::isUsablePresetLocation (path, presetExtension))
@@ -372,7 +369,7 @@ void TopToolbar::setPresetNameAndFileTree (juce::ValueTree tree)
         true));
 
     presetTreeCallbacks.add (new AsyncValueTreeCallback (
-        presetTree, presetNameIdt, [this] (const juce::var& value) {
+        presetTree, currentPresetNameIdt, [this] (const juce::var& value) {
             const auto name = value.toString();
 
             if (name.isNotEmpty())
@@ -389,7 +386,7 @@ juce::String TopToolbar::readAcceptedTags()
         return {};
 
     refreshFromDisk (common);
-    return common->getValue (ToolbarKeys::saveDataTagIdt.toString(), {});
+    return common->getValue (saveDataTagIdt.toString(), {});
 }
 
 void TopToolbar::loadPresetFile (juce::File file)
