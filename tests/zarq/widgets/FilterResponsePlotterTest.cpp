@@ -99,6 +99,17 @@ protected:
         plotter.gainRange = bandGainRange();
     }
 
+    /** A filter that outlives the plotter, as the processor's filters outlive
+        the editor's plotter: the worker may still be drawing it when a test
+        ends. */
+    template <typename Magnitude>
+    FunctionFilter& makeFilter (Magnitude&& magnitudeAt)
+    {
+        return *filters.emplace_back (std::make_unique<FunctionFilter> (std::forward<Magnitude> (magnitudeAt)));
+    }
+
+    // Declared before the plotter, destroyed after it.
+    std::vector<std::unique_ptr<FunctionFilter>> filters;
     zarq::FilterResponsePlotter plotter;
 };
 
@@ -141,8 +152,8 @@ TEST_F (PlotterFixture, WithNothingPlottedTheCurveIsFlatAtZeroDecibels)
         bool unityFilter;
     };
 
-    FunctionFilter unity ([] (double) { return 1.0; });
-    FunctionFilter notPlotted ([] (double) { return 8.0; });
+    auto& unity = makeFilter ([] (double) { return 1.0; });
+    auto& notPlotted = makeFilter ([] (double) { return 8.0; });
     notPlotted.drawInSum = false;
     plotter.addFilter (&notPlotted);
 
@@ -196,7 +207,7 @@ TEST_F (PlotterFixture, GainsOutsideTheRangeLeaveThePlotByHalfItsHeight)
     };
 
     auto gain = std::make_shared<std::atomic<double>> (1.0);
-    FunctionFilter boost ([gain] (double frequency) { return frequency > 900.0 && frequency < 1100.0 ? gain->load() : 1.0; });
+    auto& boost = makeFilter ([gain] (double frequency) { return frequency > 900.0 && frequency < 1100.0 ? gain->load() : 1.0; });
     plotter.addFilter (&boost);
     setTargetSize (600, 200);
 
@@ -215,7 +226,7 @@ TEST_F (PlotterFixture, GainsOutsideTheRangeLeaveThePlotByHalfItsHeight)
 
 TEST_F (PlotterFixture, ATooNarrowPlotShowsNoCurveAndAWiderOneGetsItsFrequenciesAgain)
 {
-    FunctionFilter slope ([] (double frequency) { return frequency / 1000.0; });
+    auto& slope = makeFilter ([] (double frequency) { return frequency / 1000.0; });
     plotter.addFilter (&slope);
 
     setTargetSize (600, 200);
@@ -259,8 +270,8 @@ TEST_F (PlotterFixture, ThePollPassesFilterChangesOnToTheWorker)
     plotter.openGLVisible = false;
     plotter.dirty = false;
 
-    FunctionFilter plotted ([] (double) { return 1.0; });
-    FunctionFilter hidden ([] (double) { return 1.0; });
+    auto& plotted = makeFilter ([] (double) { return 1.0; });
+    auto& hidden = makeFilter ([] (double) { return 1.0; });
     hidden.drawInSum = false;
     plotter.addFilter (&plotted);
     plotter.addFilter (&hidden);
