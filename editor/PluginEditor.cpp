@@ -5,9 +5,9 @@
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+#include "spectrum/SpectrumAxis.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/core/ZarqIdentifiers.h"
-#include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
 #include <limits>
@@ -142,7 +142,7 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     for (auto* cutFilter : audioProcessor.cutFilters)
         responsePlotter.addFilter (cutFilter);
 
-    responsePlotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+    responsePlotter.frequencyRange = SpectrumAxis::range();
     responsePlotter.gainRange = parameterState.getParameterRange (
         ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::gain));
 
