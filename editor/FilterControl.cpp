@@ -1,5 +1,6 @@
 #include "editor/FilterControl.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
@@ -9,6 +10,7 @@
 #include "BinaryData.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -74,12 +76,11 @@ juce::String FilterControl::transpositionText (double semitones)
     return juce::String (std::round (semitones * 100.0) + 0.0) + "c";
 }
 
+static_assert (FilterControl::numKnobs == EditorLayout::panelKnobs, "the layout places every knob of a panel");
+
 juce::Point<int> FilterControl::sizeFor (bool overview, bool resonant)
 {
-    if (! overview)
-        return { normalWidth, normalHeight };
-
-    return { overviewWidth, resonant ? resonantOverviewHeight : octaveOverviewHeight };
+    return EditorLayout::panelSize (overview, resonant);
 }
 
 FilterControl::FilterControl (juce::AudioProcessorValueTreeState& state,
@@ -419,145 +420,51 @@ void FilterControl::placeKnob (int position, juce::Rectangle<int> knobBounds)
 
 void FilterControl::cachedResized()
 {
-    if (overviewMode)
-        layOutOverview();
-    else
-        layOutNormal();
-}
+    const auto overview = overviewMode;
+    const EditorLayout::Panel layout (getWidth(), overview, isResonant);
 
-void FilterControl::layOutOverview()
-{
-    const auto width = getWidth();
-    const auto frequencyY = isResonant ? 115 : 85;
-    const auto knobsY = isResonant ? 174 : 141;
-    const auto knobSize = (int) ((float) width / 3.0f);
+    titleLabel.setFont (withPointHeight (dinFont, overview ? 20.0f : 27.0f));
+    titleLabel.setBounds (layout.title);
 
-    titleLabel.setFont (withPointHeight (dinFont, 20.0f));
-    titleLabel.setBounds (10, 11, 125, 25);
+    const std::pair<juce::Component*, LetterPosition> buttonsInRow[] { { &buttons[enableButton], enableLetter },
+                                                                       { &soloButton, soloLetter },
+                                                                       { &buttons[dynamicsButton], dynamicsLetter } };
 
-    auto& enable = buttons[enableButton];
-    auto& dynamics = buttons[dynamicsButton];
+    for (int i = 0; i < 3; ++i)
+    {
+        buttonsInRow[i].first->setBounds (layout.buttons[i]);
+        buttonLetters[buttonsInRow[i].second]->setBounds (layout.buttons[i]);
+    }
 
-    enable.setBounds (13, titleLabel.getBottom() + 3, 41, 41);
-    buttonLetters[enableLetter]->setBounds (enable.getBounds());
-    soloButton.setBounds (enable.getRight(), enable.getY(), 41, 41);
-    buttonLetters[soloLetter]->setBounds (soloButton.getBounds());
-    dynamics.setBounds (soloButton.getRight(), enable.getY(), 41, 41);
-    buttonLetters[dynamicsLetter]->setBounds (dynamics.getBounds());
+    // The captions of the frequency and transposition rows, then their boxes.
+    const auto rowFont = overview ? withHeight (myriadRegularFont, 12.0f) : withPointHeight (myriadRegularFont, 17.0f);
+    const auto boxFont = juce::Font (overview ? 12.0f : 17.0f);
 
-    frequencyLabel.setFont (withHeight (myriadRegularFont, 12.0f));
-    frequencyLabel.setBounds (12, frequencyY, 60, 20);
-    frequencyBox.setBounds (frequencyLabel.getRight(), frequencyLabel.getY(), 55, 20);
-    frequencyBoxBackground.setBounds (frequencyBox.getBounds());
+    frequencyLabel.setFont (rowFont);
+    frequencyLabel.setBounds (layout.frequencyLabel);
+    frequencyBox.setBounds (layout.frequencyBox);
+    frequencyBox.setFont (boxFont);
+    frequencyBoxBackground.setBounds (layout.frequencyBackground);
 
     if (isResonant)
     {
-        transposeLabel.setFont (withHeight (myriadRegularFont, 12.0f));
-        transposeLabel.setBounds (frequencyLabel.getX(), frequencyLabel.getY() - 27, frequencyLabel.getWidth(), 20);
-        transpositionBox->setFont (juce::Font (12.0f));
-        transpositionBox->setBounds (frequencyBox.getX(), transposeLabel.getY(), frequencyBox.getWidth(), frequencyBox.getHeight());
-        transpositionBoxBackground.setBounds (transpositionBox->getBounds());
-    }
-
-    frequencyBox.setFont (juce::Font (12.0f));
-
-    placeKnob (gainKnob, { 20, knobsY, knobSize, knobSize });
-    const auto gain = sliders[gainKnob].getBounds();
-    placeKnob (qKnob, { gain.getRight() + 10, gain.getY(), knobSize, knobSize });
-    placeKnob (ratioKnob, { gain.getX(), gain.getBottom() + 55, knobSize, knobSize });
-    placeKnob (thresholdKnob, { sliders[qKnob].getX(), sliders[ratioKnob].getY(), knobSize, knobSize });
-
-    for (auto* box : valueBoxes)
-        box->setFont (withPointHeight (myriadRegularFont, 12.0f));
-
-    for (int position = attackKnob; position <= releaseKnob; ++position)
-        placeKnob (position, { 0, 0, 40, 90 });
-
-    for (int position = 0; position < numKnobs; ++position)
-    {
-        const auto knob = sliders[(size_t) position].getBounds();
-        valueBoxes[position]->setBounds (knob.getX(), knob.getBottom(), knob.getWidth(), 20);
+        transposeLabel.setFont (rowFont);
+        transposeLabel.setBounds (layout.transposeLabel);
+        transpositionBox->setBounds (layout.transpositionBox);
+        transpositionBox->setFont (boxFont);
+        transpositionBoxBackground.setBounds (layout.transpositionBackground);
     }
 
     for (int position = 0; position < numKnobs; ++position)
     {
-        const auto knob = sliders[(size_t) position].getBounds();
-        sliderLabels[position]->setFont (withHeight (dinFont, 14.0f));
-        sliderLabels[position]->setBounds (knob.getX(), knob.getY() - 20, knob.getWidth(), 20);
-    }
-}
+        placeKnob (position, layout.knobs[position]);
 
-void FilterControl::layOutNormal()
-{
-    const auto width = getWidth();
+        auto& box = *valueBoxes[position];
+        box.setFont (withPointHeight (myriadRegularFont, overview ? 12.0f : 16.0f));
+        box.setBounds (layout.knobBoxes[position]);
 
-    titleLabel.setFont (withPointHeight (dinFont, 27.0f));
-    titleLabel.setBounds (0, 5, width, 30);
-
-    auto& enable = buttons[enableButton];
-    auto& dynamics = buttons[dynamicsButton];
-
-    enable.setBounds (80, titleLabel.getBottom() + 8, 75, 75);
-    buttonLetters[enableLetter]->setBounds (enable.getBounds());
-    soloButton.setBounds (225, enable.getY(), 75, 75);
-    buttonLetters[soloLetter]->setBounds (soloButton.getBounds());
-    dynamics.setBounds (371, enable.getY(), 75, 75);
-    buttonLetters[dynamicsLetter]->setBounds (dynamics.getBounds());
-
-    frequencyLabel.setFont (withPointHeight (myriadRegularFont, 17.0f));
-
-    // The boxes sit on the middle of their labels: centre minus half a box
-    // height of 27, rounded toward zero.
-    const auto besideLabel = [] (const juce::Component& label) { return (int) ((float) label.getBounds().getCentreY() - 13.5f); };
-    const auto rowY = enable.getBottom() + 10;
-
-    if (isResonant)
-    {
-        transposeLabel.setFont (withPointHeight (myriadRegularFont, 17.0f));
-        transposeLabel.setBounds (55, rowY, 105, 27);
-        transpositionBox->setBounds (transposeLabel.getRight() + 10, besideLabel (transposeLabel), 70, 27);
-        transpositionBoxBackground.setBounds (transpositionBox->getBounds().expanded (10, 0));
-        frequencyLabel.setBounds (transpositionBoxBackground.getRight() + 3, transposeLabel.getY(), 80, 27);
-        frequencyBox.setBounds (frequencyLabel.getRight() + 10, besideLabel (frequencyLabel), 70, 27);
-    }
-    else
-    {
-        frequencyLabel.setBounds (170, rowY, 78, 26);
-        frequencyBox.setBounds (frequencyLabel.getRight() + 10, frequencyLabel.getY(), 70, 26);
-    }
-
-    frequencyBoxBackground.setBounds (frequencyBox.getBounds().expanded (10, 0));
-    frequencyBox.setFont (juce::Font (17.0f));
-
-    if (isResonant)
-        transpositionBox->setFont (juce::Font (17.0f));
-
-    placeKnob (gainKnob, { 20, 200, 95, 95 });
-    placeKnob (qKnob, { sliders[gainKnob].getRight() + 20, 200, 95, 95 });
-    placeKnob (thresholdKnob, { sliders[qKnob].getRight() + 20, 200, 95, 95 });
-    placeKnob (ratioKnob, { sliders[thresholdKnob].getRight() + 20, 200, 95, 95 });
-
-    for (auto* box : valueBoxes)
-        box->setFont (withPointHeight (myriadRegularFont, 16.0f));
-
-    placeKnob (attackKnob, { 75, 353, 95, 95 });
-    placeKnob (holdKnob, { sliders[attackKnob].getRight() + 30, 350, 95, 95 });
-    placeKnob (releaseKnob, { sliders[holdKnob].getRight() + 30, 350, 95, 95 });
-
-    for (int position = 0; position < numKnobs; ++position)
-    {
-        const auto knob = sliders[(size_t) position].getBounds();
-        valueBoxes[position]->setBounds (knob.getX(), knob.getBottom(), knob.getWidth(), 30);
-    }
-
-    // Twice as wide as the knob and centred on it, reaching past the panel
-    // at the outer knobs.
-    for (int position = 0; position < numKnobs; ++position)
-    {
-        const auto knob = sliders[(size_t) position].getBounds();
-        const auto labelWidth = 2 * knob.getWidth();
-        const auto x = (int) ((float) knob.getCentreX() + (float) labelWidth * -0.5f);
-        sliderLabels[position]->setFont (withPointHeight (dinFont, 18.0f));
-        sliderLabels[position]->setBounds (x, knob.getY() - 20, labelWidth, 20);
+        auto& name = *sliderLabels[position];
+        name.setFont (overview ? withHeight (dinFont, 14.0f) : withPointHeight (dinFont, 18.0f));
+        name.setBounds (layout.knobLabels[position]);
     }
 }

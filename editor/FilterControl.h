@@ -70,12 +70,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void buttonClicked (juce::Button* button) override;
 
-    /** The panel sizes the editor gives in each mode. */
-    static constexpr int normalWidth = 490;
-    static constexpr int normalHeight = 505;
-    static constexpr int overviewWidth = 145;
-    static constexpr int octaveOverviewHeight = 330;
-    static constexpr int resonantOverviewHeight = 360;
+    /** The panel size the editor gives in each mode (EditorLayout). */
     static juce::Point<int> sizeFor (bool overview, bool resonant);
 
     /** Positions in sliders, valueBoxes and sliderLabels. */
@@ -141,8 +136,6 @@ private:
     void writeSolo (int wanted);
     void showSolo (const juce::var& soloBand);
     void placeKnob (int position, juce::Rectangle<int> knobBounds);
-    void layOutOverview();
-    void layOutNormal();
 
     /** Shows "soloBandNum" on soloButton, on the message thread. */
     std::unique_ptr<zarq::AsyncValueTreeCallback> soloFollower;

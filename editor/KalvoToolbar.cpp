@@ -1,5 +1,6 @@
 #include "editor/KalvoToolbar.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/KovuFonts.h"
 
 KalvoToolbar::KalvoToolbar (juce::AudioProcessorValueTreeState& parameterStateToUse,
@@ -13,28 +14,16 @@ KalvoToolbar::~KalvoToolbar() = default;
 
 void KalvoToolbar::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto bh = (int) (h * 11.0 / 14.0);
-    const auto hh = h / 2;
-    const auto y = (int) (hh - bh * 0.5 - 2.0);
+    const EditorLayout::Toolbar layout (getWidth(), getHeight());
 
-    zoomButton.setBounds (30, (int) (hh - 22.5), 45, 45);
+    zoomButton.setBounds (layout.zoom);
+    presetMenuButton.setBounds (layout.preset);
 
-    const auto x0 = (int) (w * 3.0 / 28.0);
-    const auto dw = (int) (w * 5.0 / 28.0);
-    const auto gap = (int) (w / 75.0);
-    const auto bw = (int) (w * 13.0 / 84.0);
-
-    presetMenuButton.setBounds (x0, y, dw, bh);
-
-    const auto xs = x0 + dw + gap;
-    const auto step = bw + gap;
     int index = 0;
 
     for (auto* button : { &saveImageButton, &saveAsImageButton, &loadImageButton, &settingsImageButton })
     {
-        button->setBounds (xs + index * step, y, bw, bh);
+        button->setBounds (layout.buttons[index]);
 
         juce::Font font (static_cast<const juce::Font&> (myriadRegularFont));
         font.setHeight (14.0f);

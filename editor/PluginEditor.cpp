@@ -1,17 +1,21 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "editor/EditorLayout.h"
 #include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
+#include "spectrum/SpectrumAxis.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/core/ZarqIdentifiers.h"
-#include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
+
+static_assert (EditorLayout::panelColumns == ParameterIDs::bandsPerGroup, "one column of panels per band pair");
 
 namespace
 {
@@ -142,7 +146,7 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     for (auto* cutFilter : audioProcessor.cutFilters)
         responsePlotter.addFilter (cutFilter);
 
-    responsePlotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+    responsePlotter.frequencyRange = SpectrumAxis::range();
     responsePlotter.gainRange = parameterState.getParameterRange (
         ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::gain));
 
@@ -280,9 +284,8 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     // that follow the editor's size see the zoomed size from the start.
     const auto zoom = scaleFactorForStoredZoom (readStoredZoom (audioProcessor));
     applyZoom (zoom);
-    resizeMasterRenderer (isOverview() ? overviewDesignWidth : designWidth,
-                          isOverview() ? overviewDesignHeight : designHeight,
-                          true);
+    const auto layout = EditorLayout::window (isOverview());
+    resizeMasterRenderer (layout.width, layout.height, true);
     setScaleFactorAsyncInternal (zoom);
     finishConstruction();
 }
@@ -494,9 +497,8 @@ void KovuAudioProcessorEditor::layoutChanged()
 
     showChosenPanels();
 
-    resizeMasterRenderer (overview ? overviewDesignWidth : designWidth,
-                          overview ? overviewDesignHeight : designHeight,
-                          false);
+    const auto layout = EditorLayout::window (overview);
+    resizeMasterRenderer (layout.width, layout.height, false);
 }
 
 void KovuAudioProcessorEditor::setBandTooltips (bool on)
@@ -507,122 +509,72 @@ void KovuAudioProcessorEditor::setBandTooltips (bool on)
 
 void KovuAudioProcessorEditor::editorResized()
 {
-    if (isOverview())
-        layOutOverview();
-    else
-        layOutNormal();
+    const auto overview = isOverview();
+    const auto layout = EditorLayout::window (overview);
+
+    (overview ? overviewBackground : normalBackground).setBounds (content.getBounds().withSize (layout.width, layout.height));
+    logo.setBounds (layout.logo);
+    logo.imageBounds = layout.logoImage;
+    logo.fontHeight = 15.0f;
+    logo.textOffsetY = 5;
+    toolbar.setBounds (layout.toolbar);
+    spectrumRenderer.setBounds (layout.spectrum);
+    inputGainStrip.setBounds (layout.strips[0]);
+    outputGainStrip.setBounds (layout.strips[1]);
+
+    const std::tuple<zarq::LabelCached*, juce::Component*, EditorLayout::CaptionedControl> row[] {
+        { &highpassLabel, &highpassBox, layout.highpass },
+        { &lowpassLabel, &lowpassBox, layout.lowpass },
+        { &inputSpectrumLabel, &inputSpectrumToggle, layout.inputSpectrum },
+        { &ioSpectrumLabel, &ioSpectrumToggle, layout.ioSpectrum },
+    };
+
+    for (const auto& [caption, control, place] : row)
+    {
+        caption->setBounds (place.caption);
+        control->setBounds (place.control);
+    }
+
+    zarq::FilmStrip::Slider* knobsInColumn[] { &knobs[0], &knobs[1], &viewFilterKnob };
+    zarq::LabelCached* boxes[] { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox };
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* knob = knobsInColumn[k];
+        knob->setBounds (layout.knobs[k].knob);
+
+        if (! knob->isVisible())
+            knob->resized();
+
+        knobLabels[k]->setBounds (layout.knobs[k].caption);
+        boxes[k]->setBounds (layout.knobs[k].box);
+    }
+
+    overviewToggle.setBounds (layout.overviewSwitch);
+    overviewLabel.setBounds (overviewToggle.getBounds());
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        filterControls[i]->setBounds (layout.panel (false, i));
+        filterControls[numBands + i]->setBounds (layout.panel (true, i));
+    }
+
+    // The overview keeps the knob captions' font of the last normal layout
+    // (of construction when it opens in the overview).
+    const auto captionHeight = overview ? 16.0f : 18.0f;
+    highpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
+    lowpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
+    inputSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
+    ioSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
+
+    if (! overview)
+        for (auto* label : knobLabels)
+            label->setFont (myriadRegularWithHeight (captionHeight));
 
     const auto spectrumArea = spectrumRenderer.getBounds();
     spectrumLines.setBounds (spectrumArea);
     responsePlotter.setBounds (spectrumArea);
     spectrumControls.setBounds (spectrumArea);
-}
-
-void KovuAudioProcessorEditor::layOutOverview()
-{
-    overviewBackground.setBounds (content.getBounds().withSize (overviewDesignWidth, overviewDesignHeight));
-    logo.setBounds (80, 0, 450, 70);
-    toolbar.setBounds (logo.getRight(), 0, 840, logo.getHeight());
-    spectrumRenderer.setBounds (80, 70, 1290, 200);
-    inputGainStrip.setBounds (11, 10, 57, 980);
-    outputGainStrip.setBounds (1381, inputGainStrip.getY(), inputGainStrip.getWidth(), inputGainStrip.getHeight());
-
-    highpassLabel.setBounds (225, 277, 130, 26);
-    highpassBox.setBounds (highpassLabel.getRight(), 277, 70, 26);
-    lowpassLabel.setBounds (1025, 277, 130, 26);
-    lowpassBox.setBounds (lowpassLabel.getRight(), 277, 70, 26);
-    inputSpectrumLabel.setBounds (555, 277, 130, 26);
-    inputSpectrumToggle.setBounds (inputSpectrumLabel.getRight(), 277, 50, 26);
-    ioSpectrumLabel.setBounds (785, 277, 130, 26);
-    ioSpectrumToggle.setBounds (ioSpectrumLabel.getRight(), 277, 50, 26);
-
-    zarq::FilmStrip::Slider* knobsInColumn[] { &knobs[0], &knobs[1], &viewFilterKnob };
-    zarq::LabelCached* boxes[] { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox };
-    const int knobY[] { 372, 582, 792 };
-
-    for (int k = 0; k < 3; ++k)
-    {
-        auto* knob = knobsInColumn[k];
-        knob->setBounds (104, knobY[k], 85, 85);
-
-        if (! knob->isVisible())
-            knob->resized();
-
-        knobLabels[k]->setBounds (knob->getX() + knob->getWidth() / 2 - 65, knob->getY() - 40, 130, 35);
-        boxes[k]->setBounds (knob->getX(), knob->getBottom(), knob->getWidth(), 35);
-    }
-
-    overviewToggle.setBounds (97, viewFilterBox.getBottom() + 10, 100, 40);
-    overviewLabel.setBounds (overviewToggle.getBounds());
-
-    const auto panelWidth = 1160 / numBands;
-
-    for (int i = 0; i < numBands; ++i)
-    {
-        filterControls[i]->setBounds (212 + i * panelWidth, 310, panelWidth, 330);
-        filterControls[numBands + i]->setBounds (filterControls[0]->getX() + i * panelWidth,
-                                                 filterControls[0]->getBottom(),
-                                                 panelWidth,
-                                                 360);
-    }
-
-    highpassLabel.setFont (myriadRegularWithPointHeight (16.0f));
-    lowpassLabel.setFont (myriadRegularWithPointHeight (16.0f));
-    inputSpectrumLabel.setFont (myriadRegularWithHeight (16.0f));
-    ioSpectrumLabel.setFont (myriadRegularWithHeight (16.0f));
-}
-
-void KovuAudioProcessorEditor::layOutNormal()
-{
-    normalBackground.setBounds (content.getBounds().withSize (designWidth, designHeight));
-    logo.setBounds (75, 0, 410, 70);
-    logo.imageBounds = { 45, 10, 250, 45 };
-    logo.fontHeight = 15.0f;
-    logo.textOffsetY = 5;
-    toolbar.setBounds (logo.getRight(), 0, 840, 70);
-    spectrumRenderer.setBounds (75, 70, 1250, 245);
-    inputGainStrip.setBounds (10, 10, 53, 880);
-    outputGainStrip.setBounds (1335, 10, 53, 880);
-
-    highpassLabel.setBounds (100, 322, 130, 30);
-    highpassBox.setBounds (230, 322, 80, 30);
-    lowpassLabel.setBounds (1090, 322, 130, 30);
-    lowpassBox.setBounds (1220, 322, 80, 30);
-    inputSpectrumLabel.setBounds (495, 322, 130, 30);
-    inputSpectrumToggle.setBounds (625, 322, 65, 30);
-    ioSpectrumLabel.setBounds (765, 322, 130, 30);
-    ioSpectrumToggle.setBounds (895, 322, 65, 30);
-
-    zarq::FilmStrip::Slider* knobsInColumn[] { &knobs[0], &knobs[1], &viewFilterKnob };
-    zarq::LabelCached* boxes[] { knobValueBoxes[0], knobValueBoxes[1], &viewFilterBox };
-    const int knobY[] { 397, 562, 722 };
-
-    for (int k = 0; k < 3; ++k)
-    {
-        auto* knob = knobsInColumn[k];
-        knob->setBounds (129, knobY[k], 85, 85);
-
-        if (! knob->isVisible())
-            knob->resized();
-
-        knobLabels[k]->setBounds ((int) ((float) (knob->getX() + knob->getWidth() / 2) - 97.5f), knob->getY() - 22, 195, 20);
-        boxes[k]->setBounds (knob->getX(), knob->getBottom(), knob->getWidth(), 35);
-    }
-
-    overviewToggle.setBounds (107, viewFilterBox.getBottom() + 10, 130, 40);
-    overviewLabel.setBounds (overviewToggle.getBounds());
-
-    for (int i = 0; i < numBands; ++i)
-    {
-        filterControls[i]->setBounds (290, 377, 490, 505);
-        filterControls[numBands + i]->setBounds (815, 377, 490, 505);
-    }
-
-    highpassLabel.setFont (myriadRegularWithPointHeight (18.0f));
-    lowpassLabel.setFont (myriadRegularWithPointHeight (18.0f));
-
-    for (auto* label : std::initializer_list<zarq::LabelCached*> { &inputSpectrumLabel, &ioSpectrumLabel, knobLabels[0], knobLabels[1], knobLabels[2] })
-        label->setFont (myriadRegularWithHeight (18.0f));
 }
 
 float KovuAudioProcessorEditor::scaleFactorForStoredZoom (double storedPercentage)

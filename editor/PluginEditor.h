@@ -45,7 +45,8 @@ public:
     explicit KovuAudioProcessorEditor (KovuAudioProcessor& processorToEdit);
     ~KovuAudioProcessorEditor() override;
 
-    /** Places every child for the layout that "overview" names. */
+    /** Places every child where EditorLayout puts it in the layout that
+        "overview" names. */
     void editorResized() override;
 
     /** The zoom factor for a stored "SCALE" percentage; a stored value
@@ -53,10 +54,6 @@ public:
         finite number counts as the default. */
     static float scaleFactorForStoredZoom (double storedPercentage);
 
-    static constexpr int designWidth = 1400;
-    static constexpr int designHeight = 900;
-    static constexpr int overviewDesignWidth = 1450;
-    static constexpr int overviewDesignHeight = 1000;
     static constexpr double defaultStoredZoom = 100.0;
     static constexpr double minimumStoredZoom = 50.0;
     static constexpr double maximumStoredZoom = 180.0;
@@ -131,9 +128,6 @@ private:
     void bandViewChanged();
     void layoutChanged();
     void showChosenPanels();
-
-    void layOutOverview();
-    void layOutNormal();
 
     /** "PluginState" as the window shows it: read at construction, then
         what the callbacks delivered. Message thread. */

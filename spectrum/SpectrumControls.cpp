@@ -2,16 +2,14 @@
 
 #include "processor/KovuIdentifiers.h"
 #include "spectrum/FrequencyLabels.h"
+#include "spectrum/SpectrumAxis.h"
 #include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/SharedValueTreeLock.h"
-#include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float lowestFrequency = 10.0f;
-constexpr float highestFrequency = 20000.0f;
 constexpr float unknownBandFrequency = 16.0f;
 constexpr int initialHandleHeight = 250;
 constexpr float wheelScale = 5.0e-5f;
@@ -41,7 +39,7 @@ juce::Colour resonantMarkerColour (bool viewed)
 SpectrumControls::SpectrumControls (juce::AudioProcessorValueTreeState& parameterState, juce::ValueTree state)
     : pluginState (state),
       parameters (parameterState),
-      frequencyRange (zarq::makeLogarithmicRange (lowestFrequency, highestFrequency)),
+      frequencyRange (SpectrumAxis::range()),
       repaintAction (repaintIntervalMs, [this] { signalPaint (true); })
 {
     tuneCallback = std::make_unique<zarq::APVTSCallback> (&parameters, "tuneFreq", nullptr, [this] (float) {
@@ -131,7 +129,7 @@ SpectrumControls::~SpectrumControls()
 
 int SpectrumControls::bandX (float frequency, int width) const
 {
-    const auto limited = juce::jlimit (lowestFrequency, highestFrequency, frequency);
+    const auto limited = juce::jlimit (SpectrumAxis::lowestFrequency, SpectrumAxis::highestFrequency, frequency);
     return (int) (frequencyRange.convertTo0to1 (limited) * (float) width);
 }
 
@@ -164,7 +162,7 @@ void SpectrumControls::setOctaveViewButtonPositions()
     if (width < 1.0f)
         return;
 
-    const auto position = [&] (int band) { return frequencyRange.convertTo0to1 (juce::jlimit (lowestFrequency, highestFrequency, bandFrequencies[(size_t) band].load())) * width; };
+    const auto position = [&] (int band) { return frequencyRange.convertTo0to1 (juce::jlimit (SpectrumAxis::lowestFrequency, SpectrumAxis::highestFrequency, bandFrequencies[(size_t) band].load())) * width; };
 
     auto previousWidth = 0;
 

@@ -1,13 +1,13 @@
 #include "spectrum/SpectrumLines.h"
 
 #include "spectrum/FrequencyLabels.h"
-#include "zarq/dsp/LogarithmicRange.h"
+#include "spectrum/SpectrumAxis.h"
 
 const float SpectrumLines::gains[14] = { -48.0f, -24.0f, -18.0f, -15.0f, -12.0f, -9.0f, -6.0f,
                                          -3.0f, 0.0f, 3.0f, 6.0f, 9.0f, 12.0f, 15.0f };
 
 SpectrumLines::SpectrumLines (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree)
-    : frequencyRange (zarq::makeLogarithmicRange (10.0f, 20000.0f))
+    : frequencyRange (SpectrumAxis::range())
 {
     if (auto* gain = parameters.getParameter ("octaveFilterGain0"))
         gainRange = gain->getNormalisableRange();

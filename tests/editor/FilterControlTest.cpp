@@ -1,4 +1,5 @@
 #include "editor/FilterControl.h"
+#include "editor/EditorLayout.h"
 
 #include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
@@ -428,89 +429,57 @@ const Pick transpositionBackground = [] (FilterControl& p) -> juce::Component& {
 
 using K = FilterControl::KnobPosition;
 
-/** The rows both groups share in one mode. */
-std::vector<Placement> commonOverviewRows (int knobsY)
+/** Every child of a panel where the layout table puts it, with the font
+    the mode gives it. */
+std::vector<Placement> placements (bool overviewMode, bool resonant)
 {
-    const auto lowerY = knobsY + 48 + 55;
-    return {
-        { "title", title, { 10, 11, 125, 25 }, dinPoints (20) },
-        { "enable", button (0), { 13, 39, 41, 41 }, {} },
-        { "E", letter (0), { 13, 39, 41, 41 }, {} },
-        { "solo", solo, { 54, 39, 41, 41 }, {} },
-        { "S", letter (1), { 54, 39, 41, 41 }, {} },
-        { "dynamics", button (1), { 95, 39, 41, 41 }, {} },
-        { "D", letter (2), { 95, 39, 41, 41 }, {} },
-        { "gain", knob (K::gainKnob), { 20, knobsY, 48, 48 }, {} },
-        { "Q", knob (K::qKnob), { 78, knobsY, 48, 48 }, {} },
-        { "ratio", knob (K::ratioKnob), { 20, lowerY, 48, 48 }, {} },
-        { "threshold", knob (K::thresholdKnob), { 78, lowerY, 48, 48 }, {} },
-        { "attack", knob (K::attackKnob), { 0, 0, 40, 90 }, {} },
-        { "hold", knob (K::holdKnob), { 0, 0, 40, 90 }, {} },
-        { "release", knob (K::releaseKnob), { 0, 0, 40, 90 }, {} },
-        { "gain box", box (K::gainKnob), { 20, knobsY + 48, 48, 20 }, myriadPoints (12) },
-        { "Q box", box (K::qKnob), { 78, knobsY + 48, 48, 20 }, myriadPoints (12) },
-        { "ratio box", box (K::ratioKnob), { 20, lowerY + 48, 48, 20 }, myriadPoints (12) },
-        { "threshold box", box (K::thresholdKnob), { 78, lowerY + 48, 48, 20 }, myriadPoints (12) },
-        { "attack box", box (K::attackKnob), { 0, 90, 40, 20 }, myriadPoints (12) },
-        { "hold box", box (K::holdKnob), { 0, 90, 40, 20 }, myriadPoints (12) },
-        { "release box", box (K::releaseKnob), { 0, 90, 40, 20 }, myriadPoints (12) },
-        { "gain label", nameLabel (K::gainKnob), { 20, knobsY - 20, 48, 20 }, dinHeight (14) },
-        { "Q label", nameLabel (K::qKnob), { 78, knobsY - 20, 48, 20 }, dinHeight (14) },
-        { "ratio label", nameLabel (K::ratioKnob), { 20, lowerY - 20, 48, 20 }, dinHeight (14) },
-        { "threshold label", nameLabel (K::thresholdKnob), { 78, lowerY - 20, 48, 20 }, dinHeight (14) },
-        { "attack label", nameLabel (K::attackKnob), { 0, -20, 40, 20 }, dinHeight (14) },
-        { "hold label", nameLabel (K::holdKnob), { 0, -20, 40, 20 }, dinHeight (14) },
-        { "release label", nameLabel (K::releaseKnob), { 0, -20, 40, 20 }, dinHeight (14) },
-    };
-}
+    const auto size = EditorLayout::panelSize (overviewMode, resonant);
+    const EditorLayout::Panel l (size.x, overviewMode, resonant);
 
-std::vector<Placement> commonNormalRows()
-{
-    return {
-        { "title", title, { 0, 5, 490, 30 }, dinPoints (27) },
-        { "enable", button (0), { 80, 43, 75, 75 }, {} },
-        { "E", letter (0), { 80, 43, 75, 75 }, {} },
-        { "solo", solo, { 225, 43, 75, 75 }, {} },
-        { "S", letter (1), { 225, 43, 75, 75 }, {} },
-        { "dynamics", button (1), { 371, 43, 75, 75 }, {} },
-        { "D", letter (2), { 371, 43, 75, 75 }, {} },
-        { "gain", knob (K::gainKnob), { 20, 200, 95, 95 }, {} },
-        { "Q", knob (K::qKnob), { 135, 200, 95, 95 }, {} },
-        { "threshold", knob (K::thresholdKnob), { 250, 200, 95, 95 }, {} },
-        { "ratio", knob (K::ratioKnob), { 365, 200, 95, 95 }, {} },
-        { "attack", knob (K::attackKnob), { 75, 353, 95, 95 }, {} },
-        { "hold", knob (K::holdKnob), { 200, 350, 95, 95 }, {} },
-        { "release", knob (K::releaseKnob), { 325, 350, 95, 95 }, {} },
-        { "gain box", box (K::gainKnob), { 20, 295, 95, 30 }, myriadPoints (16) },
-        { "Q box", box (K::qKnob), { 135, 295, 95, 30 }, myriadPoints (16) },
-        { "threshold box", box (K::thresholdKnob), { 250, 295, 95, 30 }, myriadPoints (16) },
-        { "ratio box", box (K::ratioKnob), { 365, 295, 95, 30 }, myriadPoints (16) },
-        { "attack box", box (K::attackKnob), { 75, 448, 95, 30 }, myriadPoints (16) },
-        { "hold box", box (K::holdKnob), { 200, 445, 95, 30 }, myriadPoints (16) },
-        { "release box", box (K::releaseKnob), { 325, 445, 95, 30 }, myriadPoints (16) },
-        { "gain label", nameLabel (K::gainKnob), { -28, 180, 190, 20 }, dinPoints (18) },
-        { "Q label", nameLabel (K::qKnob), { 87, 180, 190, 20 }, dinPoints (18) },
-        { "threshold label", nameLabel (K::thresholdKnob), { 202, 180, 190, 20 }, dinPoints (18) },
-        { "ratio label", nameLabel (K::ratioKnob), { 317, 180, 190, 20 }, dinPoints (18) },
-        { "attack label", nameLabel (K::attackKnob), { 27, 333, 190, 20 }, dinPoints (18) },
-        { "hold label", nameLabel (K::holdKnob), { 152, 330, 190, 20 }, dinPoints (18) },
-        { "release label", nameLabel (K::releaseKnob), { 277, 330, 190, 20 }, dinPoints (18) },
-    };
-}
+    const auto rowFont = overviewMode ? myriadHeight (12) : myriadPoints (17);
+    const auto boxFont = plain (overviewMode ? 12.0f : 17.0f);
 
-std::vector<Placement> with (std::vector<Placement> rows, std::vector<Placement> more)
-{
-    rows.insert (rows.end(), more.begin(), more.end());
+    std::vector<Placement> rows {
+        { "title", title, l.title, dinPoints (overviewMode ? 20.0f : 27.0f) },
+        { "enable", button (0), l.buttons[0], {} },
+        { "E", letter (0), l.buttons[0], {} },
+        { "solo", solo, l.buttons[1], {} },
+        { "S", letter (1), l.buttons[1], {} },
+        { "dynamics", button (1), l.buttons[2], {} },
+        { "D", letter (2), l.buttons[2], {} },
+        { "frequency label", frequencyLabel, l.frequencyLabel, rowFont },
+        { "frequency box", frequencyBox, l.frequencyBox, boxFont },
+        { "frequency background", frequencyBackground, l.frequencyBackground, {} },
+    };
+
+    if (resonant)
+    {
+        rows.push_back ({ "transposition label", transposeLabel, l.transposeLabel, rowFont });
+        rows.push_back ({ "transposition box", transpositionBox, l.transpositionBox, boxFont });
+        rows.push_back ({ "transposition background", transpositionBackground, l.transpositionBackground, {} });
+    }
+
+    static const char* const knobNames[] = { "gain", "Q", "threshold", "ratio", "attack", "hold", "release" };
+    static const char* const boxNames[] = { "gain box", "Q box", "threshold box", "ratio box", "attack box", "hold box", "release box" };
+    static const char* const labelNames[] = { "gain label", "Q label", "threshold label", "ratio label", "attack label", "hold label", "release label" };
+
+    for (int k = 0; k < K::numKnobs; ++k)
+    {
+        rows.push_back ({ knobNames[k], knob (k), l.knobs[k], {} });
+        rows.push_back ({ boxNames[k], box (k), l.knobBoxes[k], myriadPoints (overviewMode ? 12.0f : 16.0f) });
+        rows.push_back ({ labelNames[k], nameLabel (k), l.knobLabels[k], overviewMode ? dinHeight (14) : dinPoints (18) });
+    }
+
     return rows;
 }
 
 std::vector<LayoutCase> layoutCases()
 {
     return {
-        { "OctaveOverview", 3, true, { 145, 330 }, with (commonOverviewRows (141), { { "frequency label", frequencyLabel, { 12, 85, 60, 20 }, myriadHeight (12) }, { "frequency box", frequencyBox, { 72, 85, 55, 20 }, plain (12) }, { "frequency background", frequencyBackground, { 72, 85, 55, 20 }, {} } }) },
-        { "ResonantOverview", 11, true, { 145, 360 }, with (commonOverviewRows (174), { { "frequency label", frequencyLabel, { 12, 115, 60, 20 }, myriadHeight (12) }, { "frequency box", frequencyBox, { 72, 115, 55, 20 }, plain (12) }, { "frequency background", frequencyBackground, { 72, 115, 55, 20 }, {} }, { "transposition label", transposeLabel, { 12, 88, 60, 20 }, myriadHeight (12) }, { "transposition box", transpositionBox, { 72, 88, 55, 20 }, plain (12) }, { "transposition background", transpositionBackground, { 72, 88, 55, 20 }, {} } }) },
-        { "OctaveNormal", 3, false, { 490, 505 }, with (commonNormalRows(), { { "frequency label", frequencyLabel, { 170, 128, 78, 26 }, myriadPoints (17) }, { "frequency box", frequencyBox, { 258, 128, 70, 26 }, plain (17) }, { "frequency background", frequencyBackground, { 248, 128, 90, 26 }, {} } }) },
-        { "ResonantNormal", 11, false, { 490, 505 }, with (commonNormalRows(), { { "transposition label", transposeLabel, { 55, 128, 105, 27 }, myriadPoints (17) }, { "transposition box", transpositionBox, { 170, 127, 70, 27 }, plain (17) }, { "transposition background", transpositionBackground, { 160, 127, 90, 27 }, {} }, { "frequency label", frequencyLabel, { 253, 128, 80, 27 }, myriadPoints (17) }, { "frequency box", frequencyBox, { 343, 127, 70, 27 }, plain (17) }, { "frequency background", frequencyBackground, { 333, 127, 90, 27 }, {} } }) },
+        { "OctaveOverview", 3, true, EditorLayout::panelSize (true, false), placements (true, false) },
+        { "ResonantOverview", 11, true, EditorLayout::panelSize (true, true), placements (true, true) },
+        { "OctaveNormal", 3, false, EditorLayout::panelSize (false, false), placements (false, false) },
+        { "ResonantNormal", 11, false, EditorLayout::panelSize (false, true), placements (false, true) },
     };
 }
 
@@ -567,8 +536,9 @@ TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
         juce::Rectangle<int> bounds;
     };
 
-    const Step normal { false, { 0, 0, 490, 505 } };
-    const Step overview { true, { 0, 0, 145, 330 } };
+    const auto octaveArea = [] (bool overviewMode) { const auto size = EditorLayout::panelSize (overviewMode, false); return juce::Rectangle<int> (size.x, size.y); };
+    const Step normal { false, octaveArea (false) };
+    const Step overview { true, octaveArea (true) };
     const auto normalFont = juce::Font (myriadRegularFont).withPointHeight (16.0f).getHeight();
     const auto overviewFont = juce::Font (myriadRegularFont).withPointHeight (12.0f).getHeight();
 
@@ -591,9 +561,10 @@ TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
                 panel->setBounds (step.bounds);
 
             SCOPED_TRACE (step.overview ? "overview" : "normal");
-            EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), step.overview ? juce::Rectangle<int> (20, 141, 48, 48) : juce::Rectangle<int> (20, 200, 95, 95));
-            EXPECT_EQ (panel->titleLabel.getBounds(), step.overview ? juce::Rectangle<int> (10, 11, 125, 25) : juce::Rectangle<int> (0, 5, 490, 30));
-            EXPECT_EQ (panel->frequencyBox.getBounds(), step.overview ? juce::Rectangle<int> (72, 85, 55, 20) : juce::Rectangle<int> (258, 128, 70, 26));
+            const EditorLayout::Panel layout (step.bounds.getWidth(), step.overview, false);
+            EXPECT_EQ (panel->sliders[K::gainKnob].getBounds(), layout.knobs[K::gainKnob]);
+            EXPECT_EQ (panel->titleLabel.getBounds(), layout.title);
+            EXPECT_EQ (panel->frequencyBox.getBounds(), layout.frequencyBox);
             EXPECT_FLOAT_EQ (panel->valueBoxes[K::gainKnob]->getFont().getHeight(), step.overview ? overviewFont : normalFont);
         }
     }

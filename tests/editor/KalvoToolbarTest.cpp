@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
+#include "editor/EditorLayout.h"
 #include "editor/KalvoToolbar.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessageLoop.h"
@@ -43,6 +44,13 @@ void giveToolbarItsImages (KalvoToolbar& toolbar)
         label->setJustificationType (juce::Justification::centred);
 }
 
+/** The toolbar's size in the editor. */
+juce::Point<int> editorSize()
+{
+    const auto bounds = EditorLayout::normalWindow().toolbar;
+    return { bounds.getWidth(), bounds.getHeight() };
+}
+
 class KalvoToolbarFixture : public ::testing::Test
 {
 protected:
@@ -54,27 +62,18 @@ protected:
 
 TEST_F (KalvoToolbarFixture, PlacesItsButtonsToThePixel)
 {
-    struct Case
+    // The editor's size, and a larger one.
+    for (const auto size : { editorSize(), juce::Point<int> (1400, 100) })
     {
-        int w, h;
-        juce::Rectangle<int> zoom, preset, save, saveAs, load, settings;
-    };
-
-    const Case cases[] = {
-        { 840, 70, { 30, 12, 45, 45 }, { 90, 5, 150, 55 }, { 251, 5, 130, 55 }, { 392, 5, 130, 55 }, { 533, 5, 130, 55 }, { 674, 5, 130, 55 } },
-        { 1400, 100, { 30, 27, 45, 45 }, { 150, 9, 250, 78 }, { 418, 9, 216, 78 }, { 652, 9, 216, 78 }, { 886, 9, 216, 78 }, { 1120, 9, 216, 78 } },
-    };
-
-    for (const auto& c : cases)
-    {
-        toolbar.setSize (c.w, c.h);
-        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        toolbar.setSize (size.x, size.y);
+        SCOPED_TRACE (juce::String (size.x) + "x" + juce::String (size.y));
+        const EditorLayout::Toolbar c (size.x, size.y);
 
         EXPECT_EQ (toolbar.zoomButton.getBounds(), c.zoom);
         EXPECT_EQ (toolbar.presetMenuButton.getBounds(), c.preset);
         EXPECT_EQ (toolbar.presetName.getBounds(), c.preset);
 
-        const juce::Rectangle<int> rows[] = { c.save, c.saveAs, c.load, c.settings };
+        const auto& rows = c.buttons;
         const juce::Component* images[] = { &toolbar.saveImageButton, &toolbar.saveAsImageButton, &toolbar.loadImageButton, &toolbar.settingsImageButton };
         const juce::Component* texts[] = { &toolbar.saveButton, &toolbar.saveAsButton, &toolbar.loadButton, &toolbar.settingsButton };
 
@@ -90,7 +89,7 @@ TEST_F (KalvoToolbarFixture, PlacesItsButtonsToThePixel)
 
 TEST_F (KalvoToolbarFixture, ClicksOnCaptionsAndThePresetNameReachTheImageButtons)
 {
-    toolbar.setSize (840, 70);
+    toolbar.setSize (editorSize().x, editorSize().y);
     toolbar.setVisible (true);
 
     EXPECT_EQ (toolbar.getComponentAt (toolbar.presetName.getBounds().getCentre()), &toolbar.presetMenuButton);
@@ -157,7 +156,7 @@ TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff181a1b)); }
     } window;
 
-    window.setSize (840, 70);
+    window.setSize (editorSize().x, editorSize().y);
     window.addAndMakeVisible (toolbar);
     toolbar.setBounds (window.getLocalBounds());
     giveToolbarItsImages (toolbar);

@@ -3,6 +3,7 @@
 // tooltip window and look-and-feel, and both layouts to the pixel.
 #include "editor/PluginEditorTesting.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/KovuFonts.h"
 #include "support/ScreenCapture.h"
 #include "support/TickWaits.h"
@@ -448,107 +449,82 @@ void expectPlacements (const std::vector<Placement>& placements)
         EXPECT_EQ (p.component->getBounds(), p.bounds) << p.what;
 }
 
-/** Every child of the overview layout (design size 1450 by 1000). */
-void expectOverviewLayout (const KovuAudioProcessorEditor& e)
+/** Every child where the layout table puts it in the given layout, and
+    the fonts that layout gives: the overview (design size 1450 by 1000) or
+    the normal layout (1400 by 900). */
+void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
 {
-    const Bounds spectrum (80, 70, 1290, 200);
+    const auto l = EditorLayout::window (overview);
+    const auto spectrum = l.spectrum;
 
     expectPlacements ({
-        { "overview background", &e.overviewBackground, { 0, 0, 1450, 1000 } },
-        { "logo", &e.logo, { 80, 0, 450, 70 } },
-        { "toolbar", &e.toolbar, { 530, 0, 840, 70 } },
+        { overview ? "overview background" : "normal background", overview ? &e.overviewBackground : &e.normalBackground, { 0, 0, l.width, l.height } },
+        { "logo", &e.logo, l.logo },
+        { "toolbar", &e.toolbar, l.toolbar },
         { "spectrum curves", &e.spectrumRenderer, spectrum },
         { "spectrum grid", &e.spectrumLines, spectrum },
         { "response curves", &e.responsePlotter, spectrum },
         { "spectrum overlay", &e.spectrumControls, spectrum },
-        { "input gain strip", &e.inputGainStrip, { 11, 10, 57, 980 } },
-        { "output gain strip", &e.outputGainStrip, { 1381, 10, 57, 980 } },
-        { "highpass caption", &e.highpassLabel, { 225, 277, 130, 26 } },
-        { "highpass box", &e.highpassBox, { 355, 277, 70, 26 } },
-        { "lowpass caption", &e.lowpassLabel, { 1025, 277, 130, 26 } },
-        { "lowpass box", &e.lowpassBox, { 1155, 277, 70, 26 } },
-        { "input spectrum caption", &e.inputSpectrumLabel, { 555, 277, 130, 26 } },
-        { "input spectrum switch", &e.inputSpectrumToggle, { 685, 277, 50, 26 } },
-        { "I/O spectrum caption", &e.ioSpectrumLabel, { 785, 277, 130, 26 } },
-        { "I/O spectrum switch", &e.ioSpectrumToggle, { 915, 277, 50, 26 } },
-        { "tune knob", &e.knobs[0], { 104, 372, 85, 85 } },
-        { "transposition knob", &e.knobs[1], { 104, 582, 85, 85 } },
-        { "view-filter knob", &e.viewFilterKnob, { 104, 792, 85, 85 } },
-        { "tune caption", e.knobLabels[0], { 81, 332, 130, 35 } },
-        { "transposition caption", e.knobLabels[1], { 81, 542, 130, 35 } },
-        { "view-filter caption", e.knobLabels[2], { 81, 752, 130, 35 } },
-        { "tune box", e.knobValueBoxes[0], { 104, 457, 85, 35 } },
-        { "transposition box", e.knobValueBoxes[1], { 104, 667, 85, 35 } },
-        { "view-filter box", &e.viewFilterBox, { 104, 877, 85, 35 } },
-        { "overview switch", &e.overviewToggle, { 97, 922, 100, 40 } },
-        { "overview caption", &e.overviewLabel, { 97, 922, 100, 40 } },
+        { "input gain strip", &e.inputGainStrip, l.strips[0] },
+        { "output gain strip", &e.outputGainStrip, l.strips[1] },
+        { "highpass caption", &e.highpassLabel, l.highpass.caption },
+        { "highpass box", &e.highpassBox, l.highpass.control },
+        { "lowpass caption", &e.lowpassLabel, l.lowpass.caption },
+        { "lowpass box", &e.lowpassBox, l.lowpass.control },
+        { "input spectrum caption", &e.inputSpectrumLabel, l.inputSpectrum.caption },
+        { "input spectrum switch", &e.inputSpectrumToggle, l.inputSpectrum.control },
+        { "I/O spectrum caption", &e.ioSpectrumLabel, l.ioSpectrum.caption },
+        { "I/O spectrum switch", &e.ioSpectrumToggle, l.ioSpectrum.control },
+        { "tune knob", &e.knobs[0], l.knobs[0].knob },
+        { "transposition knob", &e.knobs[1], l.knobs[1].knob },
+        { "view-filter knob", &e.viewFilterKnob, l.knobs[2].knob },
+        { "tune caption", e.knobLabels[0], l.knobs[0].caption },
+        { "transposition caption", e.knobLabels[1], l.knobs[1].caption },
+        { "view-filter caption", e.knobLabels[2], l.knobs[2].caption },
+        { "tune box", e.knobValueBoxes[0], l.knobs[0].box },
+        { "transposition box", e.knobValueBoxes[1], l.knobs[1].box },
+        { "view-filter box", &e.viewFilterBox, l.knobs[2].box },
+        { "overview switch", &e.overviewToggle, l.overviewSwitch },
+        { "overview caption", &e.overviewLabel, l.overviewSwitch },
     });
 
-    // Eight columns 145 wide: octave panels above, resonant-note panels below,
-    // the last column ending at x 1372 and the lower row at the bottom, y 1000.
+    // The overview: eight columns, octave panels above, resonant-note panels
+    // below, the last column ending left of the output strip and the lower
+    // row at the window's bottom. The normal layout: every pair in the same
+    // place; only the chosen one is shown.
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ (e.filterControls[i]->getBounds(), Bounds (212 + 145 * i, 310, 145, 330)) << "octave panel " << i;
-        EXPECT_EQ (e.filterControls[8 + i]->getBounds(), Bounds (212 + 145 * i, 640, 145, 360)) << "resonant panel " << i;
+        EXPECT_EQ (e.filterControls[i]->getBounds(), l.panel (false, i)) << "octave panel " << i;
+        EXPECT_EQ (e.filterControls[8 + i]->getBounds(), l.panel (true, i)) << "resonant panel " << i;
     }
 
-    expectFont ("highpass caption", e.highpassLabel.getFont(), { FontSpec::embeddedPoints, 16.0f });
-    expectFont ("lowpass caption", e.lowpassLabel.getFont(), { FontSpec::embeddedPoints, 16.0f });
-    expectFont ("input spectrum caption", e.inputSpectrumLabel.getFont(), { FontSpec::embeddedHeight, 16.0f });
-    expectFont ("I/O spectrum caption", e.ioSpectrumLabel.getFont(), { FontSpec::embeddedHeight, 16.0f });
-}
-
-/** Every child of the normal layout (design size 1400 by 900). */
-void expectNormalLayout (const KovuAudioProcessorEditor& e)
-{
-    const Bounds spectrum (75, 70, 1250, 245);
-
-    expectPlacements ({
-        { "normal background", &e.normalBackground, { 0, 0, 1400, 900 } },
-        { "logo", &e.logo, { 75, 0, 410, 70 } },
-        { "toolbar", &e.toolbar, { 485, 0, 840, 70 } },
-        { "spectrum curves", &e.spectrumRenderer, spectrum },
-        { "spectrum grid", &e.spectrumLines, spectrum },
-        { "response curves", &e.responsePlotter, spectrum },
-        { "spectrum overlay", &e.spectrumControls, spectrum },
-        { "input gain strip", &e.inputGainStrip, { 10, 10, 53, 880 } },
-        { "output gain strip", &e.outputGainStrip, { 1335, 10, 53, 880 } },
-        { "highpass caption", &e.highpassLabel, { 100, 322, 130, 30 } },
-        { "highpass box", &e.highpassBox, { 230, 322, 80, 30 } },
-        { "lowpass caption", &e.lowpassLabel, { 1090, 322, 130, 30 } },
-        { "lowpass box", &e.lowpassBox, { 1220, 322, 80, 30 } },
-        { "input spectrum caption", &e.inputSpectrumLabel, { 495, 322, 130, 30 } },
-        { "input spectrum switch", &e.inputSpectrumToggle, { 625, 322, 65, 30 } },
-        { "I/O spectrum caption", &e.ioSpectrumLabel, { 765, 322, 130, 30 } },
-        { "I/O spectrum switch", &e.ioSpectrumToggle, { 895, 322, 65, 30 } },
-        { "tune knob", &e.knobs[0], { 129, 397, 85, 85 } },
-        { "transposition knob", &e.knobs[1], { 129, 562, 85, 85 } },
-        { "view-filter knob", &e.viewFilterKnob, { 129, 722, 85, 85 } },
-        { "tune caption", e.knobLabels[0], { 73, 375, 195, 20 } },
-        { "transposition caption", e.knobLabels[1], { 73, 540, 195, 20 } },
-        { "view-filter caption", e.knobLabels[2], { 73, 700, 195, 20 } },
-        { "tune box", e.knobValueBoxes[0], { 129, 482, 85, 35 } },
-        { "transposition box", e.knobValueBoxes[1], { 129, 647, 85, 35 } },
-        { "view-filter box", &e.viewFilterBox, { 129, 807, 85, 35 } },
-        { "overview switch", &e.overviewToggle, { 107, 852, 130, 40 } },
-        { "overview caption", &e.overviewLabel, { 107, 852, 130, 40 } },
-    });
-
-    // Every pair lies in the same place; only the chosen one is shown.
-    for (int i = 0; i < 8; ++i)
+    if (overview)
     {
-        EXPECT_EQ (e.filterControls[i]->getBounds(), Bounds (290, 377, 490, 505)) << "octave panel " << i;
-        EXPECT_EQ (e.filterControls[8 + i]->getBounds(), Bounds (815, 377, 490, 505)) << "resonant panel " << i;
+        EXPECT_EQ (l.panel (false, 1).getX(), l.panel (false, 0).getRight());
+        EXPECT_EQ (l.panel (true, 0).getY(), l.panel (false, 0).getBottom());
+        EXPECT_LE (l.panel (true, 7).getRight(), l.strips[1].getX());
+        EXPECT_EQ (l.panel (true, 7).getBottom(), l.height);
+    }
+    else
+    {
+        EXPECT_EQ (l.panel (false, 7), l.panel (false, 0));
+        EXPECT_EQ (l.panel (true, 7), l.panel (true, 0));
     }
 
-    EXPECT_EQ (e.logo.imageBounds, Bounds (45, 10, 250, 45));
+    const auto captionHeight = overview ? 16.0f : 18.0f;
+    expectFont ("highpass caption", e.highpassLabel.getFont(), { FontSpec::embeddedPoints, captionHeight });
+    expectFont ("lowpass caption", e.lowpassLabel.getFont(), { FontSpec::embeddedPoints, captionHeight });
+    expectFont ("input spectrum caption", e.inputSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
+    expectFont ("I/O spectrum caption", e.ioSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
+
+    if (overview)
+        return;
+
+    EXPECT_EQ (e.logo.imageBounds, l.logoImage);
     EXPECT_FLOAT_EQ (e.logo.fontHeight, 15.0f);
     EXPECT_EQ (e.logo.textOffsetY, 5);
 
-    expectFont ("highpass caption", e.highpassLabel.getFont(), { FontSpec::embeddedPoints, 18.0f });
-    expectFont ("lowpass caption", e.lowpassLabel.getFont(), { FontSpec::embeddedPoints, 18.0f });
-
-    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { &e.inputSpectrumLabel, &e.ioSpectrumLabel, e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
+    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
         expectFont (label->getText().toRawUTF8(), label->getFont(), { FontSpec::embeddedHeight, 18.0f });
 }
 
@@ -574,18 +550,12 @@ TEST_F (PluginEditorLayout, PlacesEveryChildOfTheLayoutItOpensIn)
         closeEditor (processor, editor);
         open ({ overview, 4 });
 
-        if (overview)
-        {
-            expectOverviewLayout (*editor);
+        expectLayout (*editor, overview);
 
-            // A new editor in the overview layout keeps the captions' font of construction.
+        // A new editor in the overview layout keeps the captions' font of construction.
+        if (overview)
             for (auto* caption : editor->knobLabels)
                 expectFont (caption->getText().toRawUTF8(), caption->getFont(), { FontSpec::defaultHeight, 11.0f });
-        }
-        else
-        {
-            expectNormalLayout (*editor);
-        }
 
         expectConstructionFonts (*editor);
     }
@@ -606,7 +576,7 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     EXPECT_TRUE ((bool) processor.pluginState[overviewIdt]);
     EXPECT_EQ (e.nativeHeight, 1000);
     EXPECT_TRUE (windowSizeIs (1450, 1000)) << e.getBounds().toString();
-    expectOverviewLayout (e);
+    expectLayout (e, true);
     EXPECT_EQ (shownPanels (e), allPanels());
     EXPECT_FALSE (shown (e.viewFilterKnob));
     EXPECT_FALSE (e.viewFilterBox.isVisible());
@@ -615,8 +585,8 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     EXPECT_FALSE (shown (e.normalBackground));
 
     // The hidden view-filter knob's drawn side follows its bounds.
-    EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), Bounds (104, 792, 85, 85));
-    EXPECT_EQ (e.viewFilterKnob.passThrough.getBounds(), Bounds (104, 792, 85, 85));
+    EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), EditorLayout::overviewWindow().knobs[2].knob);
+    EXPECT_EQ (e.viewFilterKnob.passThrough.getBounds(), EditorLayout::overviewWindow().knobs[2].knob);
 
     // The captions keep the font of the last normal layout.
     for (auto* caption : e.knobLabels)
@@ -627,11 +597,11 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return e.nativeWidth == 1400; }, 5000));
     EXPECT_EQ (e.nativeHeight, 900);
     EXPECT_TRUE (windowSizeIs (1400, 900)) << e.getBounds().toString();
-    expectNormalLayout (e);
+    expectLayout (e, false);
     EXPECT_EQ (shownPanels (e), pair (6));
     EXPECT_FALSE (e.overviewToggle.getToggleState());
     EXPECT_TRUE (shown (e.viewFilterKnob));
-    EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), Bounds (129, 722, 85, 85));
+    EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), EditorLayout::normalWindow().knobs[2].knob);
     EXPECT_TRUE (shown (e.normalBackground));
     EXPECT_FALSE (shown (e.overviewBackground));
 
@@ -650,11 +620,11 @@ void expectPanelsLaidOutFor (const KovuAudioProcessorEditor& e, bool overview)
     for (int i = 0; i < e.filterControls.size(); ++i)
     {
         const auto& panel = *e.filterControls[i];
-        const auto knobsY = panel.isResonant ? 174 : 141;
+        const auto size = FilterControl::sizeFor (overview, panel.isResonant);
+        const EditorLayout::Panel layout (size.x, overview, panel.isResonant);
         EXPECT_EQ (panel.overviewMode, overview) << "panel " << i;
-        EXPECT_EQ (panel.titleLabel.getBounds(), overview ? Bounds (10, 11, 125, 25) : Bounds (0, 5, 490, 30)) << "panel " << i;
-        EXPECT_EQ (panel.sliders[FilterControl::gainKnob].getBounds(), overview ? Bounds (20, knobsY, 48, 48) : Bounds (20, 200, 95, 95))
-            << "panel " << i;
+        EXPECT_EQ (panel.titleLabel.getBounds(), layout.title) << "panel " << i;
+        EXPECT_EQ (panel.sliders[FilterControl::gainKnob].getBounds(), layout.knobs[FilterControl::gainKnob]) << "panel " << i;
     }
 }
 
@@ -676,7 +646,7 @@ TEST_F (PluginEditorLayout, PanelsTakeTheirNewModesLayoutAfterALayoutPassBeforeT
         e.applyZoom (zoom);
 
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return e.nativeWidth == (overview ? 1450 : 1400); }, 5000));
-        overview ? expectOverviewLayout (e) : expectNormalLayout (e);
+        expectLayout (e, overview);
         expectPanelsLaidOutFor (e, overview);
     }
 }

@@ -1,6 +1,7 @@
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 #include "spectrum/SpectrumAnalyzerRenderer.h"
+#include "spectrum/SpectrumAxis.h"
 #include "spectrum/SpectrumControls.h"
 #include "spectrum/SpectrumLines.h"
 #include "support/MessageLoop.h"
@@ -8,7 +9,6 @@
 #include "support/ProcessorTesting.h"
 #include "support/ScreenCapture.h"
 #include "support/TickWaits.h"
-#include "zarq/dsp/LogarithmicRange.h"
 #include "zarq/editor/Editor.h"
 #include "zarq/widgets/FilterResponsePlotter.h"
 
@@ -197,7 +197,7 @@ public:
         for (auto* cut : p.cutFilters)
             plotter.addFilter (cut);
 
-        plotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+        plotter.frequencyRange = SpectrumAxis::range();
         plotter.gainRange = p.parameterState.getParameter ("octaveFilterGain0")->getNormalisableRange();
 
         lines.addCachedAndMakeVisible (&content, this, true);
@@ -311,7 +311,7 @@ TEST_F (SpectrumOnScreen, ASineShowsAtItsColumnAndTheCurveFollowsTheBands)
     // The flat curve at 0 dB, then a band boosted by 12 dB lifts it at its frequency,
     // as the screen shows it: the top-most white pixel of a column beside the band's
     // own, which its marker line covers (the overlay lies above the curve).
-    const auto curveColumn = (int) (zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (640.0f) * spectrumWidth) + 2;
+    const auto curveColumn = (int) (SpectrumAxis::range().convertTo0to1 (640.0f) * spectrumWidth) + 2;
     auto curveRow = -1;
     const auto curveReaches = [&] (float row) {
         const auto shot = capture();

@@ -6,6 +6,7 @@
 #include "zarq/widgets/APVTSValueBox.h"
 #include "zarq/widgets/ChangeListenerRAII.h"
 #include "zarq/widgets/FloatingImageSlider.h"
+#include "zarq/widgets/GainStripLayout.h"
 #include "zarq/widgets/LevelDisplay.h"
 #include "zarq/widgets/MeterChannels.h"
 #include "zarq/widgets/PeakIndicator.h"
@@ -104,9 +105,7 @@ public:
         of the current channel count (the read-out follows on its own). */
     void changeListenerCallback (juce::ChangeBroadcaster*) override { bindToTaps(); }
 
-    /** The layout of the editor's strips: read-out on top, the two lights
-        below it, the fader over most of the height with a meter on either
-        side of its centre line, the value box along the bottom. */
+    /** The layout of the editor's strips (GainStripLayout). */
     static void defaultLayout (juce::Rectangle<int> bounds,
                                Fader& faderToPlace,
                                APVTSValueBox& box,
@@ -116,20 +115,14 @@ public:
                                FilmStrip::PeakIndicator& rightLight,
                                LevelDisplay& readOut)
     {
-        const auto w = (double) bounds.getWidth();
-        const auto h = (double) bounds.getHeight();
-        const auto trunc = [] (double value) { return (int) value; };
-
-        left.setBounds (trunc (w * (4.0 / 59.0)), trunc (h * (7.0 / 68.0)), trunc (w * (21.0 / 59.0)), trunc (h * (115.0 / 136.0)));
-        right.setBounds (trunc (w * (37.0 / 59.0)), left.getY(), left.getWidth(), left.getHeight());
-
-        const auto lightSide = trunc (w * 0.5);
-        leftLight.setBounds (0, trunc (h * 0.037), lightSide, lightSide);
-        rightLight.setBounds (trunc (w * 0.52), trunc (h * 0.037), lightSide, lightSide);
-
-        faderToPlace.setBounds (0, leftLight.getBottom(), bounds.getWidth(), trunc (h * (15.0 / 17.0)));
-        readOut.setBounds (0, trunc (h * (1.0 / 136.0)), bounds.getWidth(), trunc (h * (1.0 / 34.0)));
-        box.setBounds (readOut.getX() - 6, trunc (h * (131.0 / 136.0)), bounds.getWidth() + 9, trunc (readOut.getHeight() * 1.2));
+        const GainStripLayout placed (bounds.getWidth(), bounds.getHeight());
+        left.setBounds (placed.leftMeter);
+        right.setBounds (placed.rightMeter);
+        leftLight.setBounds (placed.leftPeak);
+        rightLight.setBounds (placed.rightPeak);
+        faderToPlace.setBounds (placed.fader);
+        readOut.setBounds (placed.levelDisplay);
+        box.setBounds (placed.valueBox);
     }
 
     MultiChannelTaps<float>& taps;

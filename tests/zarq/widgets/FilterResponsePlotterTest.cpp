@@ -1,10 +1,10 @@
 #include "zarq/widgets/FilterResponsePlotter.h"
 #include "processor/ParameterLayout.h"
+#include "spectrum/SpectrumAxis.h"
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
 #include "support/TestAudioProcessor.h"
-#include "zarq/dsp/LogarithmicRange.h"
 #include "zarq/dsp/MultiStateFilter.h"
 #include "zarq/editor/Editor.h"
 
@@ -95,7 +95,7 @@ protected:
 
     void useEditorAxes()
     {
-        plotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+        plotter.frequencyRange = SpectrumAxis::range();
         plotter.gainRange = bandGainRange();
     }
 
@@ -132,7 +132,7 @@ struct PeakAtOneKilohertz
     // Point j stands for r^-1 (j / 300) on the editor's frequency axis, so 1 kHz is
     // nearest to j = round (300 r (1000)) = 171, at x = 342; +12 dB sits at
     // (1 - g (12)) * 200 with the band gain range's skew.
-    static float xIn600() { return 2.0f * std::round (300.0f * zarq::makeLogarithmicRange (10.0f, 20000.0f).convertTo0to1 (1000.0f)); }
+    static float xIn600() { return 2.0f * std::round (300.0f * SpectrumAxis::range().convertTo0to1 (1000.0f)); }
     static float yIn200() { return (1.0f - std::pow (72.0f / 78.0f, 2.641927f)) * 200.0f; }
 
     zarq::MultiStateFilter<true> filter { zarq::peak, 1000.0f, 0.707f, 1.0f, 1, 1, { 48000.0, 512, 2 } };
@@ -385,7 +385,7 @@ protected:
             GTEST_SKIP() << "no display";
 
         editor = std::make_unique<PlotEditor> (processor, [this] (zarq::FilterResponsePlotter& plotter) {
-            plotter.frequencyRange = zarq::makeLogarithmicRange (10.0f, 20000.0f);
+            plotter.frequencyRange = SpectrumAxis::range();
             plotter.gainRange = bandGainRange();
             plotter.addFilter (&peak.filter);
         });

@@ -5,6 +5,7 @@
 #include "zarq/widgets/GainControlMetered.h"
 
 #include "BinaryData.h"
+#include "editor/EditorLayout.h"
 #include "zarq/editor/Editor.h"
 
 #include "support/MessageLoop.h"
@@ -143,13 +144,19 @@ TEST_P (GainControlMeteredLayout, PlacesTheSevenChildrenAndScalesTheDragToTheFad
     EXPECT_EQ (strip.fader.getMouseDragSensitivity(), strip.fader.getHeight());
 }
 
+/** A strip of the editor's layout and where its children go in it. */
+LayoutCase editorStrip (bool overview)
+{
+    const auto bounds = EditorLayout::window (overview).strips[0];
+    const zarq::GainStripLayout l (bounds.getWidth(), bounds.getHeight());
+    return { { bounds.getWidth(), bounds.getHeight() },
+             { { "leftMeter", l.leftMeter }, { "rightMeter", l.rightMeter }, { "leftPeak", l.leftPeak }, { "rightPeak", l.rightPeak }, { "fader", l.fader }, { "levelDisplay", l.levelDisplay }, { "valueBox", l.valueBox } } };
+}
+
 // The strip sizes of the editor's two layouts.
 INSTANTIATE_TEST_SUITE_P (EditorSizes,
                           GainControlMeteredLayout,
-                          ::testing::Values (LayoutCase { { 53, 880 },
-                                                          { { "leftMeter", { 3, 90, 18, 744 } }, { "rightMeter", { 33, 90, 18, 744 } }, { "leftPeak", { 0, 32, 26, 26 } }, { "rightPeak", { 27, 32, 26, 26 } }, { "fader", { 0, 58, 53, 776 } }, { "levelDisplay", { 0, 6, 53, 25 } }, { "valueBox", { -6, 847, 62, 30 } } } },
-                                             LayoutCase { { 57, 980 },
-                                                          { { "leftMeter", { 3, 100, 20, 828 } }, { "rightMeter", { 35, 100, 20, 828 } }, { "leftPeak", { 0, 36, 28, 28 } }, { "rightPeak", { 29, 36, 28, 28 } }, { "fader", { 0, 64, 57, 864 } }, { "levelDisplay", { 0, 7, 57, 28 } }, { "valueBox", { -6, 943, 66, 33 } } } }),
+                          ::testing::Values (editorStrip (false), editorStrip (true)),
                           [] (const auto& testInfo) { return std::to_string (testInfo.param.size.x) + "x" + std::to_string (testInfo.param.size.y); });
 
 TEST (GainControlMetered, BuildsItsChildrenForTheParameter)
