@@ -879,9 +879,13 @@ void WindowOpenGLContext::composeFrame()
     // The pictures to draw are made ready first, within the frame's budget;
     // when some are left, the kept picture stays as it stood, the surface
     // shows it, and a later frame draws the areas once all is ready.
-    deferredFrame = false;
+    // A large redraw (a whole picture once an editor opens or changes its
+    // layout) is left out of a frame in which the framework paints too:
+    // the message thread, held for both, would wait for their sum.
+    const auto wasDeferred = deferredFrame.exchange (false);
+    const auto frameworkPaints = frameworkRepaintPending.load();
 
-    if (keepsPicture && ! damage.isEmpty() && ! prepareTargets())
+    if (keepsPicture && ! damage.isEmpty() && (! prepareTargets() || (frameworkPaints && ! wasDeferred && isLargeRedraw (damage, surface))))
     {
         deferredDamage = damage;
         damage.clear();
@@ -908,6 +912,16 @@ void WindowOpenGLContext::composeFrame()
 
     glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
     updateSurface (surface, surfaceFrameBuffer, damage, keepsPicture);
+}
+
+bool WindowOpenGLContext::isLargeRedraw (const juce::RectangleList<int>& damage, juce::Rectangle<int> surface)
+{
+    juce::int64 pixels = 0;
+
+    for (const auto area : damage)
+        pixels += (juce::int64) area.getWidth() * area.getHeight();
+
+    return (float) pixels > largestRedrawBesideFramework * (float) surface.getWidth() * (float) surface.getHeight();
 }
 
 void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,

@@ -193,11 +193,17 @@ public:
     /** The same in a frame in which the framework paints its components. */
     static constexpr double preparationBudgetBesideFrameworkMs = 10.0;
 
+    /** Every frame holds the message thread, and one in which the framework
+        paints its components holds it for that painting too: such a frame
+        leaves drawing more than this share of the surface to the next one
+        (never two frames in a row), so that no frame holds it for both. */
+    static constexpr float largestRedrawBesideFramework = 0.5f;
+
     /** How many times one node is prepared in a row at most in a frame. */
     static constexpr int maxPreparationSteps = 64;
 
-    /** Whether the last frame left pictures to prepare for later, and so
-        showed the picture as it stood. Render thread. */
+    /** Whether the last frame left pictures to prepare, or a large redraw,
+        for later, and so showed the picture as it stood. Render thread. */
     bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
 
     /** Counts the frames rendered; the current one on the render thread. */
@@ -305,6 +311,10 @@ private:
     /** Brings the surface up to date after the kept picture has been, damage
         being what changed in it. */
     void updateSurface (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage, bool keepsPicture);
+
+    /** Whether the areas cover more of the surface than a frame in which
+        the framework paints may draw (largestRedrawBesideFramework). */
+    static bool isLargeRedraw (const juce::RectangleList<int>& damage, juce::Rectangle<int> surface);
 
     /** Brings the shown picture up to date in the changed areas and copies
         it to the surface; false when it cannot. */

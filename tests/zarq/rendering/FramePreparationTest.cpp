@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -103,6 +104,71 @@ private:
     int paints = 0;
 };
 
+/** Notes the frames it is drawn in (the frame's number, on the render
+    thread). */
+struct FrameLog
+{
+    void note (int frame)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        frames.insert (frame);
+    }
+
+    std::set<int> get()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return frames;
+    }
+
+    std::mutex lock;
+    std::set<int> frames;
+};
+
+/** A node over most of the window that changes in every frame. */
+class LargeNode : public zarq::OpenGLSubRenderer
+{
+public:
+    LargeNode (zarq::OpenGLMasterRenderer& master, juce::Rectangle<int> areaToUse)
+        : area (areaToUse)
+    {
+        setMasterRenderer (&master, true);
+    }
+
+    ~LargeNode() override { leaveRendererTree(); }
+
+    juce::Rectangle<int> getComposedArea() override { return area; }
+    bool redrawsEveryFrame() const override { return true; }
+
+    void renderOpenGL() override
+    {
+        drawn.note (context->getFrameNumber());
+        zarq::FrameRequests::request();
+    }
+
+    FrameLog drawn;
+
+private:
+    juce::Rectangle<int> area;
+};
+
+/** A component the framework paints (on the render thread, in a frame). */
+class Label : public juce::Component
+{
+public:
+    explicit Label (zarq::WindowOpenGLContext& contextToUse) : context (contextToUse) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.note (context.getFrameNumber());
+        g.fillAll (juce::Colours::white);
+    }
+
+    FrameLog painted;
+
+private:
+    zarq::WindowOpenGLContext& context;
+};
+
 struct BudgetCase
 {
     const char* name;
@@ -170,6 +236,38 @@ TEST_P (FramePreparation, SpreadsPicturesOverFramesAndShowsThemOnceAllAreReady)
 
     for (const auto& node : nodes)
         EXPECT_FALSE (node->drawnBeforeAllWereReady.load()) << "a frame drew while pictures were still being prepared";
+}
+
+// A frame that redraws most of the window in one in which the framework
+// paints too would hold the message thread for both: the redraw waits for the
+// next frame.
+TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints)
+{
+    openEditor ({ { juce::Colours::red, juce::Colours::blue, { 20, 200, 60, 40 } } });
+
+    Label label (editor->context);
+    label.setBounds (300, 200, 20, 20);
+    editor->content.addAndMakeVisible (label);
+
+    LargeNode node (*editor, editor->getLocalBounds().reduced (10));
+    ASSERT_TRUE (probe->waitForFrames (5));
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto paints = label.painted.get().size();
+        label.repaint();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return label.painted.get().size() > paints; }, 10000));
+
+        const auto draws = node.drawn.get().size();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return node.drawn.get().size() > draws + 2; }, 10000));
+    }
+
+    const auto painted = label.painted.get(), drawn = node.drawn.get();
+    ASSERT_GE (painted.size(), 5u);
+
+    for (const auto frame : painted)
+        if (frame > 0)
+            EXPECT_EQ (drawn.count (frame), 0u) << "frame " << frame << " drew the large node and painted the label";
 }
 
 INSTANTIATE_TEST_SUITE_P (Frames,
