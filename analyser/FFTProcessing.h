@@ -83,7 +83,8 @@ public:
         the given size (its position is ignored): 10 octaves from minimumFrequency
         across the width, the cube root of the level up the height (level 1 at the
         top). Each bin's point sinks by at most fallLimiterMaxDelta pixels per build
-        and rises at once; bins closer than 3 pixels merge. Painting thread; holds
+        and rises at once (from where it stood, scaled to a new height); bins
+        closer than 3 pixels merge. Painting thread; holds
         the spectrum lock for the whole build. */
     void createPath (juce::Path& path, float minimumFrequency, juce::Rectangle<int> area);
 
@@ -115,6 +116,10 @@ private:
     juce::AudioBuffer<float> averages { numAveragedFrames + 1, numBins };
     int averagePosition = 1;
     std::vector<zarq::DeltaClip<float>> fallLimiters;
+
+    // The height in pixels the fall limiters' points were built for: a new
+    // height (a zoom) scales them with it.
+    float fallLimiterHeight = 0.0f;
 
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<bool> resetRequested { false };

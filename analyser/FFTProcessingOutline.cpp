@@ -24,6 +24,16 @@ void FFTProcessing::createPath (juce::Path& path, float minimumFrequency, juce::
     const auto* levels = averages.getReadPointer (0);
     const auto rate = sampleRate.load();
 
+    // Points built for another height (the editor's zoom changes the height
+    // in pixels, not the component's) keep their place relative to it,
+    // rather than sinking from where they stood in the old pixels.
+    if (height != fallLimiterHeight && fallLimiterHeight > 0.0f)
+        for (auto& limiter : fallLimiters)
+            if (limiter.value < fallLimiterStart)
+                limiter.value *= height / fallLimiterHeight;
+
+    fallLimiterHeight = height;
+
     path.startNewSubPath (0.0f, height);
 
     juce::Point<int> pending;

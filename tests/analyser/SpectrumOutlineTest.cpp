@@ -145,6 +145,28 @@ TEST_F (OutlineFixture, AFallingSpectrumSinksTwoPixelsPerPaintedBuild)
     EXPECT_EQ (settled, outline (processing));
 }
 
+// A zoom changes the height in pixels: a settled spectrum stays where it is
+// relative to the new height, in both directions, and a falling one goes on
+// falling from its place.
+TEST_F (OutlineFixture, ANewHeightScalesThePointsInsteadOfLettingThemFall)
+{
+    testsupport::SineBlockSource silence (1000.0, sampleRate, 0.0f);
+    feed (processing, silence, 8);
+
+    for (int build = 0; build < 60; ++build)
+        outline (processing, 1000, 100);
+
+    ASSERT_EQ (highest (outline (processing, 1000, 100)).y, 100.0f);
+    EXPECT_EQ (highest (outline (processing, 1000, 200)).y, 200.0f) << "zoomed in";
+    EXPECT_EQ (highest (outline (processing, 1000, 50)).y, 50.0f) << "zoomed out";
+
+    settleOnSine (processing, testsupport::binFrequency (64, sampleRate), 0.125f);
+    const auto peak = highest (outline (processing, 1000, 200)).y;
+    ASSERT_NEAR (peak, 100.0f, 1.0f);
+    feed (processing, silence, 8);
+    EXPECT_NEAR (highest (outline (processing, 1000, 400)).y, 2.0f * peak + 2.0f, 1.0f) << "falling on from its place";
+}
+
 TEST (SpectrumOutline, PaintingBelowFortyPixelsDrawsAndMovesNothing)
 {
     SpectrumAnalyzer analyser;
