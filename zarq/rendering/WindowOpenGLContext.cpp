@@ -32,113 +32,7 @@ juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<in
     return area;
 }
 
-// Copies the given areas of one frame buffer to the same places in another.
-void copyAreas (const juce::OpenGLExtensionFunctions& ext, GLuint from, GLuint to, const juce::RectangleList<int>& areas)
-{
-    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
-    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
-
-    for (const auto area : areas)
-        glBlitFramebuffer (area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(), area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-}
 } // namespace
-
-/** Copies areas of one picture (the texture of a frame buffer of the
-    surface's size) to the same places in the frame buffer bound, pixel for
-    pixel, by drawing them: unlike a blit, a draw keeps the frame buffer bound,
-    so Mesa's software renderers need not finish what is pending in it first.
-    Render thread, in its context. */
-class WindowOpenGLContext::PictureCopier
-{
-public:
-    explicit PictureCopier (juce::OpenGLContext& contextToUse)
-        : context (contextToUse),
-          program (contextToUse)
-    {
-        ready = program.addVertexShader ("#version 150\n"
-                                         "in vec2 position;\n"
-                                         "uniform vec2 surfaceSize;\n"
-                                         "void main() { gl_Position = vec4 (position / surfaceSize * 2.0 - 1.0, 0.0, 1.0); }\n")
-                && program.addFragmentShader ("#version 150\n"
-                                              "uniform sampler2D picture;\n"
-                                              "out vec4 colour;\n"
-                                              "void main() { colour = texelFetch (picture, ivec2 (gl_FragCoord.xy), 0); }\n")
-                && program.link();
-
-        if (! ready)
-            return;
-
-        positionAttribute = context.extensions.glGetAttribLocation (program.getProgramID(), "position");
-        surfaceSizeUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "surfaceSize");
-        pictureUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "picture");
-        context.extensions.glGenVertexArrays (1, &vertexArray);
-        context.extensions.glGenBuffers (1, &vertexBuffer);
-        ready = positionAttribute >= 0 && vertexArray != 0 && vertexBuffer != 0;
-    }
-
-    ~PictureCopier()
-    {
-        if (vertexBuffer != 0)
-            context.extensions.glDeleteBuffers (1, &vertexBuffer);
-
-        if (vertexArray != 0)
-            context.extensions.glDeleteVertexArrays (1, &vertexArray);
-    }
-
-    bool isReady() const noexcept { return ready; }
-
-    /** Copies the areas (pixels, origin bottom-left) of the picture texture
-        into the frame buffer bound, whose viewport is the whole surface. */
-    void copy (GLuint pictureTexture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
-    {
-        auto& ext = context.extensions;
-
-        vertices.clearQuick();
-
-        for (const auto area : areas)
-        {
-            const auto l = (float) area.getX(), r = (float) area.getRight();
-            const auto b = (float) area.getY(), t = (float) area.getBottom();
-
-            for (const auto v : { l, b, r, b, l, t, l, t, r, b, r, t })
-                vertices.add (v);
-        }
-
-        if (vertices.isEmpty())
-            return;
-
-        GLint previousVertexArray = 0;
-        glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousVertexArray);
-
-        glDisable (GL_BLEND);
-        program.use();
-        ext.glUniform2f (surfaceSizeUniform, (GLfloat) surface.getWidth(), (GLfloat) surface.getHeight());
-        ext.glUniform1i (pictureUniform, 0);
-        ext.glActiveTexture (GL_TEXTURE0);
-        glBindTexture (GL_TEXTURE_2D, pictureTexture);
-
-        ext.glBindVertexArray (vertexArray);
-        ext.glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
-        ext.glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) ((size_t) vertices.size() * sizeof (float)), vertices.getRawDataPointer(), GL_STREAM_DRAW);
-        ext.glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        ext.glEnableVertexAttribArray ((GLuint) positionAttribute);
-        glDrawArrays (GL_TRIANGLES, 0, vertices.size() / 2);
-        ext.glDisableVertexAttribArray ((GLuint) positionAttribute);
-        ext.glBindBuffer (GL_ARRAY_BUFFER, 0);
-        ext.glBindVertexArray ((GLuint) previousVertexArray);
-
-        glBindTexture (GL_TEXTURE_2D, 0);
-        ext.glUseProgram (0);
-    }
-
-private:
-    juce::OpenGLContext& context;
-    juce::OpenGLShaderProgram program;
-    GLint positionAttribute = -1, surfaceSizeUniform = -1, pictureUniform = -1;
-    GLuint vertexArray = 0, vertexBuffer = 0;
-    juce::Array<float> vertices;
-    bool ready = false;
-};
 
 /** Stands in as the cached image of a watched component: it paints the
     component as the framework would without one, and tells the window
@@ -323,7 +217,7 @@ void WindowOpenGLContext::compileDrawingPrograms()
         targetBuffer->releaseAsRenderingTarget();
     }
 
-    copier = std::make_unique<PictureCopier> (openGLContext);
+    pictures.compile();
     OpenGLLineDrawer::compileForContext (openGLContext);
     openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, 0);
 }
@@ -369,15 +263,9 @@ bool WindowOpenGLContext::tellTargetsOfNewContextWithMessageThreadHeld()
     return true;
 }
 
-void WindowOpenGLContext::clearToBlack()
-{
-    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 void WindowOpenGLContext::restoreSavedViewport()
 {
-    glViewport (savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    glViewport (drawingViewport.getX(), drawingViewport.getY(), drawingViewport.getWidth(), drawingViewport.getHeight());
 }
 
 void WindowOpenGLContext::renderOpenGL()
@@ -400,7 +288,7 @@ void WindowOpenGLContext::renderOpenGL()
         shownCurrent = false;
 
     if (clearEachFrame.load())
-        clearToBlack();
+        PictureOperations::clearToBlack();
 
     viewportValid = true;
     renderScale = (float) openGLContext.getRenderingScale();
@@ -433,7 +321,7 @@ void WindowOpenGLContext::renderOpenGL()
 
     if (resizing.load())
     {
-        clearToBlack();
+        PictureOperations::clearToBlack();
         fullRedrawRequested = true;
         return;
     }
@@ -598,15 +486,10 @@ void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<
         }
         else if (index >= walk.from && index < walk.to)
         {
-            const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-            node.renderOpenGL();
-
-            // Whatever the node changed, the next one draws into the same
+            // Whatever the node changes, the next one draws into the same
             // frame buffer and viewport, clipped to the same area.
-            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-            restoreSavedViewport();
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            const RestoreDrawingTarget restore (walk.target);
+            node.renderOpenGL();
         }
     }
 
@@ -665,20 +548,21 @@ void WindowOpenGLContext::dropTouchedLayerCopies (const juce::RectangleList<int>
     layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), touched), layerCopies.end());
 }
 
-void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers)
+void WindowOpenGLContext::composeArea (const DrawingTarget& target, juce::Rectangle<int> surface, bool mayKeepLayers)
 {
-    const auto& ext = openGLContext.extensions;
+    const auto area = target.area;
 
-    const auto drawRange = [this, area] (int from, int to) {
+    const auto drawRange = [this, area] (const DrawingTarget& into, int from, int to) {
         NodeWalk walk;
+        walk.target = into;
         walk.from = from;
         walk.to = to;
         return composeTargets (area, walk) && walk.complete;
     };
 
-    const auto drawAll = [this, &drawRange] {
-        clearToBlack();
-        drawRange (0, std::numeric_limits<int>::max());
+    const auto drawAll = [&target, &drawRange] {
+        PictureOperations::clearToBlack();
+        drawRange (target, 0, std::numeric_limits<int>::max());
     };
 
     NodeWalk look;
@@ -707,48 +591,42 @@ void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int f
         return;
     }
 
-    const auto restoreTarget = [&ext, frameBuffer, area] {
-        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    };
-
     // The frame buffers for the copies are made when copies are first kept.
-    if (! ensureLayerCopyBuffers (surface))
+    bool buffersReady = false;
+
     {
-        restoreSavedViewport();
-        restoreTarget();
+        const RestoreDrawingTarget restore (target);
+        buffersReady = ensureLayerCopyBuffers (surface);
+    }
+
+    if (! buffersReady)
+    {
         layerCopies.erase (copies);
         drawAll();
         return;
     }
 
-    restoreSavedViewport();
-    restoreTarget();
     auto complete = true;
 
     // What lies under the first changing target.
     if (look.firstChanging > 0 && copies->hasBelow)
     {
-        copyPicture (belowChanging, frameBuffer, surface, area);
-        restoreSavedViewport();
-        restoreTarget();
+        pictures.copy (belowChanging, target);
         ++keptLayersLaid;
     }
     else
     {
-        clearToBlack();
+        PictureOperations::clearToBlack();
 
         if (look.firstChanging > 0)
         {
-            complete = drawRange (0, look.firstChanging);
-            copyAreas (ext, frameBuffer, belowChanging.getFrameBufferID(), area);
-            restoreTarget();
+            complete = drawRange (target, 0, look.firstChanging);
+            PictureOperations::blit (target, belowChanging.getFrameBufferID());
             copies->hasBelow = complete;
         }
     }
 
-    complete = drawRange (look.firstChanging, look.lastChanging + 1) && complete;
+    complete = drawRange (target, look.firstChanging, look.lastChanging + 1) && complete;
 
     // What lies over the last changing target: drawn once over transparent
     // black, then laid over the area, premultiplied, in every frame.
@@ -760,19 +638,15 @@ void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int f
         }
         else
         {
-            ext.glBindFramebuffer (GL_FRAMEBUFFER, aboveChanging.getFrameBufferID());
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-            glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
-            glClear (GL_COLOR_BUFFER_BIT);
-            complete = drawRange (look.lastChanging + 1, std::numeric_limits<int>::max()) && complete;
+            const RestoreDrawingTarget restore (target);
+            const DrawingTarget above { aboveChanging.getFrameBufferID(), target.viewport, area };
+            above.apply();
+            PictureOperations::clearToTransparent();
+            complete = drawRange (above, look.lastChanging + 1, std::numeric_limits<int>::max()) && complete;
             copies->hasAbove = complete;
-            restoreTarget();
         }
 
-        layPicture (aboveChanging.getTextureID(), surface, area);
-        restoreSavedViewport();
-        restoreTarget();
+        pictures.lay (aboveChanging.getTextureID(), target);
     }
 
     if (! complete)
@@ -821,7 +695,7 @@ void WindowOpenGLContext::composeFrame()
         if (composed.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
         {
             composed.makeCurrentRenderingTarget();
-            clearToBlack();
+            PictureOperations::clearToBlack();
             openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
         }
 
@@ -891,16 +765,17 @@ void WindowOpenGLContext::composeFrame()
 
     const auto mayKeepLayers = keepsPicture && ! redrawAll && ! layerCopyBuffersFailed;
 
-    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    glGetIntegerv (GL_VIEWPORT, savedViewport);
+    // Every area is drawn into the picture's frame buffer over the whole
+    // surface, clipped to the area.
+    drawingViewport = surface;
+    DrawingTarget target { frameBuffer, surface, {} };
 
     for (const auto area : damage)
     {
         areaBeingRedrawn = area;
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-        composeArea (area, frameBuffer, surface, mayKeepLayers);
+        target.area = area;
+        target.apply();
+        composeArea (target, surface, mayKeepLayers);
     }
 
     areaBeingRedrawn = {};
@@ -949,7 +824,7 @@ void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
     const auto& ext = openGLContext.extensions;
 
     if (keepsPicture)
-        copyAreas (ext, composed.getFrameBufferID(), surfaceFrameBuffer, surface);
+        PictureOperations::blit (composed.getFrameBufferID(), surfaceFrameBuffer, surface);
 
     ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
     lastSurfaceUpdate = SurfaceUpdate::withFrameworkPass;
@@ -1000,14 +875,14 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     // The picture in the changed areas, with the layer over them as the
     // framework's pass lays it. (A surface of a new size has its picture
     // drawn whole, so its damage is all of it.)
-    copyPicture (composed, target, surface, areas);
+    pictures.copy (composed, target, surface, areas);
     ext.glBindFramebuffer (GL_FRAMEBUFFER, target);
-    layPicture (layer, surface, areas);
+    pictures.lay (layer, surface, areas);
     shownCurrent = true;
     surfaceShownLastFrame = toSurface;
 
     if (! toSurface)
-        copyPicture (shown, surfaceFrameBuffer, surface, surface);
+        pictures.copy (shown, surfaceFrameBuffer, surface, surface);
 
     // The framework's own pass over the surface draws nothing: the scissor
     // is left empty. (Left to another frame buffer instead, the surface was
@@ -1018,40 +893,6 @@ bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned 
     glEnable (GL_SCISSOR_TEST);
     glScissor (0, 0, 0, 0);
     return true;
-}
-
-void WindowOpenGLContext::layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
-{
-    // Premultiplied, over what the bound frame buffer holds; the quad's
-    // corners are given from the top left.
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, texture);
-
-    for (const auto area : areas)
-        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
-
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glDisable (GL_BLEND);
-}
-
-void WindowOpenGLContext::copyPicture (const juce::OpenGLFrameBuffer& from,
-                                       unsigned int to,
-                                       juce::Rectangle<int> surface,
-                                       const juce::RectangleList<int>& areas)
-{
-    if (copier == nullptr)
-        copier = std::make_unique<PictureCopier> (openGLContext);
-
-    if (! copier->isReady())
-    {
-        copyAreas (openGLContext.extensions, from.getFrameBufferID(), to, areas);
-        return;
-    }
-
-    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, to);
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    copier->copy (from.getTextureID(), surface, areas);
 }
 
 bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer)
@@ -1079,7 +920,7 @@ void WindowOpenGLContext::openGLContextClosing()
     aboveChanging.release();
     layerCopyBuffersFailed = false;
     layerCopies.clear();
-    copier.reset();
+    pictures.release();
     rendererChecked = false;
     shownCurrent = false;
     frameworkTexture = 0;

@@ -2,6 +2,7 @@
 
 #include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/TimerAction.h"
+#include "zarq/rendering/PictureOperations.h"
 #include "zarq/rendering/QueuedWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -140,7 +141,6 @@ public:
     juce::Point<int> masterOrigin;
     float lastRenderScale = 1.0f;
     bool viewportValid = false;
-    int savedViewport[4] {};
     TimerAction displayWatch;
     juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
     std::atomic<bool> resizing { false };
@@ -238,7 +238,6 @@ public:
 
 private:
     void checkDisplay();
-    void clearToBlack();
 
     /** Compiles the programs that frames draw with; render thread, new
         context. */
@@ -258,6 +257,7 @@ private:
     struct NodeWalk
     {
         bool draw = true;
+        DrawingTarget target;
         int from = 0;
         int to = std::numeric_limits<int>::max();
 
@@ -293,7 +293,7 @@ private:
 
     /** Draws area again (the scissor and the frame buffer set), laying kept
         copies for the targets around those that change there when it can. */
-    void composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers);
+    void composeArea (const DrawingTarget& target, juce::Rectangle<int> surface, bool mayKeepLayers);
 
     /** Drops the kept copies that the frame's damage touches other than as
         the very area they were kept for. */
@@ -315,17 +315,9 @@ private:
     unsigned int getFrameworkTexture (juce::Rectangle<int> surface);
 
     class FrameworkPaintWatcher;
-    class PictureCopier;
 
-    /** Copies areas of a picture of the surface's size to the same places
-        in the frame buffer `to`, which stays bound. Render thread. */
-    void copyPicture (const juce::OpenGLFrameBuffer& from, unsigned int to, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
-
-    /** Lays a texture of the surface's size, premultiplied, over the given
-        areas of the frame buffer bound. Render thread. */
-    void layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
-
-    std::unique_ptr<PictureCopier> copier;
+    PictureOperations pictures { openGLContext };
+    juce::Rectangle<int> drawingViewport;
 
     // Set on the message thread by a repaint the framework will paint; taken
     // by the next frame, which holds the message thread.
