@@ -3,7 +3,6 @@
 #include "zarq/rendering/FrameRequests.h"
 #include "zarq/rendering/OpenGLLineDrawer.h"
 #include "zarq/rendering/OpenGLSubRenderer.h"
-#include "zarq/rendering/Vectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,8 +110,6 @@ WindowOpenGLContext::~WindowOpenGLContext()
 {
     displayWatch.stop();
     detach();
-
-    const juce::ScopedLock sl (tasksLock);
     tasks.clear();
 }
 
@@ -161,12 +158,7 @@ void WindowOpenGLContext::detach()
 
 void WindowOpenGLContext::executeOnGLThread (Task&& task)
 {
-    {
-        const juce::ScopedLock sl (tasksLock);
-        tasks.push_back (std::move (task));
-    }
-
-    FrameRequests::request();
+    tasks.add (std::move (task));
 }
 
 void WindowOpenGLContext::newOpenGLContextCreated()
@@ -232,9 +224,7 @@ void WindowOpenGLContext::tellTargetsOfNewContext()
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->newOpenGLContextCreated();
 
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
+    for (auto* target : RenderingTargets::Walk (targets))
         target->newOpenGLContextCreated();
 }
 
@@ -302,22 +292,8 @@ void WindowOpenGLContext::renderOpenGL()
         return;
     }
 
-    {
-        const juce::ScopedLock sl (tasksLock);
-
-        for (auto& task : tasks)
-        {
-            if (! attached.load())
-            {
-                tasks.clear();
-                return;
-            }
-
-            task (openGLContext);
-        }
-
-        tasks.clear();
-    }
+    if (! tasks.run (openGLContext, [this] { return attached.load(); }))
+        return;
 
     if (resizing.load())
     {
@@ -413,9 +389,7 @@ bool WindowOpenGLContext::prepareTargets()
     auto complete = true;
 
     {
-        const juce::ScopedLock sl (targetsLock);
-
-        for (auto* target : targets)
+        for (auto* target : RenderingTargets::Walk (targets))
         {
             if (! attached.load() || resizing.load())
                 break;
@@ -511,9 +485,7 @@ void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<
 
 bool WindowOpenGLContext::composeTargets (juce::Rectangle<int> area, NodeWalk& walk)
 {
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
+    for (auto* target : RenderingTargets::Walk (targets))
     {
         if (! attached.load() || resizing.load())
         {
@@ -711,9 +683,7 @@ void WindowOpenGLContext::composeFrame()
     juce::RectangleList<int> damage;
 
     {
-        const juce::ScopedLock sl (targetsLock);
-
-        for (auto* target : targets)
+        for (auto* target : RenderingTargets::Walk (targets))
         {
             const auto parentVisible = target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors();
 
@@ -929,140 +899,31 @@ void WindowOpenGLContext::openGLContextClosing()
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->openGLContextClosing();
 
-    {
-        const juce::ScopedLock sl (targetsLock);
+    for (auto* target : RenderingTargets::Walk (targets))
+        target->openGLContextClosing();
 
-        for (auto* target : targets)
-            target->openGLContextClosing();
-    }
-
-    {
-        // Dropped unrun, but while the context is still current, so that
-        // what they hold (textures of removed targets) is freed in it.
-        const juce::ScopedLock sl (tasksLock);
-        tasks.clear();
-    }
+    // Dropped unrun, but while the context is still current, so that what
+    // they hold (textures of removed targets) is freed in it.
+    tasks.clear();
 
     viewportValid = false;
 }
 
-void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target)
-{
-    if (target == nullptr)
-        return;
+void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target) { targets.add (target); }
 
-    const juce::ScopedLock sl (targetsLock);
+void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target) { targets.remove (target); }
 
-    if (std::find (targets.begin(), targets.end(), target) == targets.end())
-        targets.push_back (target);
+void WindowOpenGLContext::removeAllRenderingTargets() { targets.removeAll(); }
 
-    if (auto* component = target->getRendererComponent())
-        targetsByComponent[component] = target;
+void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target) { targets.moveToEnd (target); }
 
-    target->targetOf = this;
-}
+std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const { return targets.copy(); }
 
-void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
-{
-    if (target == nullptr)
-        return;
+void WindowOpenGLContext::forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const { targets.forEach (fn); }
 
-    {
-        // Waits for a frame that is walking the targets; no later frame sees it.
-        const juce::ScopedLock sl (targetsLock);
-        targets.erase (std::remove (targets.begin(), targets.end(), target), targets.end());
+void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer) { targets.release (renderer); }
 
-        for (auto entry = targetsByComponent.begin(); entry != targetsByComponent.end();)
-            entry = entry->second == target ? targetsByComponent.erase (entry) : std::next (entry);
-
-        if (target->targetOf == this)
-            target->targetOf = nullptr;
-    }
-
-    releaseRenderer (target);
-}
-
-void WindowOpenGLContext::removeAllRenderingTargets()
-{
-    for (;;)
-    {
-        OpenGLSubRenderer* last = nullptr;
-
-        {
-            const juce::ScopedLock sl (targetsLock);
-
-            if (targets.empty())
-                return;
-
-            last = targets.back();
-        }
-
-        removeRenderingTarget (last);
-    }
-}
-
-void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target)
-{
-    const juce::ScopedLock sl (targetsLock);
-    Vectors::moveToEnd (targets, target);
-    requestFullRedraw();
-}
-
-std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const
-{
-    const juce::ScopedLock sl (targetsLock);
-    return targets;
-}
-
-void WindowOpenGLContext::forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const
-{
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
-        fn (*target);
-}
-
-void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer)
-{
-    if (renderer == nullptr)
-        return;
-
-    // What it drew stays in the kept picture until all is drawn again.
-    requestFullRedraw();
-
-    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
-    const auto joinsSoFar = renderer->joinCount.load();
-
-    const auto close = [weakRenderer, joinsSoFar] {
-        // A renderer that joined again meanwhile keeps what it holds.
-        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->joinCount.load() == joinsSoFar)
-        {
-            stillThere->openGLContextClosing();
-            stillThere->resourcesReleased = true;
-        }
-    };
-
-    if (openGLContext.getRawContext() != nullptr)
-        executeOnGLThread ([close] (juce::OpenGLContext&) { close(); });
-    else
-        close();
-
-    // No frame draws it any more: its master goes here, on the message thread.
-    renderer->clearMasterRenderer();
-}
-
-void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer)
-{
-    if (renderer == nullptr || openGLContext.getRawContext() == nullptr)
-        return;
-
-    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
-
-    executeOnGLThread ([weakRenderer] (juce::OpenGLContext&) {
-        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->resourcesReleased.exchange (false))
-            stillThere->newOpenGLContextCreated();
-    });
-}
+void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer) { targets.rejoin (renderer); }
 
 void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component)
 {

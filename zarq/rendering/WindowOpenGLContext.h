@@ -4,6 +4,8 @@
 #include "zarq/core/TimerAction.h"
 #include "zarq/rendering/PictureOperations.h"
 #include "zarq/rendering/QueuedWindowEvents.h"
+#include "zarq/rendering/RenderTaskQueue.h"
+#include "zarq/rendering/RenderingTargets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -11,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
-    using Task = std::function<void (juce::OpenGLContext&)>;
+    using Task = RenderTaskQueue::Task;
 
     WindowOpenGLContext();
     ~WindowOpenGLContext() override;
@@ -376,15 +377,8 @@ private:
     juce::Rectangle<int> areaBeingRedrawn, surfaceArea;
     std::atomic<bool> fullRedrawRequested { true };
 
-    // The registered targets in drawing order, and the same by component.
-    // Frames walk them under the lock; message-thread changes take it too.
-    std::vector<OpenGLSubRenderer*> targets;
-    std::map<juce::Component*, OpenGLSubRenderer*> targetsByComponent;
-    mutable juce::CriticalSection targetsLock;
-
-    // Work queued for the start of the next frame.
-    std::vector<Task> tasks;
-    juce::CriticalSection tasksLock;
+    RenderingTargets targets { *this };
+    RenderTaskQueue tasks;
 
     // Set when a context has been created and the targets have not yet been
     // told; render thread only.
