@@ -33,62 +33,6 @@ juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<in
 
 } // namespace
 
-/** Stands in as the cached image of a watched component: it paints the
-    component as the framework would without one, and tells the window
-    context of every repaint under it (message thread) and of every pass in
-    which the framework painted it (render thread). */
-class WindowOpenGLContext::FrameworkPaintWatcher : public juce::CachedComponentImage
-{
-public:
-    FrameworkPaintWatcher (juce::Component& componentToWatch, WindowOpenGLContext& contextToTell)
-        : component (componentToWatch),
-          context (contextToTell)
-    {
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        {
-            // The framework's pass paints into its own frame buffer, bound
-            // now: note its texture.
-            GLint texture = 0;
-
-            if (juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget() != 0)
-            {
-                GLint type = GL_NONE;
-                glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-
-                if (type == GL_TEXTURE)
-                    glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
-            }
-
-            context.frameworkTexture = (unsigned int) texture;
-            context.frameworkPainted = true;
-        }
-
-        component.paintEntireComponent (g, false);
-    }
-
-    // The repaint goes on to the parent as without a cached image.
-    bool invalidateAll() override
-    {
-        context.frameworkLayerChanged();
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        context.frameworkLayerChanged();
-        return true;
-    }
-
-    void releaseResources() override {}
-
-    juce::Component& component;
-    WindowOpenGLContext& context;
-};
-
 WindowOpenGLContext::WindowOpenGLContext()
 {
     openGLContext.setRenderer (this);
@@ -267,23 +211,13 @@ void WindowOpenGLContext::renderOpenGL()
     frameDidSetUp = false;
     ++frameNumber;
 
-    // The last frame may have left the scissor on (see showWithLayer()).
-    glDisable (GL_SCISSOR_TEST);
-
-    if (! std::exchange (rendererChecked, true))
-        surfaceKeepsPicture = ! clearEachFrame.load() && rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER));
-
-    // The surface shows the whole picture only after a frame that left it so.
-    if (! std::exchange (surfaceShownLastFrame, false) && surfaceKeepsPicture.load())
-        shownCurrent = false;
+    surfacePresenter.startFrame (clearEachFrame.load());
 
     if (clearEachFrame.load())
         PictureOperations::clearToBlack();
 
     viewportValid = true;
     renderScale = (float) openGLContext.getRenderingScale();
-
-    lastSurfaceUpdate = SurfaceUpdate::none;
 
     if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
     {
@@ -309,9 +243,7 @@ void WindowOpenGLContext::renderOpenGL()
     if (frameDidSetUp)
     {
         fullRedrawRequested = true;
-        frameworkPainted = true;
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (0, 0, 0, 0);
+        surfacePresenter.leaveAsItIs();
         FrameRequests::request();
         return;
     }
@@ -381,7 +313,7 @@ bool WindowOpenGLContext::prepareTargets()
     // picture and telling the targets of a new context: such a frame may
     // leave every picture for later, but not two frames in a row, so that
     // the work always moves on.
-    const auto frameworkPaints = frameworkRepaintPending.load();
+    const auto frameworkPaints = frameworkLayer.paintsInNextFrame();
     PreparationWalk walk;
     walk.mustPrepareOne = ! (std::exchange (frameDidSetUp, false) || (frameworkPaints && ! lastFramePreparedNothing));
     walk.deadlineMs = frameStartMs + (frameworkPaints ? preparationBudgetBesideFrameworkMs : preparationBudgetMs);
@@ -752,132 +684,12 @@ void WindowOpenGLContext::composeFrame()
     glDisable (GL_SCISSOR_TEST);
 
     glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
-    updateSurface (surface, surfaceFrameBuffer, damage, keepsPicture);
-}
-
-void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
-                                         unsigned int surfaceFrameBuffer,
-                                         const juce::RectangleList<int>& damage,
-                                         bool keepsPicture)
-{
-    // The framework paints after this frame's drawing, under the message
-    // thread held since before it: a repaint noted by now is painted in this
-    // frame, and no other comes before the framework's pass.
-    const auto frameworkPaintsNow = frameworkRepaintPending.exchange (false)
-                                    || ! juce::MessageManager::existsAndIsLockedByCurrentThread();
-
-    // A layer painted since the last frame, foreseen or not, is laid again
-    // over the whole shown picture.
-    if (frameworkPainted.exchange (false) || frameworkPaintsNow)
-        shownCurrent = false;
-
-    // A surface that keeps its picture goes on showing it while pictures are
-    // prepared: the framework's pass draws nothing over it either, and once
-    // all is ready the layer is laid again where it changed meanwhile.
-    if (deferredFrame.load() && keepsPicture && surfaceKeepsPicture.load())
-    {
-        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (0, 0, 0, 0);
-        surfaceShownLastFrame = shownCurrent;
-        lastSurfaceUpdate = SurfaceUpdate::none;
-        return;
-    }
-
-    if (keepsPicture && ! frameworkPaintsNow && showWithLayer (surface, surfaceFrameBuffer, damage))
-    {
-        lastSurfaceUpdate = SurfaceUpdate::shownPicture;
-        return;
-    }
-
-    // The picture; the framework lays its layer over the surface.
-    const auto& ext = openGLContext.extensions;
-
-    if (keepsPicture)
-        PictureOperations::blit (composed.getFrameBufferID(), surfaceFrameBuffer, surface);
-
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-    lastSurfaceUpdate = SurfaceUpdate::withFrameworkPass;
-}
-
-unsigned int WindowOpenGLContext::getFrameworkTexture (juce::Rectangle<int> surface)
-{
-    const auto texture = frameworkTexture.load();
-
-    if (texture == 0 || glIsTexture (texture) == GL_FALSE)
-        return 0;
-
-    GLint width = 0, height = 0;
-    glBindTexture (GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    glBindTexture (GL_TEXTURE_2D, 0);
-
-    return width == surface.getWidth() && height == surface.getHeight() ? texture : 0;
-}
-
-bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage)
-{
-    const auto& ext = openGLContext.extensions;
-    const auto layer = getFrameworkTexture (surface);
-
-    if (layer == 0)
-        return false;
-
-    // A surface that keeps its picture is itself the shown picture;
-    // otherwise that is kept in a frame buffer and copied to the surface.
-    const auto toSurface = surfaceKeepsPicture.load();
-
-    if (! toSurface && (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight()))
-    {
-        shownCurrent = false;
-
-        if (! shown.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-            return false;
-    }
-
-    const auto target = toSurface ? surfaceFrameBuffer : shown.getFrameBufferID();
-    juce::RectangleList<int> areas (surface);
-
-    if (shownCurrent)
-        areas = damage;
-
-    // The picture in the changed areas, with the layer over them as the
-    // framework's pass lays it. (A surface of a new size has its picture
-    // drawn whole, so its damage is all of it.)
-    pictures.copy (composed, target, surface, areas);
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, target);
-    pictures.lay (layer, surface, areas);
-    shownCurrent = true;
-    surfaceShownLastFrame = toSurface;
-
-    if (! toSurface)
-        pictures.copy (shown, surfaceFrameBuffer, surface, surface);
-
-    // The framework's own pass over the surface draws nothing: the scissor
-    // is left empty. (Left to another frame buffer instead, the surface was
-    // not shown by Mesa's software driver.) A pass in which the framework
-    // paints ends the scissor test first and draws the layer once more over
-    // the shown picture; the next frame shows the picture whole.
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-    glEnable (GL_SCISSOR_TEST);
-    glScissor (0, 0, 0, 0);
-    return true;
+    surfacePresenter.present (composed, surface, surfaceFrameBuffer, damage, deferredFrame.load());
 }
 
 bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer)
 {
-#if JUCE_LINUX || JUCE_BSD
-    // Mesa's software renderers on X11 draw into a back buffer of their own
-    // and copy it to the window on a swap, leaving it as it was.
-    const juce::String vendorName (reinterpret_cast<const char*> (vendor != nullptr ? vendor : (const GLubyte*) ""));
-    const juce::String rendererName (reinterpret_cast<const char*> (renderer != nullptr ? renderer : (const GLubyte*) ""));
-
-    return vendorName.containsIgnoreCase ("Mesa") && (rendererName.startsWith ("llvmpipe") || rendererName.startsWith ("softpipe"));
-#else
-    juce::ignoreUnused (vendor, renderer);
-    return false;
-#endif
+    return ShownSurface::rendererKeepsSurfacePicture (vendor, renderer);
 }
 
 void WindowOpenGLContext::openGLContextClosing()
@@ -885,15 +697,13 @@ void WindowOpenGLContext::openGLContextClosing()
     targetsNeedNewContext = false;
     composed.release();
     deferredDamage.clear();
-    shown.release();
+    surfacePresenter.contextClosing();
     belowChanging.release();
     aboveChanging.release();
     layerCopyBuffersFailed = false;
     layerCopies.clear();
     pictures.release();
-    rendererChecked = false;
-    shownCurrent = false;
-    frameworkTexture = 0;
+    frameworkLayer.contextClosing();
     fullRedrawRequested = true;
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
@@ -925,19 +735,9 @@ void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer) { target
 
 void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer) { targets.rejoin (renderer); }
 
-void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component)
-{
-    component.setCachedComponentImage (new FrameworkPaintWatcher (component, *this));
-    frameworkLayerChanged();
-}
+void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component) { frameworkLayer.watch (component); }
 
-void WindowOpenGLContext::stopWatchingFrameworkPainting (juce::Component& component)
-{
-    if (auto* watcher = dynamic_cast<FrameworkPaintWatcher*> (component.getCachedComponentImage()); watcher != nullptr && &watcher->context == this)
-        component.setCachedComponentImage (nullptr);
-
-    frameworkLayerChanged();
-}
+void WindowOpenGLContext::stopWatchingFrameworkPainting (juce::Component& component) { frameworkLayer.stopWatching (component); }
 
 juce::Rectangle<int> WindowOpenGLContext::getComponentClippingBoundsRelativeToGLRenderingTarget (juce::Component* component,
                                                                                                  juce::Rectangle<int> area)

@@ -6,6 +6,7 @@
 #include "zarq/rendering/QueuedWindowEvents.h"
 #include "zarq/rendering/RenderTaskQueue.h"
 #include "zarq/rendering/RenderingTargets.h"
+#include "zarq/rendering/ShownSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -216,26 +217,17 @@ public:
     /** The framework paints again in the next frame (a repaint that no
         watched component sees, such as one of the attached component). Any
         thread. */
-    void frameworkLayerChanged() noexcept { frameworkRepaintPending = true; }
+    void frameworkLayerChanged() noexcept { frameworkLayer.changed(); }
 
     /** How many kept copies (of what lies under or over the changing
         targets of an area) the last frame laid instead of drawing those
         targets again. Render thread. */
     int getKeptLayersLaid() const noexcept { return keptLayersLaid.load(); }
 
-    /** Whether the window's surface keeps its picture from one frame to the
-        next, so that a frame brings only what changed up to date there. */
-    bool surfaceKeepsItsPicture() const noexcept { return surfaceKeepsPicture.load(); }
+    /** How the last frame brought the surface up to date. */
+    using SurfaceUpdate = ShownSurface::Update;
 
-    /** How the last frame brought the surface up to date. Render thread. */
-    enum class SurfaceUpdate
-    {
-        none,
-        withFrameworkPass, // the picture, with the framework's pass over it
-        shownPicture // the shown picture, the layer laid over what changed
-    };
-
-    SurfaceUpdate getLastSurfaceUpdate() const noexcept { return lastSurfaceUpdate.load(); }
+    SurfaceUpdate getLastSurfaceUpdate() const noexcept { return surfacePresenter.getLastUpdate(); }
 
 private:
     void checkDisplay();
@@ -303,44 +295,11 @@ private:
     /** Brings the kept picture up to date and copies it to the surface. */
     void composeFrame();
 
-    /** Brings the surface up to date after the kept picture has been, damage
-        being what changed in it. */
-    void updateSurface (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage, bool keepsPicture);
-
-    /** Brings the shown picture up to date in the changed areas and copies
-        it to the surface; false when it cannot. */
-    bool showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage);
-
-    /** The texture the framework paints its components into, when known and
-        of the surface's size, else 0. Render thread. */
-    unsigned int getFrameworkTexture (juce::Rectangle<int> surface);
-
-    class FrameworkPaintWatcher;
-
     PictureOperations pictures { openGLContext };
     juce::Rectangle<int> drawingViewport;
 
-    // Set on the message thread by a repaint the framework will paint; taken
-    // by the next frame, which holds the message thread.
-    std::atomic<bool> frameworkRepaintPending { true };
-
-    // Set by a pass in which the framework painted, with the texture it
-    // painted into (render thread).
-    std::atomic<bool> frameworkPainted { false };
-    std::atomic<unsigned int> frameworkTexture { 0 };
-
-    // The shown picture, and whether it is up to date but for what the kept
-    // picture's damage says. Render thread.
-    juce::OpenGLFrameBuffer shown;
-    bool shownCurrent = false;
-    std::atomic<SurfaceUpdate> lastSurfaceUpdate { SurfaceUpdate::none };
-
-    // Whether the surface keeps its picture through a swap (known from the
-    // renderer at the first frame of each context), and whether it showed
-    // the picture with the layer at the end of the last frame.
-    std::atomic<bool> surfaceKeepsPicture { false };
-    bool rendererChecked = false;
-    bool surfaceShownLastFrame = false;
+    FrameworkLayer frameworkLayer;
+    ShownSurface surfacePresenter { openGLContext, pictures, frameworkLayer };
 
     // What an area held under and over the targets that changed in it, when
     // the same targets keep changing there. Render thread.
