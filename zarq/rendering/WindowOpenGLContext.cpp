@@ -4,9 +4,6 @@
 #include "zarq/rendering/OpenGLLineDrawer.h"
 #include "zarq/rendering/OpenGLSubRenderer.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace zarq
 {
 namespace
@@ -199,7 +196,7 @@ bool WindowOpenGLContext::tellTargetsOfNewContextWithMessageThreadHeld()
 
 void WindowOpenGLContext::restoreSavedViewport()
 {
-    glViewport (drawingViewport.getX(), drawingViewport.getY(), drawingViewport.getWidth(), drawingViewport.getHeight());
+    keptPicture.restoreViewport();
 }
 
 void WindowOpenGLContext::renderOpenGL()
@@ -216,7 +213,6 @@ void WindowOpenGLContext::renderOpenGL()
     if (clearEachFrame.load())
         PictureOperations::clearToBlack();
 
-    viewportValid = true;
     renderScale = (float) openGLContext.getRenderingScale();
 
     if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
@@ -232,7 +228,7 @@ void WindowOpenGLContext::renderOpenGL()
     if (resizing.load())
     {
         PictureOperations::clearToBlack();
-        fullRedrawRequested = true;
+        keptPicture.requestFullRedraw();
         return;
     }
 
@@ -242,7 +238,7 @@ void WindowOpenGLContext::renderOpenGL()
     // the next frame starts the picture.
     if (frameDidSetUp)
     {
-        fullRedrawRequested = true;
+        keptPicture.requestFullRedraw();
         surfacePresenter.leaveAsItIs();
         FrameRequests::request();
         return;
@@ -256,325 +252,7 @@ void WindowOpenGLContext::renderOpenGL()
 
 void WindowOpenGLContext::requestFullRedraw()
 {
-    fullRedrawRequested = true;
-}
-
-bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
-                                         bool ancestorsVisible,
-                                         juce::Rectangle<int> surface,
-                                         juce::RectangleList<int>& damage)
-{
-    const auto visible = ancestorsVisible && node.openGLVisible.load();
-    const auto changed = node.contentChanged.exchange (false) || node.hasUndrawnChange();
-
-    juce::Rectangle<int> area;
-
-    if (visible && ! node.renderBlocked.load())
-        area = node.getComposedArea().getIntersection (surface);
-
-    // A node that moved, appeared or went leaves its old area and takes its
-    // new one; one that changed in place takes its area.
-    node.changedThisFrame = true;
-
-    if (area != node.composedArea)
-    {
-        damage.add (node.composedArea);
-        damage.add (area);
-        areasChanged = true;
-    }
-    else if (changed || node.redrawsEveryFrame())
-    {
-        damage.add (area);
-    }
-    else
-    {
-        node.changedThisFrame = false;
-    }
-
-    node.composedArea = area;
-
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-        return false;
-
-    auto complete = true;
-
-    for (auto* child : node.children)
-        complete = collectDamage (*child, visible, surface, damage) && complete;
-
-    return complete;
-}
-
-bool WindowOpenGLContext::prepareTargets()
-{
-    // The framework painting its components in the same frame costs as much
-    // again (all of them when an editor opens), and so do making the kept
-    // picture and telling the targets of a new context: such a frame may
-    // leave every picture for later, but not two frames in a row, so that
-    // the work always moves on.
-    const auto frameworkPaints = frameworkLayer.paintsInNextFrame();
-    PreparationWalk walk;
-    walk.mustPrepareOne = ! (std::exchange (frameDidSetUp, false) || (frameworkPaints && ! lastFramePreparedNothing));
-    walk.deadlineMs = frameStartMs + (frameworkPaints ? preparationBudgetBesideFrameworkMs : preparationBudgetMs);
-
-    auto complete = true;
-
-    {
-        for (auto* target : RenderingTargets::Walk (targets))
-        {
-            if (! attached.load() || resizing.load())
-                break;
-
-            if ((target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors()) && ! prepareNode (*target, walk))
-            {
-                complete = false;
-                break;
-            }
-        }
-    }
-
-    lastFramePreparedNothing = ! complete && ! walk.preparedAny;
-    return complete;
-}
-
-bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk)
-{
-    if (! node.openGLVisible.load())
-        return true;
-
-    // A node may prepare in steps (an upload a slice at a time): as many as
-    // the budget allows.
-    for (int step = 0; step < maxPreparationSteps && ! node.renderBlocked.load() && node.wantsPreparation(); ++step)
-    {
-        if ((walk.preparedAny || ! walk.mustPrepareOne) && juce::Time::getMillisecondCounterHiRes() >= walk.deadlineMs)
-            return false;
-
-        node.prepareOpenGL();
-        walk.preparedAny = true;
-    }
-
-    // A busy child list is left to the drawing, which prepares what it draws.
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-        return true;
-
-    for (auto* child : node.children)
-        if (! prepareNode (*child, walk))
-            return false;
-
-    return true;
-}
-
-void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk)
-{
-    if (! node.openGLVisible.load())
-        return;
-
-    if (! node.renderBlocked.load() && node.composedArea.intersects (area))
-    {
-        const auto index = walk.count++;
-
-        if (! walk.draw)
-        {
-            if (node.changedThisFrame)
-            {
-                if (walk.firstChanging < 0)
-                {
-                    walk.firstChanging = index;
-                    walk.firstChangingNode = &node;
-                }
-
-                walk.lastChanging = index;
-                walk.lastChangingNode = &node;
-            }
-        }
-        else if (index >= walk.from && index < walk.to)
-        {
-            // Whatever the node changes, the next one draws into the same
-            // frame buffer and viewport, clipped to the same area.
-            const RestoreDrawingTarget restore (walk.target);
-            node.renderOpenGL();
-        }
-    }
-
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-    {
-        // The children change on the message thread: all of them are drawn
-        // in the next frame.
-        walk.complete = false;
-        fullRedrawRequested = true;
-        FrameRequests::request();
-        return;
-    }
-
-    for (auto* child : node.children)
-        composeNode (*child, area, walk);
-}
-
-bool WindowOpenGLContext::composeTargets (juce::Rectangle<int> area, NodeWalk& walk)
-{
-    for (auto* target : RenderingTargets::Walk (targets))
-    {
-        if (! attached.load() || resizing.load())
-        {
-            fullRedrawRequested = true;
-            walk.complete = false;
-            return false;
-        }
-
-        if (target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
-            composeNode (*target, area, walk);
-    }
-
-    return true;
-}
-
-void WindowOpenGLContext::dropTouchedLayerCopies (const juce::RectangleList<int>& damage)
-{
-    const auto touched = [&damage] (const LayerCopies& copies) {
-        auto keptFor = false, touchedOtherwise = false;
-
-        for (const auto area : damage)
-        {
-            if (area == copies.area)
-                keptFor = true;
-            else if (area.intersects (copies.area))
-                touchedOtherwise = true;
-        }
-
-        return touchedOtherwise || ! keptFor;
-    };
-
-    layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), touched), layerCopies.end());
-}
-
-void WindowOpenGLContext::composeArea (const DrawingTarget& target, juce::Rectangle<int> surface, bool mayKeepLayers)
-{
-    const auto area = target.area;
-
-    const auto drawRange = [this, area] (const DrawingTarget& into, int from, int to) {
-        NodeWalk walk;
-        walk.target = into;
-        walk.from = from;
-        walk.to = to;
-        return composeTargets (area, walk) && walk.complete;
-    };
-
-    const auto drawAll = [&target, &drawRange] {
-        PictureOperations::clearToBlack();
-        drawRange (target, 0, std::numeric_limits<int>::max());
-    };
-
-    NodeWalk look;
-    look.draw = false;
-
-    if (! mayKeepLayers || ! composeTargets (area, look) || ! look.complete || look.firstChanging < 0)
-    {
-        layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area.intersects (area); }),
-                           layerCopies.end());
-        drawAll();
-        return;
-    }
-
-    // Copies are kept for an area only from the second frame in a row in
-    // which the same targets change there: a single change costs no more.
-    auto copies = std::find_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area == area; });
-
-    if (copies == layerCopies.end() || copies->firstChanging != look.firstChangingNode || copies->lastChanging != look.lastChangingNode)
-    {
-        if (copies != layerCopies.end())
-            *copies = { area, look.firstChangingNode, look.lastChangingNode };
-        else if (layerCopies.size() < (size_t) maxRedrawnAreas)
-            layerCopies.push_back ({ area, look.firstChangingNode, look.lastChangingNode });
-
-        drawAll();
-        return;
-    }
-
-    // The frame buffers for the copies are made when copies are first kept.
-    bool buffersReady = false;
-
-    {
-        const RestoreDrawingTarget restore (target);
-        buffersReady = ensureLayerCopyBuffers (surface);
-    }
-
-    if (! buffersReady)
-    {
-        layerCopies.erase (copies);
-        drawAll();
-        return;
-    }
-
-    auto complete = true;
-
-    // What lies under the first changing target.
-    if (look.firstChanging > 0 && copies->hasBelow)
-    {
-        pictures.copy (belowChanging, target);
-        ++keptLayersLaid;
-    }
-    else
-    {
-        PictureOperations::clearToBlack();
-
-        if (look.firstChanging > 0)
-        {
-            complete = drawRange (target, 0, look.firstChanging);
-            PictureOperations::blit (target, belowChanging.getFrameBufferID());
-            copies->hasBelow = complete;
-        }
-    }
-
-    complete = drawRange (target, look.firstChanging, look.lastChanging + 1) && complete;
-
-    // What lies over the last changing target: drawn once over transparent
-    // black, then laid over the area, premultiplied, in every frame.
-    if (look.lastChanging + 1 < look.count)
-    {
-        if (copies->hasAbove)
-        {
-            ++keptLayersLaid;
-        }
-        else
-        {
-            const RestoreDrawingTarget restore (target);
-            const DrawingTarget above { aboveChanging.getFrameBufferID(), target.viewport, area };
-            above.apply();
-            PictureOperations::clearToTransparent();
-            complete = drawRange (above, look.lastChanging + 1, std::numeric_limits<int>::max()) && complete;
-            copies->hasAbove = complete;
-        }
-
-        pictures.lay (aboveChanging.getTextureID(), target);
-    }
-
-    if (! complete)
-        layerCopies.erase (copies);
-}
-
-bool WindowOpenGLContext::ensureLayerCopyBuffers (juce::Rectangle<int> surface)
-{
-    if (belowChanging.getFrameBufferID() != 0 && aboveChanging.getFrameBufferID() != 0)
-        return true;
-
-    if (layerCopyBuffersFailed)
-        return false;
-
-    if (! belowChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight())
-        || ! aboveChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-    {
-        belowChanging.release();
-        aboveChanging.release();
-        layerCopyBuffersFailed = true;
-        return false;
-    }
-
-    return true;
+    keptPicture.requestFullRedraw();
 }
 
 void WindowOpenGLContext::composeFrame()
@@ -588,103 +266,31 @@ void WindowOpenGLContext::composeFrame()
         return;
 
     const auto surfaceFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-    auto redrawAll = fullRedrawRequested.exchange (false);
-
-    if (composed.getWidth() != surface.getWidth() || composed.getHeight() != surface.getHeight())
-    {
-        // Black until its first frame is drawn whole (which may be left for
-        // later frames while pictures are prepared).
-        frameDidSetUp = true;
-
-        if (composed.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-        {
-            composed.makeCurrentRenderingTarget();
-            PictureOperations::clearToBlack();
-            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-        }
-
-        redrawAll = true;
-        deferredDamage.clear();
-    }
-
-    // Without a frame buffer of its own the frame draws everything straight
-    // onto the surface.
-    const auto keepsPicture = composed.getFrameBufferID() != 0;
-    const auto frameBuffer = keepsPicture ? composed.getFrameBufferID() : surfaceFrameBuffer;
-
-    juce::RectangleList<int> damage;
-
-    {
-        for (auto* target : RenderingTargets::Walk (targets))
-        {
-            const auto parentVisible = target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors();
-
-            if (! collectDamage (*target, parentVisible, surface, damage))
-                redrawAll = true;
-        }
-    }
-
-    if (redrawAll || ! keepsPicture)
-        damage = surface;
-
-    damage.add (deferredDamage);
-    deferredDamage.clear();
-    damage.clipTo (surface);
-    damage.consolidate();
-
-    if (damage.getNumRectangles() > maxRedrawnAreas)
-        damage = damage.getBounds();
-
-    // Kept layer copies hold only while no area changed, and only for the
-    // very areas they were kept for.
-    if (std::exchange (areasChanged, false) || redrawAll || ! keepsPicture)
-        layerCopies.clear();
-
-    dropTouchedLayerCopies (damage);
-    keptLayersLaid = 0;
-
-    if (belowChanging.getFrameBufferID() != 0
-        && (belowChanging.getWidth() != surface.getWidth() || belowChanging.getHeight() != surface.getHeight()))
-    {
-        layerCopies.clear();
-        belowChanging.release();
-        aboveChanging.release();
-        layerCopyBuffersFailed = false;
-    }
+    auto madeNewPicture = false;
+    auto damage = keptPicture.startFrame (surface, surfaceFrameBuffer, madeNewPicture);
+    frameDidSetUp = frameDidSetUp || madeNewPicture;
 
     // The pictures to draw are made ready first, within the frame's budget;
     // when some are left, the kept picture stays as it stood, the surface
     // shows it, and a later frame draws the areas once all is ready.
-    deferredFrame = false;
+    const auto deferred = keptPicture.isKept() && ! damage.isEmpty()
+                          && ! preparation.prepare (targets, { frameStartMs, frameworkLayer.paintsInNextFrame(), frameDidSetUp, [this] { return frameMayGoOn(); } });
 
-    if (keepsPicture && ! damage.isEmpty() && ! prepareTargets())
+    if (deferred)
     {
-        deferredDamage = damage;
+        keptPicture.defer (damage);
         damage.clear();
-        deferredFrame = true;
         FrameRequests::request();
     }
 
-    const auto mayKeepLayers = keepsPicture && ! redrawAll && ! layerCopyBuffersFailed;
-
-    // Every area is drawn into the picture's frame buffer over the whole
-    // surface, clipped to the area.
-    drawingViewport = surface;
-    DrawingTarget target { frameBuffer, surface, {} };
-
-    for (const auto area : damage)
-    {
-        areaBeingRedrawn = area;
-        target.area = area;
-        target.apply();
-        composeArea (target, surface, mayKeepLayers);
-    }
-
-    areaBeingRedrawn = {};
-    glDisable (GL_SCISSOR_TEST);
-
+    keptPicture.draw (damage);
     glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
-    surfacePresenter.present (composed, surface, surfaceFrameBuffer, damage, deferredFrame.load());
+    surfacePresenter.present (keptPicture.getFrameBuffer(), surface, surfaceFrameBuffer, damage, deferred);
+}
+
+bool WindowOpenGLContext::frameMayGoOn() const noexcept
+{
+    return attached.load() && ! resizing.load();
 }
 
 bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer)
@@ -695,16 +301,10 @@ bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, co
 void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
-    composed.release();
-    deferredDamage.clear();
+    keptPicture.release();
     surfacePresenter.contextClosing();
-    belowChanging.release();
-    aboveChanging.release();
-    layerCopyBuffersFailed = false;
-    layerCopies.clear();
     pictures.release();
     frameworkLayer.contextClosing();
-    fullRedrawRequested = true;
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->openGLContextClosing();
@@ -715,8 +315,6 @@ void WindowOpenGLContext::openGLContextClosing()
     // Dropped unrun, but while the context is still current, so that what
     // they hold (textures of removed targets) is freed in it.
     tasks.clear();
-
-    viewportValid = false;
 }
 
 void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target) { targets.add (target); }

@@ -2,7 +2,9 @@
 
 #include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/TimerAction.h"
+#include "zarq/rendering/KeptPicture.h"
 #include "zarq/rendering/PictureOperations.h"
+#include "zarq/rendering/PicturePreparation.h"
 #include "zarq/rendering/QueuedWindowEvents.h"
 #include "zarq/rendering/RenderTaskQueue.h"
 #include "zarq/rendering/RenderingTargets.h"
@@ -37,41 +39,69 @@ public:
 
 /** The one OpenGL context of an editor and its renderer: every frame it runs
     the queued tasks and brings the picture of the registered rendering
-    targets up to date, unless the editor is being resized.
+    targets up to date, unless the editor is being resized. This class is
+    the front that the editor and the renderers use; the work is done by its
+    parts:
+    - RenderTaskQueue: work queued for the start of the next frame;
+    - RenderingTargets: the targets in drawing order, and the release and
+      rejoin of renderers that leave or join the tree;
+    - PicturePreparation: the costly work of the nodes ahead of a frame's
+      drawing, within a budget per frame;
+    - KeptPicture (with LayerCopies): damage tracking and the drawing of the
+      changed areas into the kept picture;
+    - FrameworkLayer and ShownSurface: the framework's layer, and bringing
+      the window's surface up to date from the kept picture and that layer;
+    - PictureOperations: clearing, copying and laying whole pictures, and
+      the guard that puts back frame buffer, viewport and scissor.
 
-    The picture is kept between frames in a frame buffer of the surface's
-    size. A frame draws again only the areas of the targets that changed (a
-    signalled redraw, a new area, a change of visibility), each clipped by the
-    scissor to those areas and cleared to black first, with every target that
-    overlaps them in drawing order; then it copies the picture to the
-    surface. A target leaving or changing its place in the order redraws the
-    whole picture.
+    Words used here and in the parts:
+    - target: a registered OpenGLSubRenderer, drawn after those registered
+      before it; with the renderers under it (its children) it forms a tree
+      of nodes, drawn parent first, children in order.
+    - surface: the window's own frame buffer, of the attached component's
+      whole area in target pixels (origin bottom-left).
+    - damage: the areas of the surface a frame draws again: those of the
+      nodes that changed (a signalled redraw, a new area, a change of
+      visibility), at most KeptPicture::maxRedrawnAreas of them.
+    - kept picture: what the targets drew, kept between frames in a frame
+      buffer of the surface's size; a frame draws only the damage into it,
+      each area cleared to black and drawn with every node over it.
+    - layer copy: while the same nodes change in the same area frame after
+      frame (a spectrum, a meter), what lies under the first of them and
+      over the last, kept in frame buffers and laid back instead of drawing
+      those nodes again.
+    - framework's layer: the components the framework paints itself (texts,
+      value boxes), in a texture of the surface's size that its own pass
+      lays over the surface after each frame.
+    - shown picture: the kept picture with the framework's layer over it, in
+      a frame buffer of its own, or the surface itself where the renderer
+      keeps the surface's picture through a swap (Mesa's software
+      renderers). In a frame in which the framework paints nothing, the
+      context lays the layer itself over the changed areas of the shown
+      picture and leaves the framework's pass an empty scissor.
 
-    While the same targets change in the same area frame after frame (a
-    spectrum, a meter), the targets drawn before the first of them and after
-    the last are not drawn again: the area as it stood under the changing
-    ones is kept in a frame buffer and copied back, and what lies over them
-    is kept (premultiplied, over transparent black) in another and laid over
-    them. Any other change in that area, and any change of an area, drops
-    these copies.
+    What a frame relies on:
+    - It counts the nodes over an area in drawing order twice, once to find
+      the first and last that change and once to draw a range of them; the
+      counts agree because the tree does not change in a way the frame sees.
+      A frame holds the target list while it walks it and tries each child
+      list (a busy one has the whole picture drawn in the next frame); a
+      node is counted only where the area noted for it at the frame's start
+      meets the area (a new node has none yet); a node that leaves or moves
+      in the order has the whole picture drawn in the next frame, which
+      mends a frame that counted it. In a frame in which the framework
+      paints, the message thread is held throughout and nothing changes.
+    - Each node draws into the frame buffer, viewport and scissor of the
+      area being drawn, and finds them so again after any node before it
+      (RestoreDrawingTarget), whatever that node bound meanwhile.
+    - The kept picture holds everything but the damage as the targets last
+      drew it; anything that may leave it stale (a target leaving, a new
+      context, a resize, a frame stopped half-way) asks for it whole.
 
-    Over the picture the framework lays the components it paints itself
-    (texts, value boxes) after each frame, from a texture of the surface's
-    size, in a pass over the whole surface. In a frame in which the
-    framework paints nothing (known beforehand from the repaints of the
-    watched components, see watchFrameworkPainting()) the context lays that
-    texture itself, over the changed areas only, into a second kept picture
-    (the shown one: the picture with the framework's layer), copies that to
-    the surface and leaves the scissor empty for the framework's own pass,
-    which then draws nothing. A frame in which the framework paints shows
-    the picture with the framework's pass as before; the next one brings
-    the shown picture up to date with the new layer. Where the surface keeps
-    its picture from one frame to the next (Mesa's software renderers, which
-    copy the back buffer to the window on a swap), the surface itself is the
-    shown picture, and a frame brings only the changed areas up to date
-    there. Copies between these pictures are drawn, not blitted: a draw
-    leaves the frame buffer bound, which spares software renderers from
-    finishing all pending work first. */
+    Threads: attaching, detaching, the target list and watching the
+    framework's painting on the message thread; executeOnGLThread(),
+    requestFullRedraw() and frameworkLayerChanged() from any thread; the
+    frame and what it calls on the render thread. */
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
@@ -141,9 +171,10 @@ public:
     std::atomic<float> scaleFactor { 1.0f };
     std::atomic<bool> clearEachFrame { false };
     juce::Point<int> masterOrigin;
-    float lastRenderScale = 1.0f;
-    bool viewportValid = false;
     TimerAction displayWatch;
+
+    // Held so that queued window events are handed on while an editor is
+    // open (see QueuedWindowEvents).
     juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
     std::atomic<bool> resizing { false };
     std::atomic<bool> attached { false };
@@ -172,7 +203,7 @@ public:
     /** The area of the surface (target pixels, origin bottom-left) that the
         frame is drawing again at this moment, or empty outside that drawing.
         Render thread. */
-    juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return areaBeingRedrawn; }
+    juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return keptPicture.getAreaBeingRedrawn(); }
 
     /** The size of the surface the current frame draws on: the attached
         component's whole area in target pixels, whatever size the component
@@ -180,27 +211,6 @@ public:
         target maps its area with this size; empty before the first frame.
         Render thread. */
     juce::Rectangle<int> getSurfaceArea() const noexcept { return surfaceArea; }
-
-    /** How many separate areas a frame draws again at most; more are drawn as
-        the rectangle around them. */
-    static constexpr int maxRedrawnAreas = 12;
-
-    /** How long a frame may spend preparing pictures (see
-        OpenGLSubRenderer::prepareOpenGL()) before it leaves the rest to the
-        next frames. A frame in which the framework paints its components
-        holds the message thread throughout: opening an editor prepares
-        every picture at once, which in software OpenGL took seconds. */
-    static constexpr double preparationBudgetMs = 30.0;
-
-    /** The same in a frame in which the framework paints its components. */
-    static constexpr double preparationBudgetBesideFrameworkMs = 10.0;
-
-    /** How many times one node is prepared in a row at most in a frame. */
-    static constexpr int maxPreparationSteps = 64;
-
-    /** Whether the last frame left pictures to prepare for later, and so
-        showed the picture as it stood. Render thread. */
-    bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
 
     /** Counts the frames rendered; the current one on the render thread. */
     int getFrameNumber() const noexcept { return frameNumber.load(); }
@@ -222,7 +232,7 @@ public:
     /** How many kept copies (of what lies under or over the changing
         targets of an area) the last frame laid instead of drawing those
         targets again. Render thread. */
-    int getKeptLayersLaid() const noexcept { return keptLayersLaid.load(); }
+    int getKeptLayersLaid() const noexcept { return keptPicture.getKeptLayersLaid(); }
 
     /** How the last frame brought the surface up to date. */
     using SurfaceUpdate = ShownSurface::Update;
@@ -232,112 +242,38 @@ public:
 private:
     void checkDisplay();
 
+    // The render scale that checkDisplay() last saw. Message thread.
+    float lastRenderScale = 1.0f;
+
     /** Compiles the programs that frames draw with; render thread, new
         context. */
     void compileDrawingPrograms();
     void tellTargetsOfNewContext();
     bool tellTargetsOfNewContextWithMessageThreadHeld();
 
-    /** Adds to damage what changed in node and the nodes under it since the
-        last frame and notes the areas they now cover. False when a child
-        list was busy (the picture is then drawn whole). Render thread. */
-    bool collectDamage (OpenGLSubRenderer& node, bool ancestorsVisible, juce::Rectangle<int> surface, juce::RectangleList<int>& damage);
-
-    /** Which of the nodes that overlap an area a walk over the tree draws:
-        they are counted in drawing order, and those from `from` up to (not
-        including) `to` are drawn. A walk that only looks (`draw` false)
-        notes the first and the last of them that change in this frame. */
-    struct NodeWalk
-    {
-        bool draw = true;
-        DrawingTarget target;
-        int from = 0;
-        int to = std::numeric_limits<int>::max();
-
-        int count = 0;
-        int firstChanging = -1;
-        int lastChanging = -1;
-        const OpenGLSubRenderer* firstChangingNode = nullptr;
-        const OpenGLSubRenderer* lastChangingNode = nullptr;
-
-        // False when a child list was busy or the frame was stopped.
-        bool complete = true;
-    };
-
-    /** Prepares the visible nodes of the tree that want it, in drawing
-        order, until the frame's budget is spent; false when some are left
-        for a later frame. Render thread. */
-    bool prepareTargets();
-
-    struct PreparationWalk
-    {
-        double deadlineMs = 0.0;
-        bool mustPrepareOne = true; // even past the deadline
-        bool preparedAny = false;
-    };
-
-    bool prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk);
-
-    /** Walks node and the nodes under it that overlap area. Render thread. */
-    void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk);
-
-    /** Walks every target over area; false when the frame must stop. */
-    bool composeTargets (juce::Rectangle<int> area, NodeWalk& walk);
-
-    /** Draws area again (the scissor and the frame buffer set), laying kept
-        copies for the targets around those that change there when it can. */
-    void composeArea (const DrawingTarget& target, juce::Rectangle<int> surface, bool mayKeepLayers);
-
-    /** Drops the kept copies that the frame's damage touches other than as
-        the very area they were kept for. */
-    void dropTouchedLayerCopies (const juce::RectangleList<int>& damage);
-
     /** Brings the kept picture up to date and copies it to the surface. */
     void composeFrame();
 
+    /** Whether the frame may go on drawing: the context is attached and the
+        editor is not being resized. */
+    bool frameMayGoOn() const noexcept;
+
+    RenderingTargets targets { *this };
+    RenderTaskQueue tasks;
     PictureOperations pictures { openGLContext };
-    juce::Rectangle<int> drawingViewport;
+    KeptPicture keptPicture { openGLContext, targets, pictures, [this] { return frameMayGoOn(); } };
+    PicturePreparation preparation;
 
     FrameworkLayer frameworkLayer;
     ShownSurface surfacePresenter { openGLContext, pictures, frameworkLayer };
 
-    // What an area held under and over the targets that changed in it, when
-    // the same targets keep changing there. Render thread.
-    struct LayerCopies
-    {
-        juce::Rectangle<int> area;
-        const OpenGLSubRenderer* firstChanging = nullptr;
-        const OpenGLSubRenderer* lastChanging = nullptr;
-        bool hasBelow = false;
-        bool hasAbove = false;
-    };
-
-    std::vector<LayerCopies> layerCopies;
-    juce::OpenGLFrameBuffer belowChanging, aboveChanging;
-    bool layerCopyBuffersFailed = false;
-
-    /** Makes the frame buffers for the copies, of the surface's size, unless
-        they exist; false when they cannot be made. Changes the frame buffer
-        bound. Render thread. */
-    bool ensureLayerCopyBuffers (juce::Rectangle<int> surface);
-    bool areasChanged = false;
-    std::atomic<int> keptLayersLaid { 0 };
-
-    // When the current frame started, and what a frame that left pictures
-    // unprepared did not draw yet. Render thread.
+    // When the current frame started, and whether it did costly set-up work
+    // (told the targets of a new context, made the kept picture). Render
+    // thread.
     double frameStartMs = 0.0;
-    bool frameDidSetUp = false, lastFramePreparedNothing = false;
-    juce::RectangleList<int> deferredDamage;
-    std::atomic<bool> deferredFrame { false };
+    bool frameDidSetUp = false;
     std::atomic<int> frameNumber { 0 };
-
-    // The kept picture; render thread.
-    juce::OpenGLFrameBuffer composed;
-    juce::Rectangle<int> areaBeingRedrawn, surfaceArea;
-    std::atomic<bool> fullRedrawRequested { true };
-
-    RenderingTargets targets { *this };
-    RenderTaskQueue tasks;
+    juce::Rectangle<int> surfaceArea;
 
     // Set when a context has been created and the targets have not yet been
     // told; render thread only.
