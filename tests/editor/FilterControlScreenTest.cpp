@@ -163,8 +163,7 @@ struct PanelOnScreen : ::testing::Test
 {
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void open (bool overview)

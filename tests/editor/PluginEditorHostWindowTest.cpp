@@ -71,8 +71,7 @@ class EditorInALargerHostWindow : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         // Zoom 1: editor pixels are design pixels.
         auto& settings = *processor.settings.getUserSettings();

@@ -20,8 +20,7 @@ class OpenGLEditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void TearDown() override
