@@ -34,7 +34,8 @@ void ShownSurface::startFrame (bool clearsEachFrame)
     glDisable (GL_SCISSOR_TEST);
 
     if (! std::exchange (rendererChecked, true))
-        surfaceKeepsPicture = ! clearsEachFrame && rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER));
+        surfaceKeepsPicture = ! clearsEachFrame && surfaceKeepingAllowed.load()
+                              && rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER));
 
     // The surface shows the whole picture only after a frame that left it so.
     if (! std::exchange (surfaceShownLastFrame, false) && surfaceKeepsPicture)
@@ -100,7 +101,7 @@ bool ShownSurface::showWithLayer (const juce::OpenGLFrameBuffer& kept, juce::Rec
 
     // A surface that keeps its picture is itself the shown picture;
     // otherwise that is kept in a frame buffer and copied to the surface.
-    const auto toSurface = surfaceKeepsPicture;
+    const bool toSurface = surfaceKeepsPicture.load();
 
     if (! toSurface && (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight()))
     {

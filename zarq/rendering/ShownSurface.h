@@ -30,7 +30,8 @@ namespace zarq
       to date there, and a frame that leaves pictures to prepare for later
       leaves the surface as it is.
 
-    Render thread, in frames; getLastUpdate() from any thread. */
+    Render thread, in frames; getLastUpdate(), keepsPictureOnSurface() and
+    letSurfaceKeepItsPicture() from any thread. */
 class ShownSurface
 {
 public:
@@ -73,6 +74,16 @@ public:
         back buffer through a swap (the renderer copies it to the window). */
     static bool rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer);
 
+    /** Whether the surface of the current context keeps its picture (known
+        from its first frame). */
+    bool keepsPictureOnSurface() const noexcept { return surfaceKeepsPicture.load(); }
+
+    /** For tests only: with false, contexts that start from now on keep the
+        shown picture in a frame buffer of its own, as on renderers that do
+        not keep the surface's picture, whatever the renderer; true (the
+        default) lets the renderer decide. Any thread. */
+    static void letSurfaceKeepItsPicture (bool allowed) noexcept { surfaceKeepingAllowed = allowed; }
+
 private:
     /** Brings the shown picture up to date in the changed areas and copies
         it to the surface; false when it cannot. */
@@ -90,11 +101,13 @@ private:
     // Whether the surface keeps its picture through a swap (known from the
     // renderer at the first frame of each context), and whether it showed
     // the picture with the layer at the end of the last frame.
-    bool surfaceKeepsPicture = false;
+    std::atomic<bool> surfaceKeepsPicture { false };
     bool rendererChecked = false;
     bool surfaceShownLastFrame = false;
 
     std::atomic<Update> lastUpdate { Update::none };
+
+    static inline std::atomic<bool> surfaceKeepingAllowed { true };
 
     JUCE_DECLARE_NON_COPYABLE (ShownSurface)
 };

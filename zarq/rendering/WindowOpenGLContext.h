@@ -75,10 +75,12 @@ public:
       lays over the surface after each frame.
     - shown picture: the kept picture with the framework's layer over it, in
       a frame buffer of its own, or the surface itself where the renderer
-      keeps the surface's picture through a swap (Mesa's software
-      renderers). In a frame in which the framework paints nothing, the
-      context lays the layer itself over the changed areas of the shown
-      picture and leaves the framework's pass an empty scissor.
+      keeps the surface's picture through a swap (Mesa's software renderers;
+      tests can force the frame buffer, see
+      ShownSurface::letSurfaceKeepItsPicture()). In a frame in which the
+      framework paints nothing, the context lays the layer itself over the
+      changed areas of the shown picture and leaves the framework's pass an
+      empty scissor.
 
     What a frame relies on:
     - It counts the nodes over an area in drawing order twice, once to find
@@ -238,6 +240,11 @@ public:
     using SurfaceUpdate = ShownSurface::Update;
 
     SurfaceUpdate getLastSurfaceUpdate() const noexcept { return surfacePresenter.getLastUpdate(); }
+
+    /** Whether the window's surface keeps its picture from one frame to the
+        next and so is the shown picture itself (see ShownSurface); known
+        from the first frame of each context. */
+    bool surfaceKeepsItsPicture() const noexcept { return surfacePresenter.keepsPictureOnSurface(); }
 
 private:
     void checkDisplay();
