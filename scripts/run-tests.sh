@@ -8,7 +8,10 @@
 # and 2, 4, 6, ...), each run by its own CTest on its own private Xvfb, so that
 # one group's waits overlap the other's work. TEST_JOBS (default 2) is the
 # CTest parallelism within a group.
+# The tests always get a display here: a test that would skip for want of one
+# fails instead (KALVO_REQUIRE_DISPLAY=1; set it to 0 to let such tests skip).
 set -euo pipefail
+export KALVO_REQUIRE_DISPLAY=${KALVO_REQUIRE_DISPLAY:-1}
 build_dir=$1
 shift
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")

@@ -7,11 +7,13 @@
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
+#include "support/SurfacePaths.h"
 #include "support/TickWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -163,8 +165,7 @@ struct PanelOnScreen : ::testing::Test
 {
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void open (bool overview)
@@ -184,13 +185,25 @@ struct PanelOnScreen : ::testing::Test
         testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
+    std::optional<testsupport::SurfacePathForTest> surfacePath;
     KovuAudioProcessor processor;
     std::unique_ptr<PanelEditor> editor;
     std::unique_ptr<testsupport::OpenGLProbe> probe;
 };
+
+/** The panels' pictures, on each surface path (see testsupport::SurfacePath). */
+struct PanelPicture : PanelOnScreen,
+                      ::testing::WithParamInterface<testsupport::SurfacePath>
+{
+    void SetUp() override
+    {
+        PanelOnScreen::SetUp();
+        surfacePath.emplace (GetParam());
+    }
+};
 } // namespace
 
-TEST_F (PanelOnScreen, ShowsKnobFramesAndButtonStatesAtZoomOne)
+TEST_P (PanelPicture, ShowsKnobFramesAndButtonStatesAtZoomOne)
 {
     using ParameterIDs::BandField;
 
@@ -284,6 +297,11 @@ TEST_F (PanelOnScreen, ShowsKnobFramesAndButtonStatesAtZoomOne)
     EXPECT_TRUE (testsupport::runMessageLoopUntil (showsEverySample, 20000)) << mismatch;
     savePicture (shot, "band-panels-zoom-1.png");
 }
+
+INSTANTIATE_TEST_SUITE_P (SurfacePaths,
+                          PanelPicture,
+                          ::testing::Values (testsupport::SurfacePath::rendererChooses, testsupport::SurfacePath::frameBuffer),
+                          [] (const auto& caseInfo) { return testsupport::nameOf (caseInfo.param); });
 
 TEST_F (PanelOnScreen, PressAnywhereOnAnOverviewPanelShowsItsBandPair)
 {

@@ -103,8 +103,7 @@ TEST_F (KalvoToolbarFixture, ClicksOnCaptionsAndThePresetNameReachTheImageButton
 
 TEST_F (KalvoToolbarFixture, ZoomChoiceRescalesEveryOpenEditorOfTheProcess)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     KovuAudioProcessor secondProcessor;
     std::unique_ptr<juce::AudioProcessorEditor> first (processor.createEditorIfNeeded());
@@ -148,8 +147,7 @@ TEST_F (KalvoToolbarFixture, ZoomChoiceRescalesEveryOpenEditorOfTheProcess)
 // picture for a look: /tmp/kalvo-toolbar-zoom1.png.
 TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     struct Window : juce::Component
     {

@@ -2,13 +2,18 @@
 // that never shrink their window (jalv) and hosts that stretch the plug-in's
 // view leave it: every layer, the OpenGL-drawn ones included (the response
 // curve, the spectrum, the meters), must stand at the same pixels of the
-// editor as in a window of its own size.
+// editor as in a window of its own size. Every case runs on both surface
+// paths (see testsupport::SurfacePath), and the two paths must show the same
+// picture.
 #include "editor/PluginEditorTesting.h"
 
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
+#include "support/SurfacePaths.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace editortesting;
 
@@ -62,17 +67,18 @@ struct Case
     bool overview;
     Change change;
     HostSizing sizing;
+    testsupport::SurfacePath path = testsupport::SurfacePath::rendererChooses;
 };
 
-void PrintTo (const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo (const Case& c, std::ostream* out) { *out << testsupport::onSurfacePath (c.name, c.path); }
 
 class EditorInALargerHostWindow : public ::testing::TestWithParam<Case>
 {
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
+        surfacePath.emplace (GetParam().path);
 
         // Zoom 1: editor pixels are design pixels.
         auto& settings = *processor.settings.getUserSettings();
@@ -150,6 +156,7 @@ protected:
         return testsupport::captureScreenArea (ownSize.withPosition (editor->getScreenPosition()));
     }
 
+    std::optional<testsupport::SurfacePathForTest> surfacePath;
     KovuAudioProcessor processor;
     std::unique_ptr<KovuAudioProcessorEditor> editor;
     std::unique_ptr<testsupport::OpenGLProbe> probe;
@@ -223,13 +230,43 @@ TEST_P (EditorInALargerHostWindow, DrawsEveryLayerWhereItsOwnWindowDoes)
 
 INSTANTIATE_TEST_SUITE_P (Cases,
                           EditorInALargerHostWindow,
-                          ::testing::Values (Case { "normal_constrained", false, Change::none, HostSizing::constrained },
-                                             Case { "normal_forced", false, Change::none, HostSizing::forced },
-                                             Case { "overview_constrained", true, Change::none, HostSizing::constrained },
-                                             Case { "overview_forced", true, Change::none, HostSizing::forced },
-                                             Case { "overview_round_trip_constrained", false, Change::overviewRoundTrip, HostSizing::constrained },
-                                             Case { "overview_round_trip_forced", false, Change::overviewRoundTrip, HostSizing::forced },
-                                             Case { "zoom_out_constrained", false, Change::zoomOut, HostSizing::constrained },
-                                             Case { "zoom_out_forced", false, Change::zoomOut, HostSizing::forced }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::ValuesIn (testsupport::onBothSurfacePaths<Case> ({ Case { "normal_constrained", false, Change::none, HostSizing::constrained },
+                                                                                        Case { "normal_forced", false, Change::none, HostSizing::forced },
+                                                                                        Case { "overview_constrained", true, Change::none, HostSizing::constrained },
+                                                                                        Case { "overview_forced", true, Change::none, HostSizing::forced },
+                                                                                        Case { "overview_round_trip_constrained", false, Change::overviewRoundTrip, HostSizing::constrained },
+                                                                                        Case { "overview_round_trip_forced", false, Change::overviewRoundTrip, HostSizing::forced },
+                                                                                        Case { "zoom_out_constrained", false, Change::zoomOut, HostSizing::constrained },
+                                                                                        Case { "zoom_out_forced", false, Change::zoomOut, HostSizing::forced } })),
+                          [] (const auto& caseInfo) { return testsupport::onSurfacePath (caseInfo.param.name, caseInfo.param.path); });
+
+// The editor in a window of its own, once on each surface path: a frame
+// buffer that lost a layer, or laid the framework's layer twice, changes
+// thousands of pixels.
+using SurfacePathsAgree = EditorInALargerHostWindow;
+
+TEST_P (SurfacePathsAgree, TheFrameBufferPathShowsWhatTheRenderersOwnPathShows)
+{
+    juce::Image shots[2];
+
+    for (const auto path : { testsupport::SurfacePath::rendererChooses, testsupport::SurfacePath::frameBuffer })
+    {
+        surfacePath.emplace (path);
+        open();
+        testsupport::showOnDesktop (*editor, { 40, 40 });
+        settle();
+        auto& shot = shots[path == testsupport::SurfacePath::frameBuffer ? 1 : 0];
+        shot = capture (editor->getLocalBounds());
+        ASSERT_TRUE (shot.isValid());
+        close();
+    }
+
+    EXPECT_LE (differingPixels (shots[0], shots[1]), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          SurfacePathsAgree,
+                          ::testing::Values (Case { "normal", false, Change::none, HostSizing::constrained },
+                                             Case { "overview", true, Change::none, HostSizing::constrained }),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

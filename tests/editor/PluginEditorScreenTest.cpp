@@ -104,8 +104,7 @@ class PluginEditorThroughTheScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         // Zoom 1: window pixels are design pixels.
         auto& settings = *processor.settings.getUserSettings();

@@ -232,8 +232,7 @@ class PluginEditorOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 };
 

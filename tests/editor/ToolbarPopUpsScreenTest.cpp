@@ -32,8 +32,7 @@ class ToolbarPopUps : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void TearDown() override

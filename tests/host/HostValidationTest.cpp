@@ -289,12 +289,10 @@ protected:
         }
     }
 
-    /** Why the editor tests skip this format here, or nothing when they run. */
+    /** Why the editor tests skip this format (with a display to open the
+        editor on), or nothing when they run. */
     juce::String whyEditorIsNotTested() const
     {
-        if (! testsupport::hasDisplay())
-            return "no display to open the editor on";
-
         // The framework's own LV2 host embeds the plug-in's window through its
         // XEmbed component, which can run a queued X event handler after the
         // component is gone (a crash inside the host's code, seen about once in
@@ -744,6 +742,8 @@ TEST_P (HostValidation, SilenceAfterLoudInputCostsNoMoreCpuThanLoudInput)
 
 TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
 {
+    KALVO_SKIP_WITHOUT_DISPLAY();
+
     if (const auto reason = whyEditorIsNotTested(); reason.isNotEmpty())
         GTEST_SKIP() << reason;
 
@@ -804,6 +804,8 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
 
 TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRunsAndTheHostRestoresState)
 {
+    KALVO_SKIP_WITHOUT_DISPLAY();
+
     if (const auto reason = whyEditorIsNotTested(); reason.isNotEmpty())
         GTEST_SKIP() << reason;
 

@@ -230,8 +230,7 @@ class SpectrumOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         processor.prepareToPlay (48000.0, 512);
         audio = std::thread ([this] { playSine(); });

@@ -3,12 +3,14 @@
 #include "MessageLoop.h"
 #include "OpenGLProbe.h"
 #include "ScreenCapture.h"
+#include "SurfacePaths.h"
 #include "SwatchEditor.h"
 #include "TestAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace testsupport
 {
@@ -20,8 +22,7 @@ class OpenGLEditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void TearDown() override
@@ -47,6 +48,10 @@ protected:
         ASSERT_TRUE (probe->waitForFrames (1));
     }
 
+    /** Opens the editor (from now on, until the test ends) on a surface path. */
+    void useSurfacePath (SurfacePath path) { surfacePath.emplace (path); }
+
+    std::optional<SurfacePathForTest> surfacePath;
     TestAudioProcessor processor;
     std::unique_ptr<SwatchEditor> editor;
     std::unique_ptr<OpenGLProbe> probe;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace testsupport
 {
@@ -15,6 +16,15 @@ inline bool hasDisplay()
         return false;
 
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/** True where a test that needs a display must not pass without one: with
+    KALVO_REQUIRE_DISPLAY=1 in the environment, as scripts/run-tests.sh sets
+    it (that script always runs the tests on an X server). */
+inline bool displayRequired()
+{
+    const auto* required = std::getenv ("KALVO_REQUIRE_DISPLAY");
+    return required != nullptr && std::string_view (required) == "1";
 }
 
 /** Captures an area of the screen (in screen pixels) with ImageMagick's
@@ -52,3 +62,17 @@ inline bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolera
            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 } // namespace testsupport
+
+/** Skips the test when there is no display to open windows on, or fails it
+    where one is required (see displayRequired()). Like GTEST_SKIP(), returns
+    from the function it is used in (a test body or a fixture's SetUp()). */
+#define KALVO_SKIP_WITHOUT_DISPLAY()                                                    \
+    do                                                                                  \
+    {                                                                                   \
+        if (! testsupport::hasDisplay())                                                \
+        {                                                                               \
+            if (testsupport::displayRequired())                                         \
+                GTEST_FAIL() << "no display, and KALVO_REQUIRE_DISPLAY=1 asks for one"; \
+            GTEST_SKIP() << "no display";                                               \
+        }                                                                               \
+    } while (false)

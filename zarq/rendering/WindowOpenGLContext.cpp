@@ -3,10 +3,6 @@
 #include "zarq/rendering/FrameRequests.h"
 #include "zarq/rendering/OpenGLLineDrawer.h"
 #include "zarq/rendering/OpenGLSubRenderer.h"
-#include "zarq/rendering/Vectors.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace zarq
 {
@@ -32,169 +28,7 @@ juce::Rectangle<int> toTopLevelSpace (juce::Component* level, juce::Rectangle<in
     return area;
 }
 
-// Copies the given areas of one frame buffer to the same places in another.
-void copyAreas (const juce::OpenGLExtensionFunctions& ext, GLuint from, GLuint to, const juce::RectangleList<int>& areas)
-{
-    ext.glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
-    ext.glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
-
-    for (const auto area : areas)
-        glBlitFramebuffer (area.getX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getY(), area.getRight(), area.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-}
 } // namespace
-
-/** Copies areas of one picture (the texture of a frame buffer of the
-    surface's size) to the same places in the frame buffer bound, pixel for
-    pixel, by drawing them: unlike a blit, a draw keeps the frame buffer bound,
-    so Mesa's software renderers need not finish what is pending in it first.
-    Render thread, in its context. */
-class WindowOpenGLContext::PictureCopier
-{
-public:
-    explicit PictureCopier (juce::OpenGLContext& contextToUse)
-        : context (contextToUse),
-          program (contextToUse)
-    {
-        ready = program.addVertexShader ("#version 150\n"
-                                         "in vec2 position;\n"
-                                         "uniform vec2 surfaceSize;\n"
-                                         "void main() { gl_Position = vec4 (position / surfaceSize * 2.0 - 1.0, 0.0, 1.0); }\n")
-                && program.addFragmentShader ("#version 150\n"
-                                              "uniform sampler2D picture;\n"
-                                              "out vec4 colour;\n"
-                                              "void main() { colour = texelFetch (picture, ivec2 (gl_FragCoord.xy), 0); }\n")
-                && program.link();
-
-        if (! ready)
-            return;
-
-        positionAttribute = context.extensions.glGetAttribLocation (program.getProgramID(), "position");
-        surfaceSizeUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "surfaceSize");
-        pictureUniform = context.extensions.glGetUniformLocation (program.getProgramID(), "picture");
-        context.extensions.glGenVertexArrays (1, &vertexArray);
-        context.extensions.glGenBuffers (1, &vertexBuffer);
-        ready = positionAttribute >= 0 && vertexArray != 0 && vertexBuffer != 0;
-    }
-
-    ~PictureCopier()
-    {
-        if (vertexBuffer != 0)
-            context.extensions.glDeleteBuffers (1, &vertexBuffer);
-
-        if (vertexArray != 0)
-            context.extensions.glDeleteVertexArrays (1, &vertexArray);
-    }
-
-    bool isReady() const noexcept { return ready; }
-
-    /** Copies the areas (pixels, origin bottom-left) of the picture texture
-        into the frame buffer bound, whose viewport is the whole surface. */
-    void copy (GLuint pictureTexture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
-    {
-        auto& ext = context.extensions;
-
-        vertices.clearQuick();
-
-        for (const auto area : areas)
-        {
-            const auto l = (float) area.getX(), r = (float) area.getRight();
-            const auto b = (float) area.getY(), t = (float) area.getBottom();
-
-            for (const auto v : { l, b, r, b, l, t, l, t, r, b, r, t })
-                vertices.add (v);
-        }
-
-        if (vertices.isEmpty())
-            return;
-
-        GLint previousVertexArray = 0;
-        glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &previousVertexArray);
-
-        glDisable (GL_BLEND);
-        program.use();
-        ext.glUniform2f (surfaceSizeUniform, (GLfloat) surface.getWidth(), (GLfloat) surface.getHeight());
-        ext.glUniform1i (pictureUniform, 0);
-        ext.glActiveTexture (GL_TEXTURE0);
-        glBindTexture (GL_TEXTURE_2D, pictureTexture);
-
-        ext.glBindVertexArray (vertexArray);
-        ext.glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
-        ext.glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) ((size_t) vertices.size() * sizeof (float)), vertices.getRawDataPointer(), GL_STREAM_DRAW);
-        ext.glVertexAttribPointer ((GLuint) positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        ext.glEnableVertexAttribArray ((GLuint) positionAttribute);
-        glDrawArrays (GL_TRIANGLES, 0, vertices.size() / 2);
-        ext.glDisableVertexAttribArray ((GLuint) positionAttribute);
-        ext.glBindBuffer (GL_ARRAY_BUFFER, 0);
-        ext.glBindVertexArray ((GLuint) previousVertexArray);
-
-        glBindTexture (GL_TEXTURE_2D, 0);
-        ext.glUseProgram (0);
-    }
-
-private:
-    juce::OpenGLContext& context;
-    juce::OpenGLShaderProgram program;
-    GLint positionAttribute = -1, surfaceSizeUniform = -1, pictureUniform = -1;
-    GLuint vertexArray = 0, vertexBuffer = 0;
-    juce::Array<float> vertices;
-    bool ready = false;
-};
-
-/** Stands in as the cached image of a watched component: it paints the
-    component as the framework would without one, and tells the window
-    context of every repaint under it (message thread) and of every pass in
-    which the framework painted it (render thread). */
-class WindowOpenGLContext::FrameworkPaintWatcher : public juce::CachedComponentImage
-{
-public:
-    FrameworkPaintWatcher (juce::Component& componentToWatch, WindowOpenGLContext& contextToTell)
-        : component (componentToWatch),
-          context (contextToTell)
-    {
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        {
-            // The framework's pass paints into its own frame buffer, bound
-            // now: note its texture.
-            GLint texture = 0;
-
-            if (juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget() != 0)
-            {
-                GLint type = GL_NONE;
-                glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-
-                if (type == GL_TEXTURE)
-                    glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
-            }
-
-            context.frameworkTexture = (unsigned int) texture;
-            context.frameworkPainted = true;
-        }
-
-        component.paintEntireComponent (g, false);
-    }
-
-    // The repaint goes on to the parent as without a cached image.
-    bool invalidateAll() override
-    {
-        context.frameworkLayerChanged();
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        context.frameworkLayerChanged();
-        return true;
-    }
-
-    void releaseResources() override {}
-
-    juce::Component& component;
-    WindowOpenGLContext& context;
-};
 
 WindowOpenGLContext::WindowOpenGLContext()
 {
@@ -217,8 +51,6 @@ WindowOpenGLContext::~WindowOpenGLContext()
 {
     displayWatch.stop();
     detach();
-
-    const juce::ScopedLock sl (tasksLock);
     tasks.clear();
 }
 
@@ -267,12 +99,7 @@ void WindowOpenGLContext::detach()
 
 void WindowOpenGLContext::executeOnGLThread (Task&& task)
 {
-    {
-        const juce::ScopedLock sl (tasksLock);
-        tasks.push_back (std::move (task));
-    }
-
-    FrameRequests::request();
+    tasks.add (std::move (task));
 }
 
 void WindowOpenGLContext::newOpenGLContextCreated()
@@ -323,7 +150,7 @@ void WindowOpenGLContext::compileDrawingPrograms()
         targetBuffer->releaseAsRenderingTarget();
     }
 
-    copier = std::make_unique<PictureCopier> (openGLContext);
+    pictures.compile();
     OpenGLLineDrawer::compileForContext (openGLContext);
     openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, 0);
 }
@@ -338,9 +165,7 @@ void WindowOpenGLContext::tellTargetsOfNewContext()
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->newOpenGLContextCreated();
 
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
+    for (auto* target : RenderingTargets::Walk (targets))
         target->newOpenGLContextCreated();
 }
 
@@ -369,15 +194,9 @@ bool WindowOpenGLContext::tellTargetsOfNewContextWithMessageThreadHeld()
     return true;
 }
 
-void WindowOpenGLContext::clearToBlack()
-{
-    glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 void WindowOpenGLContext::restoreSavedViewport()
 {
-    glViewport (savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    keptPicture.restoreViewport();
 }
 
 void WindowOpenGLContext::renderOpenGL()
@@ -389,23 +208,12 @@ void WindowOpenGLContext::renderOpenGL()
     frameDidSetUp = false;
     ++frameNumber;
 
-    // The last frame may have left the scissor on (see showWithLayer()).
-    glDisable (GL_SCISSOR_TEST);
-
-    if (! std::exchange (rendererChecked, true))
-        surfaceKeepsPicture = ! clearEachFrame.load() && rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER));
-
-    // The surface shows the whole picture only after a frame that left it so.
-    if (! std::exchange (surfaceShownLastFrame, false) && surfaceKeepsPicture.load())
-        shownCurrent = false;
+    surfacePresenter.startFrame (clearEachFrame.load());
 
     if (clearEachFrame.load())
-        clearToBlack();
+        PictureOperations::clearToBlack();
 
-    viewportValid = true;
     renderScale = (float) openGLContext.getRenderingScale();
-
-    lastSurfaceUpdate = SurfaceUpdate::none;
 
     if (targetsNeedNewContext && ! tellTargetsOfNewContextWithMessageThreadHeld())
     {
@@ -414,27 +222,13 @@ void WindowOpenGLContext::renderOpenGL()
         return;
     }
 
-    {
-        const juce::ScopedLock sl (tasksLock);
-
-        for (auto& task : tasks)
-        {
-            if (! attached.load())
-            {
-                tasks.clear();
-                return;
-            }
-
-            task (openGLContext);
-        }
-
-        tasks.clear();
-    }
+    if (! tasks.run (openGLContext, [this] { return attached.load(); }))
+        return;
 
     if (resizing.load())
     {
-        clearToBlack();
-        fullRedrawRequested = true;
+        PictureOperations::clearToBlack();
+        keptPicture.requestFullRedraw();
         return;
     }
 
@@ -444,10 +238,8 @@ void WindowOpenGLContext::renderOpenGL()
     // the next frame starts the picture.
     if (frameDidSetUp)
     {
-        fullRedrawRequested = true;
-        frameworkPainted = true;
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (0, 0, 0, 0);
+        keptPicture.requestFullRedraw();
+        surfacePresenter.leaveAsItIs();
         FrameRequests::request();
         return;
     }
@@ -460,343 +252,7 @@ void WindowOpenGLContext::renderOpenGL()
 
 void WindowOpenGLContext::requestFullRedraw()
 {
-    fullRedrawRequested = true;
-}
-
-bool WindowOpenGLContext::collectDamage (OpenGLSubRenderer& node,
-                                         bool ancestorsVisible,
-                                         juce::Rectangle<int> surface,
-                                         juce::RectangleList<int>& damage)
-{
-    const auto visible = ancestorsVisible && node.openGLVisible.load();
-    const auto changed = node.contentChanged.exchange (false) || node.hasUndrawnChange();
-
-    juce::Rectangle<int> area;
-
-    if (visible && ! node.renderBlocked.load())
-        area = node.getComposedArea().getIntersection (surface);
-
-    // A node that moved, appeared or went leaves its old area and takes its
-    // new one; one that changed in place takes its area.
-    node.changedThisFrame = true;
-
-    if (area != node.composedArea)
-    {
-        damage.add (node.composedArea);
-        damage.add (area);
-        areasChanged = true;
-    }
-    else if (changed || node.redrawsEveryFrame())
-    {
-        damage.add (area);
-    }
-    else
-    {
-        node.changedThisFrame = false;
-    }
-
-    node.composedArea = area;
-
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-        return false;
-
-    auto complete = true;
-
-    for (auto* child : node.children)
-        complete = collectDamage (*child, visible, surface, damage) && complete;
-
-    return complete;
-}
-
-bool WindowOpenGLContext::prepareTargets()
-{
-    // The framework painting its components in the same frame costs as much
-    // again (all of them when an editor opens), and so do making the kept
-    // picture and telling the targets of a new context: such a frame may
-    // leave every picture for later, but not two frames in a row, so that
-    // the work always moves on.
-    const auto frameworkPaints = frameworkRepaintPending.load();
-    PreparationWalk walk;
-    walk.mustPrepareOne = ! (std::exchange (frameDidSetUp, false) || (frameworkPaints && ! lastFramePreparedNothing));
-    walk.deadlineMs = frameStartMs + (frameworkPaints ? preparationBudgetBesideFrameworkMs : preparationBudgetMs);
-
-    auto complete = true;
-
-    {
-        const juce::ScopedLock sl (targetsLock);
-
-        for (auto* target : targets)
-        {
-            if (! attached.load() || resizing.load())
-                break;
-
-            if ((target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors()) && ! prepareNode (*target, walk))
-            {
-                complete = false;
-                break;
-            }
-        }
-    }
-
-    lastFramePreparedNothing = ! complete && ! walk.preparedAny;
-    return complete;
-}
-
-bool WindowOpenGLContext::prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk)
-{
-    if (! node.openGLVisible.load())
-        return true;
-
-    // A node may prepare in steps (an upload a slice at a time): as many as
-    // the budget allows.
-    for (int step = 0; step < maxPreparationSteps && ! node.renderBlocked.load() && node.wantsPreparation(); ++step)
-    {
-        if ((walk.preparedAny || ! walk.mustPrepareOne) && juce::Time::getMillisecondCounterHiRes() >= walk.deadlineMs)
-            return false;
-
-        node.prepareOpenGL();
-        walk.preparedAny = true;
-    }
-
-    // A busy child list is left to the drawing, which prepares what it draws.
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-        return true;
-
-    for (auto* child : node.children)
-        if (! prepareNode (*child, walk))
-            return false;
-
-    return true;
-}
-
-void WindowOpenGLContext::composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk)
-{
-    if (! node.openGLVisible.load())
-        return;
-
-    if (! node.renderBlocked.load() && node.composedArea.intersects (area))
-    {
-        const auto index = walk.count++;
-
-        if (! walk.draw)
-        {
-            if (node.changedThisFrame)
-            {
-                if (walk.firstChanging < 0)
-                {
-                    walk.firstChanging = index;
-                    walk.firstChangingNode = &node;
-                }
-
-                walk.lastChanging = index;
-                walk.lastChangingNode = &node;
-            }
-        }
-        else if (index >= walk.from && index < walk.to)
-        {
-            const auto frameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-            node.renderOpenGL();
-
-            // Whatever the node changed, the next one draws into the same
-            // frame buffer and viewport, clipped to the same area.
-            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-            restoreSavedViewport();
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-        }
-    }
-
-    const juce::SpinLock::ScopedTryLockType sl (node.childrenLock);
-
-    if (! sl.isLocked())
-    {
-        // The children change on the message thread: all of them are drawn
-        // in the next frame.
-        walk.complete = false;
-        fullRedrawRequested = true;
-        FrameRequests::request();
-        return;
-    }
-
-    for (auto* child : node.children)
-        composeNode (*child, area, walk);
-}
-
-bool WindowOpenGLContext::composeTargets (juce::Rectangle<int> area, NodeWalk& walk)
-{
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
-    {
-        if (! attached.load() || resizing.load())
-        {
-            fullRedrawRequested = true;
-            walk.complete = false;
-            return false;
-        }
-
-        if (target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors())
-            composeNode (*target, area, walk);
-    }
-
-    return true;
-}
-
-void WindowOpenGLContext::dropTouchedLayerCopies (const juce::RectangleList<int>& damage)
-{
-    const auto touched = [&damage] (const LayerCopies& copies) {
-        auto keptFor = false, touchedOtherwise = false;
-
-        for (const auto area : damage)
-        {
-            if (area == copies.area)
-                keptFor = true;
-            else if (area.intersects (copies.area))
-                touchedOtherwise = true;
-        }
-
-        return touchedOtherwise || ! keptFor;
-    };
-
-    layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), touched), layerCopies.end());
-}
-
-void WindowOpenGLContext::composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers)
-{
-    const auto& ext = openGLContext.extensions;
-
-    const auto drawRange = [this, area] (int from, int to) {
-        NodeWalk walk;
-        walk.from = from;
-        walk.to = to;
-        return composeTargets (area, walk) && walk.complete;
-    };
-
-    const auto drawAll = [this, &drawRange] {
-        clearToBlack();
-        drawRange (0, std::numeric_limits<int>::max());
-    };
-
-    NodeWalk look;
-    look.draw = false;
-
-    if (! mayKeepLayers || ! composeTargets (area, look) || ! look.complete || look.firstChanging < 0)
-    {
-        layerCopies.erase (std::remove_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area.intersects (area); }),
-                           layerCopies.end());
-        drawAll();
-        return;
-    }
-
-    // Copies are kept for an area only from the second frame in a row in
-    // which the same targets change there: a single change costs no more.
-    auto copies = std::find_if (layerCopies.begin(), layerCopies.end(), [area] (const auto& c) { return c.area == area; });
-
-    if (copies == layerCopies.end() || copies->firstChanging != look.firstChangingNode || copies->lastChanging != look.lastChangingNode)
-    {
-        if (copies != layerCopies.end())
-            *copies = { area, look.firstChangingNode, look.lastChangingNode };
-        else if (layerCopies.size() < (size_t) maxRedrawnAreas)
-            layerCopies.push_back ({ area, look.firstChangingNode, look.lastChangingNode });
-
-        drawAll();
-        return;
-    }
-
-    const auto restoreTarget = [&ext, frameBuffer, area] {
-        ext.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    };
-
-    // The frame buffers for the copies are made when copies are first kept.
-    if (! ensureLayerCopyBuffers (surface))
-    {
-        restoreSavedViewport();
-        restoreTarget();
-        layerCopies.erase (copies);
-        drawAll();
-        return;
-    }
-
-    restoreSavedViewport();
-    restoreTarget();
-    auto complete = true;
-
-    // What lies under the first changing target.
-    if (look.firstChanging > 0 && copies->hasBelow)
-    {
-        copyPicture (belowChanging, frameBuffer, surface, area);
-        restoreSavedViewport();
-        restoreTarget();
-        ++keptLayersLaid;
-    }
-    else
-    {
-        clearToBlack();
-
-        if (look.firstChanging > 0)
-        {
-            complete = drawRange (0, look.firstChanging);
-            copyAreas (ext, frameBuffer, belowChanging.getFrameBufferID(), area);
-            restoreTarget();
-            copies->hasBelow = complete;
-        }
-    }
-
-    complete = drawRange (look.firstChanging, look.lastChanging + 1) && complete;
-
-    // What lies over the last changing target: drawn once over transparent
-    // black, then laid over the area, premultiplied, in every frame.
-    if (look.lastChanging + 1 < look.count)
-    {
-        if (copies->hasAbove)
-        {
-            ++keptLayersLaid;
-        }
-        else
-        {
-            ext.glBindFramebuffer (GL_FRAMEBUFFER, aboveChanging.getFrameBufferID());
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-            glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
-            glClear (GL_COLOR_BUFFER_BIT);
-            complete = drawRange (look.lastChanging + 1, std::numeric_limits<int>::max()) && complete;
-            copies->hasAbove = complete;
-            restoreTarget();
-        }
-
-        layPicture (aboveChanging.getTextureID(), surface, area);
-        restoreSavedViewport();
-        restoreTarget();
-    }
-
-    if (! complete)
-        layerCopies.erase (copies);
-}
-
-bool WindowOpenGLContext::ensureLayerCopyBuffers (juce::Rectangle<int> surface)
-{
-    if (belowChanging.getFrameBufferID() != 0 && aboveChanging.getFrameBufferID() != 0)
-        return true;
-
-    if (layerCopyBuffersFailed)
-        return false;
-
-    if (! belowChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight())
-        || ! aboveChanging.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-    {
-        belowChanging.release();
-        aboveChanging.release();
-        layerCopyBuffersFailed = true;
-        return false;
-    }
-
-    return true;
+    keptPicture.requestFullRedraw();
 }
 
 void WindowOpenGLContext::composeFrame()
@@ -810,108 +266,32 @@ void WindowOpenGLContext::composeFrame()
         return;
 
     const auto surfaceFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-    auto redrawAll = fullRedrawRequested.exchange (false);
-
-    if (composed.getWidth() != surface.getWidth() || composed.getHeight() != surface.getHeight())
-    {
-        // Black until its first frame is drawn whole (which may be left for
-        // later frames while pictures are prepared).
-        frameDidSetUp = true;
-
-        if (composed.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-        {
-            composed.makeCurrentRenderingTarget();
-            clearToBlack();
-            openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-        }
-
-        redrawAll = true;
-        deferredDamage.clear();
-    }
-
-    // Without a frame buffer of its own the frame draws everything straight
-    // onto the surface.
-    const auto keepsPicture = composed.getFrameBufferID() != 0;
-    const auto frameBuffer = keepsPicture ? composed.getFrameBufferID() : surfaceFrameBuffer;
-
-    juce::RectangleList<int> damage;
-
-    {
-        const juce::ScopedLock sl (targetsLock);
-
-        for (auto* target : targets)
-        {
-            const auto parentVisible = target->parent == nullptr || target->parent->isOpenGLVisibleWithAncestors();
-
-            if (! collectDamage (*target, parentVisible, surface, damage))
-                redrawAll = true;
-        }
-    }
-
-    if (redrawAll || ! keepsPicture)
-        damage = surface;
-
-    damage.add (deferredDamage);
-    deferredDamage.clear();
-    damage.clipTo (surface);
-    damage.consolidate();
-
-    if (damage.getNumRectangles() > maxRedrawnAreas)
-        damage = damage.getBounds();
-
-    // Kept layer copies hold only while no area changed, and only for the
-    // very areas they were kept for.
-    if (std::exchange (areasChanged, false) || redrawAll || ! keepsPicture)
-        layerCopies.clear();
-
-    dropTouchedLayerCopies (damage);
-    keptLayersLaid = 0;
-
-    if (belowChanging.getFrameBufferID() != 0
-        && (belowChanging.getWidth() != surface.getWidth() || belowChanging.getHeight() != surface.getHeight()))
-    {
-        layerCopies.clear();
-        belowChanging.release();
-        aboveChanging.release();
-        layerCopyBuffersFailed = false;
-    }
+    auto madeNewPicture = false;
+    auto damage = keptPicture.startFrame (surface, surfaceFrameBuffer, madeNewPicture);
+    frameDidSetUp = frameDidSetUp || madeNewPicture;
 
     // The pictures to draw are made ready first, within the frame's budget;
     // when some are left, the kept picture stays as it stood, the surface
-    // shows it, and a later frame draws the areas once all is ready.
-    // A large redraw (a whole picture once an editor opens or changes its
-    // layout) is left out of a frame in which the framework paints too:
-    // the message thread, held for both, would wait for their sum.
-    const auto wasDeferred = deferredFrame.exchange (false);
-    const auto frameworkPaints = frameworkRepaintPending.load();
+    // shows it, and a later frame draws the areas once all is ready. A large
+    // redraw (a whole picture once an editor opens or changes its layout) is
+    // left out of a frame in which the framework paints too: the message
+    // thread, held for both, would wait for their sum.
+    const auto frameworkPaints = frameworkLayer.paintsInNextFrame();
+    const auto deferred = keptPicture.isKept() && ! damage.isEmpty()
+                          && (! preparation.prepare (targets, { frameStartMs, frameworkPaints, frameDidSetUp, [this] { return frameMayGoOn(); } })
+                              || (frameworkPaints && ! lastFrameDeferred && isLargeRedraw (damage, surface)));
+    lastFrameDeferred = deferred;
 
-    if (keepsPicture && ! damage.isEmpty() && (! prepareTargets() || (frameworkPaints && ! wasDeferred && isLargeRedraw (damage, surface))))
+    if (deferred)
     {
-        deferredDamage = damage;
+        keptPicture.defer (damage);
         damage.clear();
-        deferredFrame = true;
         FrameRequests::request();
     }
 
-    const auto mayKeepLayers = keepsPicture && ! redrawAll && ! layerCopyBuffersFailed;
-
-    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    glGetIntegerv (GL_VIEWPORT, savedViewport);
-
-    for (const auto area : damage)
-    {
-        areaBeingRedrawn = area;
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-        composeArea (area, frameBuffer, surface, mayKeepLayers);
-    }
-
-    areaBeingRedrawn = {};
-    glDisable (GL_SCISSOR_TEST);
-
+    keptPicture.draw (damage);
     glViewport (surfaceViewport[0], surfaceViewport[1], surfaceViewport[2], surfaceViewport[3]);
-    updateSurface (surface, surfaceFrameBuffer, damage, keepsPicture);
+    surfacePresenter.present (keptPicture.getFrameBuffer(), surface, surfaceFrameBuffer, damage, deferred);
 }
 
 bool WindowOpenGLContext::isLargeRedraw (const juce::RectangleList<int>& damage, juce::Rectangle<int> surface)
@@ -924,332 +304,54 @@ bool WindowOpenGLContext::isLargeRedraw (const juce::RectangleList<int>& damage,
     return (float) pixels > largestRedrawBesideFramework * (float) surface.getWidth() * (float) surface.getHeight();
 }
 
-void WindowOpenGLContext::updateSurface (juce::Rectangle<int> surface,
-                                         unsigned int surfaceFrameBuffer,
-                                         const juce::RectangleList<int>& damage,
-                                         bool keepsPicture)
+bool WindowOpenGLContext::frameMayGoOn() const noexcept
 {
-    // The framework paints after this frame's drawing, under the message
-    // thread held since before it: a repaint noted by now is painted in this
-    // frame, and no other comes before the framework's pass.
-    const auto frameworkPaintsNow = frameworkRepaintPending.exchange (false)
-                                    || ! juce::MessageManager::existsAndIsLockedByCurrentThread();
-
-    // A layer painted since the last frame, foreseen or not, is laid again
-    // over the whole shown picture.
-    if (frameworkPainted.exchange (false) || frameworkPaintsNow)
-        shownCurrent = false;
-
-    // A surface that keeps its picture goes on showing it while pictures are
-    // prepared: the framework's pass draws nothing over it either, and once
-    // all is ready the layer is laid again where it changed meanwhile.
-    if (deferredFrame.load() && keepsPicture && surfaceKeepsPicture.load())
-    {
-        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-        glEnable (GL_SCISSOR_TEST);
-        glScissor (0, 0, 0, 0);
-        surfaceShownLastFrame = shownCurrent;
-        lastSurfaceUpdate = SurfaceUpdate::none;
-        return;
-    }
-
-    if (keepsPicture && ! frameworkPaintsNow && showWithLayer (surface, surfaceFrameBuffer, damage))
-    {
-        lastSurfaceUpdate = SurfaceUpdate::shownPicture;
-        return;
-    }
-
-    // The picture; the framework lays its layer over the surface.
-    const auto& ext = openGLContext.extensions;
-
-    if (keepsPicture)
-        copyAreas (ext, composed.getFrameBufferID(), surfaceFrameBuffer, surface);
-
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-    lastSurfaceUpdate = SurfaceUpdate::withFrameworkPass;
-}
-
-unsigned int WindowOpenGLContext::getFrameworkTexture (juce::Rectangle<int> surface)
-{
-    const auto texture = frameworkTexture.load();
-
-    if (texture == 0 || glIsTexture (texture) == GL_FALSE)
-        return 0;
-
-    GLint width = 0, height = 0;
-    glBindTexture (GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv (GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    glBindTexture (GL_TEXTURE_2D, 0);
-
-    return width == surface.getWidth() && height == surface.getHeight() ? texture : 0;
-}
-
-bool WindowOpenGLContext::showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage)
-{
-    const auto& ext = openGLContext.extensions;
-    const auto layer = getFrameworkTexture (surface);
-
-    if (layer == 0)
-        return false;
-
-    // A surface that keeps its picture is itself the shown picture;
-    // otherwise that is kept in a frame buffer and copied to the surface.
-    const auto toSurface = surfaceKeepsPicture.load();
-
-    if (! toSurface && (shown.getWidth() != surface.getWidth() || shown.getHeight() != surface.getHeight()))
-    {
-        shownCurrent = false;
-
-        if (! shown.initialise (openGLContext, surface.getWidth(), surface.getHeight()))
-            return false;
-    }
-
-    const auto target = toSurface ? surfaceFrameBuffer : shown.getFrameBufferID();
-    juce::RectangleList<int> areas (surface);
-
-    if (shownCurrent)
-        areas = damage;
-
-    // The picture in the changed areas, with the layer over them as the
-    // framework's pass lays it. (A surface of a new size has its picture
-    // drawn whole, so its damage is all of it.)
-    copyPicture (composed, target, surface, areas);
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, target);
-    layPicture (layer, surface, areas);
-    shownCurrent = true;
-    surfaceShownLastFrame = toSurface;
-
-    if (! toSurface)
-        copyPicture (shown, surfaceFrameBuffer, surface, surface);
-
-    // The framework's own pass over the surface draws nothing: the scissor
-    // is left empty. (Left to another frame buffer instead, the surface was
-    // not shown by Mesa's software driver.) A pass in which the framework
-    // paints ends the scissor test first and draws the layer once more over
-    // the shown picture; the next frame shows the picture whole.
-    ext.glBindFramebuffer (GL_FRAMEBUFFER, surfaceFrameBuffer);
-    glEnable (GL_SCISSOR_TEST);
-    glScissor (0, 0, 0, 0);
-    return true;
-}
-
-void WindowOpenGLContext::layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas)
-{
-    // Premultiplied, over what the bound frame buffer holds; the quad's
-    // corners are given from the top left.
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    openGLContext.extensions.glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, texture);
-
-    for (const auto area : areas)
-        openGLContext.copyTexture (area.withY (surface.getHeight() - area.getBottom()), surface, surface.getWidth(), surface.getHeight(), false);
-
-    glBindTexture (GL_TEXTURE_2D, 0);
-    glDisable (GL_BLEND);
-}
-
-void WindowOpenGLContext::copyPicture (const juce::OpenGLFrameBuffer& from,
-                                       unsigned int to,
-                                       juce::Rectangle<int> surface,
-                                       const juce::RectangleList<int>& areas)
-{
-    if (copier == nullptr)
-        copier = std::make_unique<PictureCopier> (openGLContext);
-
-    if (! copier->isReady())
-    {
-        copyAreas (openGLContext.extensions, from.getFrameBufferID(), to, areas);
-        return;
-    }
-
-    openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, to);
-    glViewport (0, 0, surface.getWidth(), surface.getHeight());
-    copier->copy (from.getTextureID(), surface, areas);
+    return attached.load() && ! resizing.load();
 }
 
 bool WindowOpenGLContext::rendererKeepsSurfacePicture (const GLubyte* vendor, const GLubyte* renderer)
 {
-#if JUCE_LINUX || JUCE_BSD
-    // Mesa's software renderers on X11 draw into a back buffer of their own
-    // and copy it to the window on a swap, leaving it as it was.
-    const juce::String vendorName (reinterpret_cast<const char*> (vendor != nullptr ? vendor : (const GLubyte*) ""));
-    const juce::String rendererName (reinterpret_cast<const char*> (renderer != nullptr ? renderer : (const GLubyte*) ""));
-
-    return vendorName.containsIgnoreCase ("Mesa") && (rendererName.startsWith ("llvmpipe") || rendererName.startsWith ("softpipe"));
-#else
-    juce::ignoreUnused (vendor, renderer);
-    return false;
-#endif
+    return ShownSurface::rendererKeepsSurfacePicture (vendor, renderer);
 }
 
 void WindowOpenGLContext::openGLContextClosing()
 {
     targetsNeedNewContext = false;
-    composed.release();
-    deferredDamage.clear();
-    shown.release();
-    belowChanging.release();
-    aboveChanging.release();
-    layerCopyBuffersFailed = false;
-    layerCopies.clear();
-    copier.reset();
-    rendererChecked = false;
-    shownCurrent = false;
-    frameworkTexture = 0;
-    fullRedrawRequested = true;
+    keptPicture.release();
+    surfacePresenter.contextClosing();
+    pictures.release();
+    frameworkLayer.contextClosing();
 
     if (auto* masterRenderer = dynamic_cast<juce::OpenGLRenderer*> (masterComponent))
         masterRenderer->openGLContextClosing();
 
-    {
-        const juce::ScopedLock sl (targetsLock);
+    for (auto* target : RenderingTargets::Walk (targets))
+        target->openGLContextClosing();
 
-        for (auto* target : targets)
-            target->openGLContextClosing();
-    }
-
-    {
-        // Dropped unrun, but while the context is still current, so that
-        // what they hold (textures of removed targets) is freed in it.
-        const juce::ScopedLock sl (tasksLock);
-        tasks.clear();
-    }
-
-    viewportValid = false;
+    // Dropped unrun, but while the context is still current, so that what
+    // they hold (textures of removed targets) is freed in it.
+    tasks.clear();
 }
 
-void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target)
-{
-    if (target == nullptr)
-        return;
+void WindowOpenGLContext::addRenderingTarget (OpenGLSubRenderer* target) { targets.add (target); }
 
-    const juce::ScopedLock sl (targetsLock);
+void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target) { targets.remove (target); }
 
-    if (std::find (targets.begin(), targets.end(), target) == targets.end())
-        targets.push_back (target);
+void WindowOpenGLContext::removeAllRenderingTargets() { targets.removeAll(); }
 
-    if (auto* component = target->getRendererComponent())
-        targetsByComponent[component] = target;
+void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target) { targets.moveToEnd (target); }
 
-    target->targetOf = this;
-}
+std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const { return targets.copy(); }
 
-void WindowOpenGLContext::removeRenderingTarget (OpenGLSubRenderer* target)
-{
-    if (target == nullptr)
-        return;
+void WindowOpenGLContext::forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const { targets.forEach (fn); }
 
-    {
-        // Waits for a frame that is walking the targets; no later frame sees it.
-        const juce::ScopedLock sl (targetsLock);
-        targets.erase (std::remove (targets.begin(), targets.end(), target), targets.end());
+void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer) { targets.release (renderer); }
 
-        for (auto entry = targetsByComponent.begin(); entry != targetsByComponent.end();)
-            entry = entry->second == target ? targetsByComponent.erase (entry) : std::next (entry);
+void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer) { targets.rejoin (renderer); }
 
-        if (target->targetOf == this)
-            target->targetOf = nullptr;
-    }
+void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component) { frameworkLayer.watch (component); }
 
-    releaseRenderer (target);
-}
-
-void WindowOpenGLContext::removeAllRenderingTargets()
-{
-    for (;;)
-    {
-        OpenGLSubRenderer* last = nullptr;
-
-        {
-            const juce::ScopedLock sl (targetsLock);
-
-            if (targets.empty())
-                return;
-
-            last = targets.back();
-        }
-
-        removeRenderingTarget (last);
-    }
-}
-
-void WindowOpenGLContext::moveRenderingTargetToEnd (OpenGLSubRenderer* target)
-{
-    const juce::ScopedLock sl (targetsLock);
-    Vectors::moveToEnd (targets, target);
-    requestFullRedraw();
-}
-
-std::vector<OpenGLSubRenderer*> WindowOpenGLContext::getRenderingTargets() const
-{
-    const juce::ScopedLock sl (targetsLock);
-    return targets;
-}
-
-void WindowOpenGLContext::forEachRenderingTarget (const std::function<void (OpenGLSubRenderer&)>& fn) const
-{
-    const juce::ScopedLock sl (targetsLock);
-
-    for (auto* target : targets)
-        fn (*target);
-}
-
-void WindowOpenGLContext::releaseRenderer (OpenGLSubRenderer* renderer)
-{
-    if (renderer == nullptr)
-        return;
-
-    // What it drew stays in the kept picture until all is drawn again.
-    requestFullRedraw();
-
-    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
-    const auto joinsSoFar = renderer->joinCount.load();
-
-    const auto close = [weakRenderer, joinsSoFar] {
-        // A renderer that joined again meanwhile keeps what it holds.
-        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->joinCount.load() == joinsSoFar)
-        {
-            stillThere->openGLContextClosing();
-            stillThere->resourcesReleased = true;
-        }
-    };
-
-    if (openGLContext.getRawContext() != nullptr)
-        executeOnGLThread ([close] (juce::OpenGLContext&) { close(); });
-    else
-        close();
-
-    // No frame draws it any more: its master goes here, on the message thread.
-    renderer->clearMasterRenderer();
-}
-
-void WindowOpenGLContext::rejoinRenderer (OpenGLSubRenderer* renderer)
-{
-    if (renderer == nullptr || openGLContext.getRawContext() == nullptr)
-        return;
-
-    juce::WeakReference<OpenGLSubRenderer> weakRenderer (renderer);
-
-    executeOnGLThread ([weakRenderer] (juce::OpenGLContext&) {
-        if (auto* stillThere = weakRenderer.get(); stillThere != nullptr && stillThere->resourcesReleased.exchange (false))
-            stillThere->newOpenGLContextCreated();
-    });
-}
-
-void WindowOpenGLContext::watchFrameworkPainting (juce::Component& component)
-{
-    component.setCachedComponentImage (new FrameworkPaintWatcher (component, *this));
-    frameworkLayerChanged();
-}
-
-void WindowOpenGLContext::stopWatchingFrameworkPainting (juce::Component& component)
-{
-    if (auto* watcher = dynamic_cast<FrameworkPaintWatcher*> (component.getCachedComponentImage()); watcher != nullptr && &watcher->context == this)
-        component.setCachedComponentImage (nullptr);
-
-    frameworkLayerChanged();
-}
+void WindowOpenGLContext::stopWatchingFrameworkPainting (juce::Component& component) { frameworkLayer.stopWatching (component); }
 
 juce::Rectangle<int> WindowOpenGLContext::getComponentClippingBoundsRelativeToGLRenderingTarget (juce::Component* component,
                                                                                                  juce::Rectangle<int> area)

@@ -2,7 +2,13 @@
 
 #include "zarq/core/AbortableMessageLock.h"
 #include "zarq/core/TimerAction.h"
+#include "zarq/rendering/KeptPicture.h"
+#include "zarq/rendering/PictureOperations.h"
+#include "zarq/rendering/PicturePreparation.h"
 #include "zarq/rendering/QueuedWindowEvents.h"
+#include "zarq/rendering/RenderTaskQueue.h"
+#include "zarq/rendering/RenderingTargets.h"
+#include "zarq/rendering/ShownSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -10,7 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,45 +39,75 @@ public:
 
 /** The one OpenGL context of an editor and its renderer: every frame it runs
     the queued tasks and brings the picture of the registered rendering
-    targets up to date, unless the editor is being resized.
+    targets up to date, unless the editor is being resized. This class is
+    the front that the editor and the renderers use; the work is done by its
+    parts:
+    - RenderTaskQueue: work queued for the start of the next frame;
+    - RenderingTargets: the targets in drawing order, and the release and
+      rejoin of renderers that leave or join the tree;
+    - PicturePreparation: the costly work of the nodes ahead of a frame's
+      drawing, within a budget per frame;
+    - KeptPicture (with LayerCopies): damage tracking and the drawing of the
+      changed areas into the kept picture;
+    - FrameworkLayer and ShownSurface: the framework's layer, and bringing
+      the window's surface up to date from the kept picture and that layer;
+    - PictureOperations: clearing, copying and laying whole pictures, and
+      the guard that puts back frame buffer, viewport and scissor.
 
-    The picture is kept between frames in a frame buffer of the surface's
-    size. A frame draws again only the areas of the targets that changed (a
-    signalled redraw, a new area, a change of visibility), each clipped by the
-    scissor to those areas and cleared to black first, with every target that
-    overlaps them in drawing order; then it copies the picture to the
-    surface. A target leaving or changing its place in the order redraws the
-    whole picture.
+    Words used here and in the parts:
+    - target: a registered OpenGLSubRenderer, drawn after those registered
+      before it; with the renderers under it (its children) it forms a tree
+      of nodes, drawn parent first, children in order.
+    - surface: the window's own frame buffer, of the attached component's
+      whole area in target pixels (origin bottom-left).
+    - damage: the areas of the surface a frame draws again: those of the
+      nodes that changed (a signalled redraw, a new area, a change of
+      visibility), at most KeptPicture::maxRedrawnAreas of them.
+    - kept picture: what the targets drew, kept between frames in a frame
+      buffer of the surface's size; a frame draws only the damage into it,
+      each area cleared to black and drawn with every node over it.
+    - layer copy: while the same nodes change in the same area frame after
+      frame (a spectrum, a meter), what lies under the first of them and
+      over the last, kept in frame buffers and laid back instead of drawing
+      those nodes again.
+    - framework's layer: the components the framework paints itself (texts,
+      value boxes), in a texture of the surface's size that its own pass
+      lays over the surface after each frame.
+    - shown picture: the kept picture with the framework's layer over it, in
+      a frame buffer of its own, or the surface itself where the renderer
+      keeps the surface's picture through a swap (Mesa's software renderers;
+      tests can force the frame buffer, see
+      ShownSurface::letSurfaceKeepItsPicture()). In a frame in which the
+      framework paints nothing, the context lays the layer itself over the
+      changed areas of the shown picture and leaves the framework's pass an
+      empty scissor.
 
-    While the same targets change in the same area frame after frame (a
-    spectrum, a meter), the targets drawn before the first of them and after
-    the last are not drawn again: the area as it stood under the changing
-    ones is kept in a frame buffer and copied back, and what lies over them
-    is kept (premultiplied, over transparent black) in another and laid over
-    them. Any other change in that area, and any change of an area, drops
-    these copies.
+    What a frame relies on:
+    - It counts the nodes over an area in drawing order twice, once to find
+      the first and last that change and once to draw a range of them; the
+      counts agree because the tree does not change in a way the frame sees.
+      A frame holds the target list while it walks it and tries each child
+      list (a busy one has the whole picture drawn in the next frame); a
+      node is counted only where the area noted for it at the frame's start
+      meets the area (a new node has none yet); a node that leaves or moves
+      in the order has the whole picture drawn in the next frame, which
+      mends a frame that counted it. Every frame holds the message thread
+      throughout (FrameLock.h), so the components do not change either.
+    - Each node draws into the frame buffer, viewport and scissor of the
+      area being drawn, and finds them so again after any node before it
+      (RestoreDrawingTarget), whatever that node bound meanwhile.
+    - The kept picture holds everything but the damage as the targets last
+      drew it; anything that may leave it stale (a target leaving, a new
+      context, a resize, a frame stopped half-way) asks for it whole.
 
-    Over the picture the framework lays the components it paints itself
-    (texts, value boxes) after each frame, from a texture of the surface's
-    size, in a pass over the whole surface. In a frame in which the
-    framework paints nothing (known beforehand from the repaints of the
-    watched components, see watchFrameworkPainting()) the context lays that
-    texture itself, over the changed areas only, into a second kept picture
-    (the shown one: the picture with the framework's layer), copies that to
-    the surface and leaves the scissor empty for the framework's own pass,
-    which then draws nothing. A frame in which the framework paints shows
-    the picture with the framework's pass as before; the next one brings
-    the shown picture up to date with the new layer. Where the surface keeps
-    its picture from one frame to the next (Mesa's software renderers, which
-    copy the back buffer to the window on a swap), the surface itself is the
-    shown picture, and a frame brings only the changed areas up to date
-    there. Copies between these pictures are drawn, not blitted: a draw
-    leaves the frame buffer bound, which spares software renderers from
-    finishing all pending work first. */
+    Threads: attaching, detaching, the target list and watching the
+    framework's painting on the message thread; executeOnGLThread(),
+    requestFullRedraw() and frameworkLayerChanged() from any thread; the
+    frame and what it calls on the render thread. */
 class WindowOpenGLContext : public juce::OpenGLRenderer
 {
 public:
-    using Task = std::function<void (juce::OpenGLContext&)>;
+    using Task = RenderTaskQueue::Task;
 
     WindowOpenGLContext();
     ~WindowOpenGLContext() override;
@@ -138,10 +173,10 @@ public:
     std::atomic<float> scaleFactor { 1.0f };
     std::atomic<bool> clearEachFrame { false };
     juce::Point<int> masterOrigin;
-    float lastRenderScale = 1.0f;
-    bool viewportValid = false;
-    int savedViewport[4] {};
     TimerAction displayWatch;
+
+    // Held so that queued window events are handed on while an editor is
+    // open (see QueuedWindowEvents).
     juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents;
     std::atomic<bool> resizing { false };
     std::atomic<bool> attached { false };
@@ -170,7 +205,7 @@ public:
     /** The area of the surface (target pixels, origin bottom-left) that the
         frame is drawing again at this moment, or empty outside that drawing.
         Render thread. */
-    juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return areaBeingRedrawn; }
+    juce::Rectangle<int> getAreaBeingRedrawn() const noexcept { return keptPicture.getAreaBeingRedrawn(); }
 
     /** The size of the surface the current frame draws on: the attached
         component's whole area in target pixels, whatever size the component
@@ -179,35 +214,15 @@ public:
         Render thread. */
     juce::Rectangle<int> getSurfaceArea() const noexcept { return surfaceArea; }
 
-    /** How many separate areas a frame draws again at most; more are drawn as
-        the rectangle around them. */
-    static constexpr int maxRedrawnAreas = 12;
-
-    /** How long a frame may spend preparing pictures (see
-        OpenGLSubRenderer::prepareOpenGL()) before it leaves the rest to the
-        next frames. A frame in which the framework paints its components
-        holds the message thread throughout: opening an editor prepares
-        every picture at once, which in software OpenGL took seconds. */
-    static constexpr double preparationBudgetMs = 30.0;
-
-    /** The same in a frame in which the framework paints its components. */
-    static constexpr double preparationBudgetBesideFrameworkMs = 10.0;
-
-    /** Every frame holds the message thread, and one in which the framework
-        paints its components holds it for that painting too: such a frame
-        leaves drawing more than this share of the surface to the next one
-        (never two frames in a row), so that no frame holds it for both. */
-    static constexpr float largestRedrawBesideFramework = 0.5f;
-
-    /** How many times one node is prepared in a row at most in a frame. */
-    static constexpr int maxPreparationSteps = 64;
-
-    /** Whether the last frame left pictures to prepare, or a large redraw,
-        for later, and so showed the picture as it stood. Render thread. */
-    bool lastFrameDeferred() const noexcept { return deferredFrame.load(); }
-
     /** Counts the frames rendered; the current one on the render thread. */
     int getFrameNumber() const noexcept { return frameNumber.load(); }
+
+    /** Every frame holds the message thread (see FrameLock.h), and one in
+        which the framework paints its components holds it for that painting
+        too: such a frame leaves drawing more than this share of the surface
+        to the next one (never two frames in a row), so that no frame holds
+        it for both. */
+    static constexpr float largestRedrawBesideFramework = 0.5f;
 
     /** Notes every repaint of component and of what it holds, so that a frame
         knows beforehand whether the framework paints in it. The attached
@@ -221,30 +236,28 @@ public:
     /** The framework paints again in the next frame (a repaint that no
         watched component sees, such as one of the attached component). Any
         thread. */
-    void frameworkLayerChanged() noexcept { frameworkRepaintPending = true; }
+    void frameworkLayerChanged() noexcept { frameworkLayer.changed(); }
 
     /** How many kept copies (of what lies under or over the changing
         targets of an area) the last frame laid instead of drawing those
         targets again. Render thread. */
-    int getKeptLayersLaid() const noexcept { return keptLayersLaid.load(); }
+    int getKeptLayersLaid() const noexcept { return keptPicture.getKeptLayersLaid(); }
+
+    /** How the last frame brought the surface up to date. */
+    using SurfaceUpdate = ShownSurface::Update;
+
+    SurfaceUpdate getLastSurfaceUpdate() const noexcept { return surfacePresenter.getLastUpdate(); }
 
     /** Whether the window's surface keeps its picture from one frame to the
-        next, so that a frame brings only what changed up to date there. */
-    bool surfaceKeepsItsPicture() const noexcept { return surfaceKeepsPicture.load(); }
-
-    /** How the last frame brought the surface up to date. Render thread. */
-    enum class SurfaceUpdate
-    {
-        none,
-        withFrameworkPass, // the picture, with the framework's pass over it
-        shownPicture // the shown picture, the layer laid over what changed
-    };
-
-    SurfaceUpdate getLastSurfaceUpdate() const noexcept { return lastSurfaceUpdate.load(); }
+        next and so is the shown picture itself (see ShownSurface); known
+        from the first frame of each context. */
+    bool surfaceKeepsItsPicture() const noexcept { return surfacePresenter.keepsPictureOnSurface(); }
 
 private:
     void checkDisplay();
-    void clearToBlack();
+
+    // The render scale that checkDisplay() last saw. Message thread.
+    float lastRenderScale = 1.0f;
 
     /** Compiles the programs that frames draw with; render thread, new
         context. */
@@ -252,157 +265,36 @@ private:
     void tellTargetsOfNewContext();
     bool tellTargetsOfNewContextWithMessageThreadHeld();
 
-    /** Adds to damage what changed in node and the nodes under it since the
-        last frame and notes the areas they now cover. False when a child
-        list was busy (the picture is then drawn whole). Render thread. */
-    bool collectDamage (OpenGLSubRenderer& node, bool ancestorsVisible, juce::Rectangle<int> surface, juce::RectangleList<int>& damage);
-
-    /** Which of the nodes that overlap an area a walk over the tree draws:
-        they are counted in drawing order, and those from `from` up to (not
-        including) `to` are drawn. A walk that only looks (`draw` false)
-        notes the first and the last of them that change in this frame. */
-    struct NodeWalk
-    {
-        bool draw = true;
-        int from = 0;
-        int to = std::numeric_limits<int>::max();
-
-        int count = 0;
-        int firstChanging = -1;
-        int lastChanging = -1;
-        const OpenGLSubRenderer* firstChangingNode = nullptr;
-        const OpenGLSubRenderer* lastChangingNode = nullptr;
-
-        // False when a child list was busy or the frame was stopped.
-        bool complete = true;
-    };
-
-    /** Prepares the visible nodes of the tree that want it, in drawing
-        order, until the frame's budget is spent; false when some are left
-        for a later frame. Render thread. */
-    bool prepareTargets();
-
-    struct PreparationWalk
-    {
-        double deadlineMs = 0.0;
-        bool mustPrepareOne = true; // even past the deadline
-        bool preparedAny = false;
-    };
-
-    bool prepareNode (OpenGLSubRenderer& node, PreparationWalk& walk);
-
-    /** Walks node and the nodes under it that overlap area. Render thread. */
-    void composeNode (OpenGLSubRenderer& node, juce::Rectangle<int> area, NodeWalk& walk);
-
-    /** Walks every target over area; false when the frame must stop. */
-    bool composeTargets (juce::Rectangle<int> area, NodeWalk& walk);
-
-    /** Draws area again (the scissor and the frame buffer set), laying kept
-        copies for the targets around those that change there when it can. */
-    void composeArea (juce::Rectangle<int> area, unsigned int frameBuffer, juce::Rectangle<int> surface, bool mayKeepLayers);
-
-    /** Drops the kept copies that the frame's damage touches other than as
-        the very area they were kept for. */
-    void dropTouchedLayerCopies (const juce::RectangleList<int>& damage);
-
     /** Brings the kept picture up to date and copies it to the surface. */
     void composeFrame();
-
-    /** Brings the surface up to date after the kept picture has been, damage
-        being what changed in it. */
-    void updateSurface (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage, bool keepsPicture);
 
     /** Whether the areas cover more of the surface than a frame in which
         the framework paints may draw (largestRedrawBesideFramework). */
     static bool isLargeRedraw (const juce::RectangleList<int>& damage, juce::Rectangle<int> surface);
 
-    /** Brings the shown picture up to date in the changed areas and copies
-        it to the surface; false when it cannot. */
-    bool showWithLayer (juce::Rectangle<int> surface, unsigned int surfaceFrameBuffer, const juce::RectangleList<int>& damage);
+    /** Whether the frame may go on drawing: the context is attached and the
+        editor is not being resized. */
+    bool frameMayGoOn() const noexcept;
 
-    /** The texture the framework paints its components into, when known and
-        of the surface's size, else 0. Render thread. */
-    unsigned int getFrameworkTexture (juce::Rectangle<int> surface);
+    RenderingTargets targets { *this };
+    RenderTaskQueue tasks;
+    PictureOperations pictures { openGLContext };
+    KeptPicture keptPicture { openGLContext, targets, pictures, [this] { return frameMayGoOn(); } };
+    PicturePreparation preparation;
 
-    class FrameworkPaintWatcher;
-    class PictureCopier;
+    FrameworkLayer frameworkLayer;
+    ShownSurface surfacePresenter { openGLContext, pictures, frameworkLayer };
 
-    /** Copies areas of a picture of the surface's size to the same places
-        in the frame buffer `to`, which stays bound. Render thread. */
-    void copyPicture (const juce::OpenGLFrameBuffer& from, unsigned int to, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
-
-    /** Lays a texture of the surface's size, premultiplied, over the given
-        areas of the frame buffer bound. Render thread. */
-    void layPicture (unsigned int texture, juce::Rectangle<int> surface, const juce::RectangleList<int>& areas);
-
-    std::unique_ptr<PictureCopier> copier;
-
-    // Set on the message thread by a repaint the framework will paint; taken
-    // by the next frame, which holds the message thread.
-    std::atomic<bool> frameworkRepaintPending { true };
-
-    // Set by a pass in which the framework painted, with the texture it
-    // painted into (render thread).
-    std::atomic<bool> frameworkPainted { false };
-    std::atomic<unsigned int> frameworkTexture { 0 };
-
-    // The shown picture, and whether it is up to date but for what the kept
-    // picture's damage says. Render thread.
-    juce::OpenGLFrameBuffer shown;
-    bool shownCurrent = false;
-    std::atomic<SurfaceUpdate> lastSurfaceUpdate { SurfaceUpdate::none };
-
-    // Whether the surface keeps its picture through a swap (known from the
-    // renderer at the first frame of each context), and whether it showed
-    // the picture with the layer at the end of the last frame.
-    std::atomic<bool> surfaceKeepsPicture { false };
-    bool rendererChecked = false;
-    bool surfaceShownLastFrame = false;
-
-    // What an area held under and over the targets that changed in it, when
-    // the same targets keep changing there. Render thread.
-    struct LayerCopies
-    {
-        juce::Rectangle<int> area;
-        const OpenGLSubRenderer* firstChanging = nullptr;
-        const OpenGLSubRenderer* lastChanging = nullptr;
-        bool hasBelow = false;
-        bool hasAbove = false;
-    };
-
-    std::vector<LayerCopies> layerCopies;
-    juce::OpenGLFrameBuffer belowChanging, aboveChanging;
-    bool layerCopyBuffersFailed = false;
-
-    /** Makes the frame buffers for the copies, of the surface's size, unless
-        they exist; false when they cannot be made. Changes the frame buffer
-        bound. Render thread. */
-    bool ensureLayerCopyBuffers (juce::Rectangle<int> surface);
-    bool areasChanged = false;
-    std::atomic<int> keptLayersLaid { 0 };
-
-    // When the current frame started, and what a frame that left pictures
-    // unprepared did not draw yet. Render thread.
+    // When the current frame started, and whether it did costly set-up work
+    // (told the targets of a new context, made the kept picture). Render
+    // thread.
     double frameStartMs = 0.0;
-    bool frameDidSetUp = false, lastFramePreparedNothing = false;
-    juce::RectangleList<int> deferredDamage;
-    std::atomic<bool> deferredFrame { false };
+    bool frameDidSetUp = false;
+
+    // Whether the last frame left its damage for later. Render thread.
+    bool lastFrameDeferred = false;
     std::atomic<int> frameNumber { 0 };
-
-    // The kept picture; render thread.
-    juce::OpenGLFrameBuffer composed;
-    juce::Rectangle<int> areaBeingRedrawn, surfaceArea;
-    std::atomic<bool> fullRedrawRequested { true };
-
-    // The registered targets in drawing order, and the same by component.
-    // Frames walk them under the lock; message-thread changes take it too.
-    std::vector<OpenGLSubRenderer*> targets;
-    std::map<juce::Component*, OpenGLSubRenderer*> targetsByComponent;
-    mutable juce::CriticalSection targetsLock;
-
-    // Work queued for the start of the next frame.
-    std::vector<Task> tasks;
-    juce::CriticalSection tasksLock;
+    juce::Rectangle<int> surfaceArea;
 
     // Set when a context has been created and the targets have not yet been
     // told; render thread only.

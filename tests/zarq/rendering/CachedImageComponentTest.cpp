@@ -319,8 +319,7 @@ TEST (CachedImage, DrawsItsImageStretchedOverTheArea)
 //==============================================================================
 TEST (CachedImageComponentOnScreen, ManyRequestsBetweenTwoTicksGiveOneRedraw)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     Swatch swatch (juce::Colours::red, juce::Colours::blue);
     swatch.setSize (60, 40);

@@ -75,8 +75,7 @@ class EditorRendering : public ::testing::TestWithParam<float>
 
 TEST_P (EditorRendering, ShowsCachedComponentsAtTheirScaledRectanglesInSoftwareThenInOpenGL)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     const auto zoom = GetParam();
     testsupport::TestAudioProcessor processor;

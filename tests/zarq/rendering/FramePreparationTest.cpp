@@ -88,22 +88,6 @@ private:
     static inline std::map<int, int> preparedInFrame;
 };
 
-/** A component the framework paints again and again. */
-class Flicker : public juce::Component,
-                private juce::Timer
-{
-public:
-    Flicker() { startTimer (5); }
-    ~Flicker() override { stopTimer(); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour ((juce::uint32) (0xff000000 | (juce::uint32) ++paints))); }
-
-private:
-    void timerCallback() override { repaint(); }
-
-    int paints = 0;
-};
-
 /** Notes the frames it is drawn in (the frame's number, on the render
     thread). */
 struct FrameLog
@@ -122,6 +106,30 @@ struct FrameLog
 
     std::mutex lock;
     std::set<int> frames;
+};
+
+/** A component the framework paints again and again; notes the frames it
+    is painted in. */
+class Flicker : public juce::Component,
+                private juce::Timer
+{
+public:
+    explicit Flicker (zarq::WindowOpenGLContext& contextToUse) : context (contextToUse) { startTimer (5); }
+    ~Flicker() override { stopTimer(); }
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.note (context.getFrameNumber());
+        g.fillAll (juce::Colour ((juce::uint32) (0xff000000 | (juce::uint32) ++paints)));
+    }
+
+    FrameLog painted;
+
+private:
+    void timerCallback() override { repaint(); }
+
+    zarq::WindowOpenGLContext& context;
+    int paints = 0;
 };
 
 /** A node over most of the window that changes in every frame. */
@@ -173,7 +181,6 @@ struct BudgetCase
 {
     const char* name;
     bool frameworkPaints;
-    int mostPerFrame;
 };
 
 void PrintTo (const BudgetCase& c, std::ostream* out) { *out << c.name; }
@@ -202,7 +209,7 @@ TEST_P (FramePreparation, SpreadsPicturesOverFramesAndShowsThemOnceAllAreReady)
 
     if (GetParam().frameworkPaints)
     {
-        flicker = std::make_unique<Flicker>();
+        flicker = std::make_unique<Flicker> (editor->context);
         flicker->setBounds (300, 200, 20, 20);
         editor->content.addAndMakeVisible (*flicker);
     }
@@ -221,18 +228,32 @@ TEST_P (FramePreparation, SpreadsPicturesOverFramesAndShowsThemOnceAllAreReady)
     },
                                                    20000));
 
+    // The framework may miss a frame now and then (its repaint came too
+    // late): the smaller budget holds for the frames in which it painted.
     const auto perFrame = SlowNode::preparedPerFrame();
-    int total = 0, most = 0;
+    const auto frameworkFrames = flicker != nullptr ? flicker->painted.get() : std::set<int>();
+    int total = 0, most = 0, mostBesideFramework = 0;
 
     for (const auto& [frame, count] : perFrame)
     {
         total += count;
         most = std::max (most, count);
+
+        if (frameworkFrames.count (frame) > 0)
+            mostBesideFramework = std::max (mostBesideFramework, count);
     }
 
     EXPECT_EQ (total, nodeCount);
-    EXPECT_LE (most, GetParam().mostPerFrame) << "pictures prepared in one frame";
-    EXPECT_GE ((int) perFrame.size(), nodeCount / GetParam().mostPerFrame);
+    // 30 ms, or 10 ms beside the framework, and at least one a frame.
+    EXPECT_LE (most, 2) << "pictures prepared in one frame";
+    EXPECT_GE ((int) perFrame.size(), nodeCount / 2);
+
+    if (GetParam().frameworkPaints)
+    {
+        EXPECT_GT (std::count_if (perFrame.begin(), perFrame.end(), [&] (const auto& entry) { return frameworkFrames.count (entry.first) > 0; }), nodeCount / 2)
+            << "frames that prepared and in which the framework painted";
+        EXPECT_LE (mostBesideFramework, 1) << "pictures prepared in a frame in which the framework painted";
+    }
 
     for (const auto& node : nodes)
         EXPECT_FALSE (node->drawnBeforeAllWereReady.load()) << "a frame drew while pictures were still being prepared";
@@ -272,7 +293,7 @@ TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints
 
 INSTANTIATE_TEST_SUITE_P (Frames,
                           FramePreparation,
-                          ::testing::Values (BudgetCase { "quiet", false, 2 },
-                                             BudgetCase { "frameworkPaintingToo", true, 1 }),
+                          ::testing::Values (BudgetCase { "quiet", false },
+                                             BudgetCase { "frameworkPaintingToo", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

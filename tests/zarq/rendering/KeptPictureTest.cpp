@@ -3,12 +3,15 @@
 // (an old place, what a covering component uncovers) must not. The same for
 // what the framework paints over the picture (texts and such): the context
 // lays that layer itself in frames in which the framework paints nothing.
+// Every case runs on both surface paths (see testsupport::SurfacePath).
 
 #include "support/OpenGLEditorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -47,11 +50,18 @@ struct ChangeCase
 
     // Points of the editor and the colour each must show afterwards.
     ExpectedColours expected;
+    testsupport::SurfacePath path = testsupport::SurfacePath::rendererChooses;
 };
 
 class KeptPicture : public testsupport::OpenGLEditorFixture,
                     public ::testing::WithParamInterface<ChangeCase>
 {
+protected:
+    void SetUp() override
+    {
+        OpenGLEditorFixture::SetUp();
+        useSurfacePath (GetParam().path);
+    }
 };
 
 TEST_P (KeptPicture, AChangeShowsAndLeavesNothingBehind)
@@ -74,29 +84,28 @@ TEST_P (KeptPicture, AChangeShowsAndLeavesNothingBehind)
 INSTANTIATE_TEST_SUITE_P (
     Changes,
     KeptPicture,
-    ::testing::Values (
-        ChangeCase { "moved",
-                     [] (Swatch& upper, Swatch&) { upper.setBounds (elsewhere); },
-                     { { { 60, 70 }, black }, { { 120, 70 }, blue }, { elsewhere.getCentre(), red } } },
-        ChangeCase { "hidden",
-                     [] (Swatch& upper, Swatch&) { upper.setVisible (false); },
-                     { { { 60, 70 }, black }, { { 120, 70 }, blue } } },
-        ChangeCase { "recoloured",
-                     [] (Swatch& upper, Swatch&) {
-                         upper.setColours (juce::Colours::yellow, juce::Colours::yellow);
-                         upper.signalPaint (false);
-                     },
-                     { { { 60, 70 }, juce::Colours::yellow }, { { 120, 70 }, juce::Colours::yellow }, { { 170, 70 }, blue } } },
-        ChangeCase { "coveredOneRecoloured",
-                     [] (Swatch&, Swatch& lower) {
-                         lower.setColours (juce::Colours::yellow, juce::Colours::yellow);
-                         lower.signalPaint (false);
-                     },
-                     { { { 120, 70 }, red }, { { 170, 70 }, juce::Colours::yellow } } },
-        ChangeCase { "broughtToFront",
-                     [] (Swatch&, Swatch& lower) { lower.toFrontCached(); },
-                     { { { 60, 70 }, red }, { { 120, 70 }, blue } } }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+    ::testing::ValuesIn (testsupport::onBothSurfacePaths<ChangeCase> ({ ChangeCase { "moved",
+                                                                                     [] (Swatch& upper, Swatch&) { upper.setBounds (elsewhere); },
+                                                                                     { { { 60, 70 }, black }, { { 120, 70 }, blue }, { elsewhere.getCentre(), red } } },
+                                                                        ChangeCase { "hidden",
+                                                                                     [] (Swatch& upper, Swatch&) { upper.setVisible (false); },
+                                                                                     { { { 60, 70 }, black }, { { 120, 70 }, blue } } },
+                                                                        ChangeCase { "recoloured",
+                                                                                     [] (Swatch& upper, Swatch&) {
+                                                                                         upper.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                                                                                         upper.signalPaint (false);
+                                                                                     },
+                                                                                     { { { 60, 70 }, juce::Colours::yellow }, { { 120, 70 }, juce::Colours::yellow }, { { 170, 70 }, blue } } },
+                                                                        ChangeCase { "coveredOneRecoloured",
+                                                                                     [] (Swatch&, Swatch& lower) {
+                                                                                         lower.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                                                                                         lower.signalPaint (false);
+                                                                                     },
+                                                                                     { { { 120, 70 }, red }, { { 170, 70 }, juce::Colours::yellow } } },
+                                                                        ChangeCase { "broughtToFront",
+                                                                                     [] (Swatch&, Swatch& lower) { lower.toFrontCached(); },
+                                                                                     { { { 60, 70 }, red }, { { 120, 70 }, blue } } } })),
+    [] (const auto& caseInfo) { return testsupport::onSurfacePath (caseInfo.param.name, caseInfo.param.path); });
 
 /** A component the framework paints: a translucent colour over the picture,
     so that a layer laid twice over the same spot shows. */
@@ -121,6 +130,7 @@ struct LayerCase
     const char* name;
     std::function<void (Tint& tint, Swatch& under, SwatchEditor& editor)> change;
     ExpectedColours expected;
+    testsupport::SurfacePath path = testsupport::SurfacePath::rendererChooses;
 };
 
 /** An editor with a swatch that changes on every tick, so that frames keep
@@ -134,9 +144,10 @@ protected:
     {
         OpenGLEditorFixture::SetUp();
 
-        if (this->IsSkipped())
+        if (this->IsSkipped() || this->HasFatalFailure())
             return;
 
+        this->useSurfacePath (this->GetParam().path);
         openPicture();
         settle();
     }
@@ -178,35 +189,34 @@ TEST_P (FrameworkLayer, ShowsOnceOverThePictureAndFollowsChanges)
 INSTANTIATE_TEST_SUITE_P (
     Changes,
     FrameworkLayer,
-    ::testing::Values (
-        LayerCase { "nothing", [] (Tint&, Swatch&, SwatchEditor&) {}, { { tintArea.getCentre(), whiteOverRed }, { { 120, 90 }, red } } },
-        LayerCase { "recoloured",
-                    [] (Tint& tint, Swatch&, SwatchEditor&) {
-                        tint.colour = juce::Colours::blue;
-                        tint.repaint();
-                    },
-                    { { tintArea.getCentre(), blueOverRed } } },
-        LayerCase { "hidden",
-                    [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setVisible (false); },
-                    { { tintArea.getCentre(), red } } },
-        LayerCase { "moved",
-                    [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setBounds (tintElsewhere); },
-                    { { tintArea.getCentre(), red }, { tintElsewhere.getCentre(), juce::Colour (128, 128, 128) } } },
-        LayerCase { "pictureUnderItRecoloured",
-                    [] (Tint&, Swatch& under, SwatchEditor&) {
-                        under.setColours (juce::Colours::yellow, juce::Colours::yellow);
-                        under.signalPaint (false);
-                    },
-                    { { tintArea.getCentre(), whiteOverYellow }, { { 120, 90 }, juce::Colours::yellow } } },
-        // A repaint of the editor itself reaches no watched component: the
-        // framework paints unannounced, and the next frames catch up.
-        LayerCase { "repaintedThroughTheEditor",
-                    [] (Tint& tint, Swatch&, SwatchEditor& editor) {
-                        tint.colour = juce::Colours::blue;
-                        editor.repaint();
-                    },
-                    { { tintArea.getCentre(), blueOverRed } } }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+    ::testing::ValuesIn (testsupport::onBothSurfacePaths<LayerCase> ({ LayerCase { "nothing", [] (Tint&, Swatch&, SwatchEditor&) {}, { { tintArea.getCentre(), whiteOverRed }, { { 120, 90 }, red } } },
+                                                                       LayerCase { "recoloured",
+                                                                                   [] (Tint& tint, Swatch&, SwatchEditor&) {
+                                                                                       tint.colour = juce::Colours::blue;
+                                                                                       tint.repaint();
+                                                                                   },
+                                                                                   { { tintArea.getCentre(), blueOverRed } } },
+                                                                       LayerCase { "hidden",
+                                                                                   [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setVisible (false); },
+                                                                                   { { tintArea.getCentre(), red } } },
+                                                                       LayerCase { "moved",
+                                                                                   [] (Tint& tint, Swatch&, SwatchEditor&) { tint.setBounds (tintElsewhere); },
+                                                                                   { { tintArea.getCentre(), red }, { tintElsewhere.getCentre(), juce::Colour (128, 128, 128) } } },
+                                                                       LayerCase { "pictureUnderItRecoloured",
+                                                                                   [] (Tint&, Swatch& under, SwatchEditor&) {
+                                                                                       under.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                                                                                       under.signalPaint (false);
+                                                                                   },
+                                                                                   { { tintArea.getCentre(), whiteOverYellow }, { { 120, 90 }, juce::Colours::yellow } } },
+                                                                       // A repaint of the editor itself reaches no watched component: the
+                                                                       // framework paints unannounced, and the next frames catch up.
+                                                                       LayerCase { "repaintedThroughTheEditor",
+                                                                                   [] (Tint& tint, Swatch&, SwatchEditor& editor) {
+                                                                                       tint.colour = juce::Colours::blue;
+                                                                                       editor.repaint();
+                                                                                   },
+                                                                                   { { tintArea.getCentre(), blueOverRed } } } })),
+    [] (const auto& caseInfo) { return testsupport::onSurfacePath (caseInfo.param.name, caseInfo.param.path); });
 
 // One area changes every frame (a translucent swatch between two others):
 // what lies under it and over it is laid from kept copies instead of being
@@ -227,6 +237,7 @@ struct CopiesCase
     const char* name;
     std::function<void (Swatch& bottom, Swatch& changing, Swatch& top)> change;
     ExpectedColours expected;
+    testsupport::SurfacePath path = testsupport::SurfacePath::rendererChooses;
 };
 
 class LayerCopies : public TickingPicture<CopiesCase>
@@ -257,34 +268,33 @@ TEST_P (LayerCopies, ShowWhatChangesAroundTheChangingTarget)
 INSTANTIATE_TEST_SUITE_P (
     Changes,
     LayerCopies,
-    ::testing::Values (
-        CopiesCase { "nothing",
-                     [] (Swatch&, Swatch&, Swatch&) {},
-                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 192, 128, 192 } }, { topOverBottom, { 128, 128, 255 } } } },
-        CopiesCase { "changingOneRecoloured",
-                     [] (Swatch&, Swatch& changing, Swatch&) {
-                         changing.setColours (juce::Colours::yellow.withAlpha (0.5f), juce::Colours::yellow.withAlpha (0.5f));
-                     },
-                     { { changingOnly, { 128, 128, 128 } }, { allThree, { 192, 192, 192 } } } },
-        CopiesCase { "bottomRecoloured",
-                     [] (Swatch& bottom, Swatch&, Swatch&) {
-                         bottom.setColours (juce::Colours::yellow, juce::Colours::yellow);
-                         bottom.signalPaint (false);
-                     },
-                     { { changingOnly, { 255, 128, 0 } }, { allThree, { 255, 192, 128 } }, { topOverBottom, { 255, 255, 128 } } } },
-        CopiesCase { "topRecoloured",
-                     [] (Swatch&, Swatch&, Swatch& top) {
-                         top.setColours (blue.withAlpha (0.5f), blue.withAlpha (0.5f));
-                         top.signalPaint (false);
-                     },
-                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 64, 0, 192 } }, { topOverBottom, blue } } },
-        CopiesCase { "bottomHidden",
-                     [] (Swatch& bottom, Swatch&, Swatch&) { bottom.setVisible (false); },
-                     { { changingOnly, { 128, 0, 0 } }, { allThree, { 192, 128, 128 } }, { topOverBottom, { 128, 128, 128 } } } },
-        CopiesCase { "topMovedAway",
-                     [] (Swatch&, Swatch&, Swatch& top) { top.setBounds (elsewhere); },
-                     { { allThree, { 128, 0, 128 } }, { topOverBottom, blue }, { elsewhere.getCentre(), { 128, 128, 128 } } } }),
-    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+    ::testing::ValuesIn (testsupport::onBothSurfacePaths<CopiesCase> ({ CopiesCase { "nothing",
+                                                                                     [] (Swatch&, Swatch&, Swatch&) {},
+                                                                                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 192, 128, 192 } }, { topOverBottom, { 128, 128, 255 } } } },
+                                                                        CopiesCase { "changingOneRecoloured",
+                                                                                     [] (Swatch&, Swatch& changing, Swatch&) {
+                                                                                         changing.setColours (juce::Colours::yellow.withAlpha (0.5f), juce::Colours::yellow.withAlpha (0.5f));
+                                                                                     },
+                                                                                     { { changingOnly, { 128, 128, 128 } }, { allThree, { 192, 192, 192 } } } },
+                                                                        CopiesCase { "bottomRecoloured",
+                                                                                     [] (Swatch& bottom, Swatch&, Swatch&) {
+                                                                                         bottom.setColours (juce::Colours::yellow, juce::Colours::yellow);
+                                                                                         bottom.signalPaint (false);
+                                                                                     },
+                                                                                     { { changingOnly, { 255, 128, 0 } }, { allThree, { 255, 192, 128 } }, { topOverBottom, { 255, 255, 128 } } } },
+                                                                        CopiesCase { "topRecoloured",
+                                                                                     [] (Swatch&, Swatch&, Swatch& top) {
+                                                                                         top.setColours (blue.withAlpha (0.5f), blue.withAlpha (0.5f));
+                                                                                         top.signalPaint (false);
+                                                                                     },
+                                                                                     { { changingOnly, { 128, 0, 128 } }, { allThree, { 64, 0, 192 } }, { topOverBottom, blue } } },
+                                                                        CopiesCase { "bottomHidden",
+                                                                                     [] (Swatch& bottom, Swatch&, Swatch&) { bottom.setVisible (false); },
+                                                                                     { { changingOnly, { 128, 0, 0 } }, { allThree, { 192, 128, 128 } }, { topOverBottom, { 128, 128, 128 } } } },
+                                                                        CopiesCase { "topMovedAway",
+                                                                                     [] (Swatch&, Swatch&, Swatch& top) { top.setBounds (elsewhere); },
+                                                                                     { { allThree, { 128, 0, 128 } }, { topOverBottom, blue }, { elsewhere.getCentre(), { 128, 128, 128 } } } } })),
+    [] (const auto& caseInfo) { return testsupport::onSurfacePath (caseInfo.param.name, caseInfo.param.path); });
 
 TEST (SurfacePicture, KeptOnlyByRenderersKnownToCopyTheBackBufferOnASwap)
 {
@@ -308,13 +318,33 @@ TEST (SurfacePicture, KeptOnlyByRenderersKnownToCopyTheBackBufferOnASwap)
     }
 }
 
-using LayerFrames = testsupport::OpenGLEditorFixture;
-
-TEST_F (LayerFrames, FramesInWhichTheFrameworkPaintsNothingLayItsLayerThemselves)
+class LayerFrames : public testsupport::OpenGLEditorFixture,
+                    public ::testing::WithParamInterface<testsupport::SurfacePath>
 {
+};
+
+TEST_P (LayerFrames, FramesInWhichTheFrameworkPaintsNothingLayItsLayerThemselves)
+{
+    useSurfacePath (GetParam());
     openEditor ({ { red, red, upperArea }, { blue, blue, elsewhere } });
     editor->swatches[1]->signalEveryTick = true;
     ASSERT_TRUE (probe->waitForFrames (6));
     EXPECT_EQ (editor->context.getLastSurfaceUpdate(), zarq::WindowOpenGLContext::SurfaceUpdate::shownPicture);
+
+    // The path taken: the surface keeps its picture only where the renderer
+    // does and the test leaves the choice to it.
+    const auto rendererKeeps = std::make_shared<std::atomic<int>> (-1);
+    editor->context.executeOnGLThread ([rendererKeeps] (juce::OpenGLContext&) {
+        using namespace juce::gl;
+        *rendererKeeps = zarq::ShownSurface::rendererKeepsSurfacePicture (glGetString (GL_VENDOR), glGetString (GL_RENDERER)) ? 1 : 0;
+    });
+    ASSERT_TRUE (probe->waitForFrames (2));
+    ASSERT_GE (rendererKeeps->load(), 0);
+    EXPECT_EQ (editor->context.surfaceKeepsItsPicture(), GetParam() == testsupport::SurfacePath::rendererChooses && rendererKeeps->load() == 1);
 }
+
+INSTANTIATE_TEST_SUITE_P (SurfacePaths,
+                          LayerFrames,
+                          ::testing::Values (testsupport::SurfacePath::rendererChooses, testsupport::SurfacePath::frameBuffer),
+                          [] (const auto& caseInfo) { return testsupport::nameOf (caseInfo.param); });
 } // namespace

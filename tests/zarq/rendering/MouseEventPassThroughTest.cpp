@@ -1,6 +1,7 @@
 #include "zarq/rendering/MouseEventPassThrough.h"
 
 #include "support/MouseEvents.h"
+#include "support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,6 @@ struct Target : juce::Component
     std::vector<const juce::MouseEvent*> events;
     int resizes = 0;
 };
-
-bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 } // namespace
 
 TEST (MouseEventPassThrough, ForwardsEveryMouseEventUnchangedToItsTarget)
@@ -113,8 +109,7 @@ TEST (MouseEventPassThrough, NameAndCursorFollowTheTarget)
 
 TEST (MouseEventPassThrough, ShowingPassThroughResizesItsHiddenTarget)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     juce::Component parent;
     Target target;

@@ -100,8 +100,7 @@ class OpenGLLineDrawerOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         editor = std::make_unique<LineEditor> (processor);
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);

@@ -30,8 +30,7 @@ class QueuedWindowEventsTest : public ::testing::TestWithParam<bool>
 
 TEST_P (QueuedWindowEventsTest, AClickReadIntoTheQueueByAnotherCallReachesTheWindow)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     const auto withDispatcher = GetParam();
     std::optional<juce::SharedResourcePointer<zarq::QueuedWindowEvents>> dispatcher;

@@ -381,8 +381,7 @@ class FilterResponsePlotterOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         editor = std::make_unique<PlotEditor> (processor, [this] (zarq::FilterResponsePlotter& plotter) {
             plotter.frequencyRange = SpectrumAxis::range();

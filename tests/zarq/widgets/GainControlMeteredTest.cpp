@@ -354,8 +354,7 @@ class GainControlMeteredOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
 
         processor.inputStage.prepare ({ 44100.0, 441, 2 });
         processor.outputStage.prepare ({ 44100.0, 441, 2 });

@@ -78,8 +78,7 @@ TEST (LabelCached, StretchesItsBackgroundImageBehindTheText)
 TEST (LabelCached, PlacesItsEditorNearTheMiddle)
 {
     // An editor takes the keyboard focus, which needs a window on the screen.
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     juce::Component window;
     window.setBounds (300, 700, 100, 60);

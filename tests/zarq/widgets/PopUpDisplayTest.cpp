@@ -119,8 +119,7 @@ namespace
 {
 TEST (PopUpDisplayManagerOnScreen, PointerOverTheEditorNeverShowsThePopUp)
 {
-    if (! testsupport::hasDisplay())
-        GTEST_SKIP() << "no display";
+    KALVO_SKIP_WITHOUT_DISPLAY();
 
     testsupport::TestAudioProcessor processor;
     testsupport::SwatchEditor editor (processor, { 300, 200 }, { { juce::Colours::red, juce::Colours::red, { 20, 20, 100, 100 } } }, false, 1.0f);

@@ -89,8 +89,7 @@ protected:
 
     void SetUp() override
     {
-        if (! testsupport::hasDisplay())
-            GTEST_SKIP() << "no display";
+        KALVO_SKIP_WITHOUT_DISPLAY();
     }
 
     void TearDown() override
