@@ -22,11 +22,11 @@ constexpr int nodeCount = 12;
 class SlowNode : public zarq::OpenGLSubRenderer
 {
 public:
-    SlowNode (zarq::OpenGLMasterRenderer& master, const std::vector<std::unique_ptr<SlowNode>>& setToCheck, juce::Rectangle<int> areaToUse)
+    SlowNode (zarq::OpenGLMasterRenderer& masterToUse, const std::vector<std::unique_ptr<SlowNode>>& setToCheck, juce::Rectangle<int> areaToUse)
         : set (setToCheck),
           area (areaToUse)
     {
-        setMasterRenderer (&master, true);
+        setMasterRenderer (&masterToUse, true);
     }
 
     ~SlowNode() override { leaveRendererTree(); }
@@ -295,5 +295,5 @@ INSTANTIATE_TEST_SUITE_P (Frames,
                           FramePreparation,
                           ::testing::Values (BudgetCase { "quiet", false },
                                              BudgetCase { "frameworkPaintingToo", true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
