@@ -136,10 +136,10 @@ private:
 class LargeNode : public zarq::OpenGLSubRenderer
 {
 public:
-    LargeNode (zarq::OpenGLMasterRenderer& master, juce::Rectangle<int> areaToUse)
+    LargeNode (zarq::OpenGLMasterRenderer& masterToUse, juce::Rectangle<int> areaToUse)
         : area (areaToUse)
     {
-        setMasterRenderer (&master, true);
+        setMasterRenderer (&masterToUse, true);
     }
 
     ~LargeNode() override { leaveRendererTree(); }
@@ -287,8 +287,12 @@ TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints
     ASSERT_GE (painted.size(), 5u);
 
     for (const auto frame : painted)
+    {
         if (frame > 0)
+        {
             EXPECT_EQ (drawn.count (frame), 0u) << "frame " << frame << " drew the large node and painted the label";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Frames,
