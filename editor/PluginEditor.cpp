@@ -409,7 +409,7 @@ void KovuAudioProcessorEditor::setupCallbacks()
 
 void KovuAudioProcessorEditor::readShownProperties()
 {
-    const zarq::SharedValueTreeLock::ScopedLock lock (zarq::SharedValueTreeLock::get());
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
     shownProperties.overview = (bool) pluginState[overviewIdt];
     shownProperties.viewFilter = (int) pluginState[viewFilterIdt];
     shownProperties.inputSpectrum = (bool) pluginState[inputSpectrumIdt];

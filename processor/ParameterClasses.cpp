@@ -16,14 +16,14 @@ juce::AudioParameterFloatAttributes floatAttributes (const juce::String& label,
 } // namespace
 
 MetaAudioParameterFloat::MetaAudioParameterFloat (const juce::String& parameterID,
-                                                  const juce::String& name,
-                                                  juce::NormalisableRange<float> range,
+                                                  const juce::String& parameterName,
+                                                  juce::NormalisableRange<float> valueRange,
                                                   float defaultValue,
-                                                  const juce::String& label,
-                                                  juce::AudioProcessorParameter::Category category,
+                                                  const juce::String& unitLabel,
+                                                  juce::AudioProcessorParameter::Category parameterCategory,
                                                   ValueToTextFunction valueToText,
                                                   TextToValueFunction textToValue)
-    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue, floatAttributes (label, category, std::move (valueToText), std::move (textToValue)))
+    : juce::AudioParameterFloat ({ parameterID, 0 }, parameterName, std::move (valueRange), defaultValue, floatAttributes (unitLabel, parameterCategory, std::move (valueToText), std::move (textToValue)))
 {
 }
 
@@ -32,17 +32,17 @@ MetaAudioParameterFloat::~MetaAudioParameterFloat() = default;
 namespace zarq
 {
 MetaAudioParameterFloat::MetaAudioParameterFloat (const juce::String& parameterID,
-                                                  const juce::String& name,
-                                                  juce::NormalisableRange<float> range,
+                                                  const juce::String& parameterName,
+                                                  juce::NormalisableRange<float> valueRange,
                                                   float defaultValue,
-                                                  const juce::String& label,
-                                                  juce::AudioProcessorParameter::Category category,
+                                                  const juce::String& unitLabel,
+                                                  juce::AudioProcessorParameter::Category parameterCategory,
                                                   ValueToTextFunction valueToText,
                                                   TextToValueFunction textToValue,
                                                   bool isMeta)
-    : juce::AudioParameterFloat ({ parameterID, 0 }, name, std::move (range), defaultValue, floatAttributes (label, category, std::move (valueToText), std::move (textToValue))),
+    : juce::AudioParameterFloat ({ parameterID, 0 }, parameterName, std::move (valueRange), defaultValue, floatAttributes (unitLabel, parameterCategory, std::move (valueToText), std::move (textToValue))),
       meta (isMeta),
-      fullName (name)
+      fullName (parameterName)
 {
 }
 
@@ -52,22 +52,22 @@ juce::String MetaAudioParameterFloat::getName (int) const { return fullName; }
 bool MetaAudioParameterFloat::isMetaParameter() const { return meta; }
 
 MetaAudioParameterInt::MetaAudioParameterInt (const juce::String& parameterID,
-                                              const juce::String& name,
+                                              const juce::String& parameterName,
                                               int minimum,
                                               int maximum,
-                                              float defaultValue,
-                                              const juce::String& label,
+                                              float defaultNumber,
+                                              const juce::String& unitLabel,
                                               ValueToTextFunction valueToText,
                                               TextToValueFunction textToValue,
                                               bool isMeta)
-    : juce::AudioParameterInt ({ parameterID, 0 }, name, minimum, maximum, (int) defaultValue, juce::AudioParameterIntAttributes().withLabel (label).withStringFromValueFunction ([valueToText] (int value, int maximumLength) { return valueToText ((float) value, maximumLength); }).withValueFromStringFunction ([textToValue] (const juce::String& text) {
+    : juce::AudioParameterInt ({ parameterID, 0 }, parameterName, minimum, maximum, (int) defaultNumber, juce::AudioParameterIntAttributes().withLabel (unitLabel).withStringFromValueFunction ([valueToText] (int number, int maximumLength) { return valueToText ((float) number, maximumLength); }).withValueFromStringFunction ([textToValue] (const juce::String& text) {
           // Truncate toward zero; a huge typed number must not
           // overflow the conversion, the range clamps it anyway.
-          const auto value = juce::jlimit (-1.0e9f, 1.0e9f, textToValue (text));
-          return (int) value;
+          const auto typed = juce::jlimit (-1.0e9f, 1.0e9f, textToValue (text));
+          return (int) typed;
       })),
       meta (isMeta),
-      fullName (name)
+      fullName (parameterName)
 {
 }
 

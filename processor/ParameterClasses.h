@@ -13,11 +13,11 @@ class MetaAudioParameterFloat : public juce::AudioParameterFloat
 {
 public:
     MetaAudioParameterFloat (const juce::String& parameterID,
-                             const juce::String& name,
-                             juce::NormalisableRange<float> range,
+                             const juce::String& parameterName,
+                             juce::NormalisableRange<float> valueRange,
                              float defaultValue,
-                             const juce::String& label,
-                             juce::AudioProcessorParameter::Category category,
+                             const juce::String& unitLabel,
+                             juce::AudioProcessorParameter::Category parameterCategory,
                              ValueToTextFunction valueToText,
                              TextToValueFunction textToValue);
 
@@ -33,11 +33,11 @@ class MetaAudioParameterFloat : public juce::AudioParameterFloat
 {
 public:
     MetaAudioParameterFloat (const juce::String& parameterID,
-                             const juce::String& name,
-                             juce::NormalisableRange<float> range,
+                             const juce::String& parameterName,
+                             juce::NormalisableRange<float> valueRange,
                              float defaultValue,
-                             const juce::String& label,
-                             juce::AudioProcessorParameter::Category category,
+                             const juce::String& unitLabel,
+                             juce::AudioProcessorParameter::Category parameterCategory,
                              ValueToTextFunction valueToText,
                              TextToValueFunction textToValue,
                              bool isMeta);
@@ -59,11 +59,11 @@ class MetaAudioParameterInt : public juce::AudioParameterInt
 {
 public:
     MetaAudioParameterInt (const juce::String& parameterID,
-                           const juce::String& name,
+                           const juce::String& parameterName,
                            int minimum,
                            int maximum,
-                           float defaultValue,
-                           const juce::String& label,
+                           float defaultNumber,
+                           const juce::String& unitLabel,
                            ValueToTextFunction valueToText,
                            TextToValueFunction textToValue,
                            bool isMeta);

@@ -19,7 +19,17 @@
 #include <cmath>
 #include <vector>
 
-__attribute__ ((noinline, noclone)) void kalvoBenchProcessBlock (KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+// Out of line and, where the compiler clones functions (GCC), never cloned:
+// callgrind counts them by name. The first is external, so declared first.
+#if __has_attribute(noclone)
+#define KALVO_BENCH_OUT_OF_LINE __attribute__ ((noinline, noclone))
+#else
+#define KALVO_BENCH_OUT_OF_LINE __attribute__ ((noinline))
+#endif
+
+void kalvoBenchProcessBlock (KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
+
+KALVO_BENCH_OUT_OF_LINE void kalvoBenchProcessBlock (KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     processor.processBlock (block, midi);
 }
@@ -72,7 +82,7 @@ private:
 };
 } // namespace
 
-__attribute__ ((noinline, noclone)) void kalvoBenchAutomateAndProcess (Automation& automation, KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+KALVO_BENCH_OUT_OF_LINE void kalvoBenchAutomateAndProcess (Automation& automation, KovuAudioProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     automation.apply();
     kalvoBenchProcessBlock (processor, block, midi);

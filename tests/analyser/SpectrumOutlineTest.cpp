@@ -90,7 +90,9 @@ TEST_F (OutlineFixture, ASineOnABinPeaksAtTheFirstXOfItsMergedBinsAndClosesAlong
         EXPECT_EQ (points[i].y, std::round (points[i].y));
 
         if (i > 1)
+        {
             EXPECT_GE (points[i].x - points[i - 1].x, 3.0f) << "at " << i;
+        }
     }
 
     // At 48 kHz the bins above 20480 Hz lie right of the area's right edge.
@@ -270,9 +272,11 @@ TEST_F (RendererFixture, TheTwoFlagsChooseWhichSpectrumIsDrawnInWhichColour)
             EXPECT_EQ (pixel.getAlpha(), expected.getAlpha()) << "at x " << x;
 
             if (expected.getAlpha() > 0)
+            {
                 EXPECT_TRUE (pixel.getRed() == expected.getRed() && pixel.getGreen() == expected.getGreen()
                              && std::abs (pixel.getBlue() - expected.getBlue()) <= 1)
                     << "at x " << x << ": " << pixel.toDisplayString (true);
+            }
         }
     }
 }

@@ -537,8 +537,8 @@ TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
     };
 
     const auto octaveArea = [] (bool overviewMode) { const auto size = EditorLayout::panelSize (overviewMode, false); return juce::Rectangle<int> (size.x, size.y); };
-    const Step normal { false, octaveArea (false) };
-    const Step overview { true, octaveArea (true) };
+    const Step normalStep { false, octaveArea (false) };
+    const Step overviewStep { true, octaveArea (true) };
     const auto normalFont = juce::Font (myriadRegularFont).withPointHeight (16.0f).getHeight();
     const auto overviewFont = juce::Font (myriadRegularFont).withPointHeight (12.0f).getHeight();
 
@@ -548,9 +548,9 @@ TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
         KovuAudioProcessor processor;
         auto panel = makePanel (processor, 2);
         panel->setVisible (true);
-        panel->setBounds (normal.bounds);
+        panel->setBounds (normalStep.bounds);
 
-        for (const auto& step : { overview, normal, overview })
+        for (const auto& step : { overviewStep, normalStep, overviewStep })
         {
             if (boundsFirst)
                 panel->setBounds (step.bounds);

@@ -296,9 +296,11 @@ TEST_F (PluginEditorConstruction, DrawsTheToolbarButtonsStretchedAndDarkenedUnde
 
             // Under the mouse the hover picture keeps 70 % of its brightness.
             if (state == juce::Button::buttonOver)
+            {
                 EXPECT_NEAR (drawn.getPixelAt (w / 2, h / 2).getBrightness(),
                              0.7f * stretched (b.over, w, h, {}).getPixelAt (w / 2, h / 2).getBrightness(),
                              0.02f);
+            }
         }
 
         b.button.setState (juce::Button::buttonNormal);

@@ -2,6 +2,7 @@
 // the toolbar runs on every preset file before anything else reads it. The
 // check must end, without a crash, on any input, and accept only documents
 // whose root is one of the listed tags.
+#include "FuzzTarget.h"
 #include "zarq/core/SafeXml.h"
 #include "zarq/toolbar/PresetFiles.h"
 

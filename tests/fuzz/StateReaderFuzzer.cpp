@@ -2,6 +2,7 @@
 // checks that whatever it accepts leaves every parameter inside its range,
 // every band frequency finite and positive and every band transposition
 // within an octave.
+#include "FuzzTarget.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/PluginProcessor.h"
 

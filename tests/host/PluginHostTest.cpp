@@ -149,7 +149,7 @@ TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
                 buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
 
         for (int channel = 0; channel < 2; ++channel)
-            inputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * blockSize;
+            inputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * (float) blockSize;
 
         instance.processBlock (buffer, midi);
 
@@ -158,7 +158,7 @@ TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
 
-            outputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * blockSize;
+            outputEnergy += buffer.getRMSLevel (channel, 0, blockSize) * (float) blockSize;
         }
     }
 

@@ -1,3 +1,5 @@
+#include "SharedIdentifiersOtherUnit.h"
+
 #include "processor/KovuIdentifiers.h"
 
 namespace testunit

@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "SharedIdentifiersOtherUnit.h"
 #include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "spectrum/FrequencyLabels.h"
-
-namespace testunit
-{
-// An identifier made in another unit from the same text, as the band panel's
-// unit holds its own copy of the header's constants.
-juce::Identifier frequencyFromAnotherUnit();
-} // namespace testunit
 
 TEST (SharedIdentifiers, CopiesInDifferentUnitsCompareEqual)
 {

@@ -195,7 +195,7 @@ TEST (EmbeddedImages, KnobFramesTurnTheSameWayFromMinimumToMaximum)
     auto pointerAngle = [&] (int frame) {
         // Centroid of the brightest pixels inside the knob's body.
         const auto f = frameOf (strip, knob.frames, frame);
-        const auto c = juce::Point<float> (f.getWidth() * 0.5f, f.getHeight() * 0.5f);
+        const auto c = juce::Point<float> ((float) f.getWidth() * 0.5f, (float) f.getHeight() * 0.5f);
         juce::Point<float> sum;
         float weight = 0.0f;
         for (int y = 0; y < f.getHeight(); ++y)

@@ -121,13 +121,13 @@ TEST_F (OverlayFixture, MarkersAndTextsStandAtTheBandFrequencies)
 TEST_F (OverlayFixture, WithoutTheMessageThreadTheTextsWaitForALaterPaint)
 {
     const auto withTexts = paintInto (overlay);
-    overlay.painter.imageDirty = false;
+    overlay.imagePainter.imageDirty = false;
 
     juce::Image withoutTexts;
     std::thread painter ([&] { withoutTexts = paintInto (overlay); });
     painter.join();
 
-    EXPECT_TRUE (overlay.painter.imageDirty.load()) << "another paint is asked for";
+    EXPECT_TRUE (overlay.imagePainter.imageDirty.load()) << "another paint is asked for";
     EXPECT_GT (textPixels (withTexts), 20);
     EXPECT_EQ (textPixels (withoutTexts), 0);
     EXPECT_TRUE (near (withoutTexts.getPixelAt (274, 200), juce::Colours::cyan.withAlpha ((juce::uint8) 0xcc).overlaidWith (juce::Colours::cyan.withAlpha ((juce::uint8) 0x33)))) << "markers are drawn";

@@ -5,6 +5,15 @@
 #include <new>
 #include <thread>
 
+// <new> declares the sized forms only where the compiler deallocates with the
+// size (GCC does by default, clang 14 does not); they are replaced either way.
+#ifndef __cpp_sized_deallocation
+void operator delete (void* pointer, std::size_t) noexcept;
+void operator delete[] (void* pointer, std::size_t) noexcept;
+void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept;
+#endif
+
 namespace
 {
 thread_local bool countingEnabled = false;

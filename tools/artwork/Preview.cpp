@@ -51,7 +51,7 @@ void drawStrip (const Canvas& c, Rect strip, bool overview, int lightLeft, int l
     c.draw ("Indicator_light", s.rightPeak + o, lightRight);
     const auto cap = c.picture (overview ? "Front_Slider_Cropped" : "Back_Slider_Cropped");
     const auto fader = s.fader + o;
-    const int y = (int) ((fader.getHeight() - cap.getHeight()) * (1.0f - gain));
+    const int y = (int) ((float) (fader.getHeight() - cap.getHeight()) * (1.0f - gain));
     c.g.drawImageAt (cap, fader.getCentreX() - cap.getWidth() / 2, fader.getY() + y);
     c.text ("-6.2", s.levelDisplay + o, 12.0f);
     c.text ("0.0 dB", s.valueBox + o, 11.0f);

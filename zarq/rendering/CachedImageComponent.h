@@ -35,7 +35,7 @@ public:
     template <typename... Args>
     explicit CachedImageComponent (Args&&... args)
         : TimedPainter<Base> (std::forward<Args> (args)...),
-          painter (this, [this] (juce::Graphics& g, juce::Rectangle<int> area) { cachedImagePaint (g, area); })
+          imagePainter (this, [this] (juce::Graphics& g, juce::Rectangle<int> area) { cachedImagePaint (g, area); })
     {
     }
 
@@ -54,18 +54,18 @@ public:
         if (openGLInUse.load() || ! this->timedPaintingEnabled.load())
             return;
 
-        if (painter.imageDirty.exchange (false))
-            painter.redrawImage (false, {}, {}, 1.0f);
+        if (imagePainter.imageDirty.exchange (false))
+            imagePainter.redrawImage (false, {}, {}, 1.0f);
 
-        if (painter.image.isValid() && ! g.getClipBounds().isEmpty())
-            g.drawImageAt (painter.image, 0, 0);
+        if (imagePainter.image.isValid() && ! g.getClipBounds().isEmpty())
+            g.drawImageAt (imagePainter.image, 0, 0);
     }
 
     /** Marks the image for redrawing; with alsoRepaint the software path is
         also asked for a repaint at the next tick. Any thread. */
     void signalPaint (bool alsoRepaint) override
     {
-        painter.imageDirty = true;
+        imagePainter.imageDirty = true;
 
         if (alsoRepaint)
             this->repaintPending = true;
@@ -118,7 +118,7 @@ public:
 
     void setUseOpenGL (bool shouldUseOpenGL) override
     {
-        painter.useOpenGL = shouldUseOpenGL;
+        imagePainter.useOpenGL = shouldUseOpenGL;
         signalPaint (true);
         this->timedPaintingEnabled = ! shouldUseOpenGL;
     }
@@ -172,13 +172,13 @@ public:
             // The painter's OpenGL image holds its picture in a texture of its
             // own, with its rows stored as an uploaded image's are: it is
             // drawn as it stands, without reading it back and uploading it.
-            auto* imageFrameBuffer = pictureInImage ? juce::OpenGLImageType::getFrameBufferFrom (painter.image) : nullptr;
+            auto* imageFrameBuffer = pictureInImage ? juce::OpenGLImageType::getFrameBufferFrom (imagePainter.image) : nullptr;
             juce::Rectangle<int> textureArea;
 
             if (imageFrameBuffer != nullptr)
             {
                 glBindTexture (GL_TEXTURE_2D, imageFrameBuffer->getTextureID());
-                textureArea = painter.image.getBounds();
+                textureArea = imagePainter.image.getBounds();
             }
             else
             {
@@ -285,7 +285,7 @@ public:
         // context gives the component: components that are never shown cost
         // the context nothing, and making images for a whole editor is not
         // done in one frame.
-        painter.image = {};
+        imagePainter.image = {};
 
         cachedNewOpenGLContextCreated();
         signalPaint (true);
@@ -300,7 +300,7 @@ public:
     {
         openGLInUse = false;
         setUseOpenGL (false);
-        painter.resetOpenGLImage (this->getOpenGLBounds());
+        imagePainter.resetOpenGLImage (this->getOpenGLBounds());
         cachedOpenGLContextClosing();
 
         OpenGLSubRenderer::openGLContextClosing();
@@ -377,8 +377,8 @@ public:
             this->openGLBounds = newBounds;
         }
 
-        if (! painter.useOpenGL.load() && (painter.image.getWidth() != newBounds.getWidth() || painter.image.getHeight() != newBounds.getHeight()))
-            painter.image = juce::Image (juce::Image::ARGB, newBounds.getWidth(), newBounds.getHeight(), false, juce::NativeImageType());
+        if (! imagePainter.useOpenGL.load() && (imagePainter.image.getWidth() != newBounds.getWidth() || imagePainter.image.getHeight() != newBounds.getHeight()))
+            imagePainter.image = juce::Image (juce::Image::ARGB, newBounds.getWidth(), newBounds.getHeight(), false, juce::NativeImageType());
 
         if (openGLInUse.load() && recalculateClip)
             calculateContextClipBounds();
@@ -413,7 +413,7 @@ public:
     virtual void addedToComponentAndRenderer (juce::Component*, OpenGLMasterRenderer*) {}
 
     //==============================================================================
-    CachedImagePainter painter;
+    CachedImagePainter imagePainter;
     std::atomic<bool> openGLDirty { true };
     bool continuousRendering = false;
     std::atomic<bool> openGLInUse { false };
@@ -495,7 +495,7 @@ private:
         glDisable (GL_SCISSOR_TEST);
 
         const auto previousFrameBuffer = juce::OpenGLFrameBuffer::getCurrentFrameBufferTarget();
-        const auto redrawn = painter.redrawImage (true, targetBounds, contextClip, openGLScale);
+        const auto redrawn = imagePainter.redrawImage (true, targetBounds, contextClip, openGLScale);
 
         pictureInImage = juce::OpenGLImageType::getFrameBufferFrom (redrawn) != nullptr;
 
@@ -551,7 +551,7 @@ private:
         g.reduceClipRegion (area.getX(), top, area.getWidth(), area.getHeight());
         g.setOrigin (area.getX(), top);
 
-        painter.paintFunction (g, { 0, 0, juce::jmax (area.getWidth() - 1, 0), juce::jmax (area.getHeight() - 1, 0) });
+        imagePainter.paintFunction (g, { 0, 0, juce::jmax (area.getWidth() - 1, 0), juce::jmax (area.getHeight() - 1, 0) });
     }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CachedImageComponent)

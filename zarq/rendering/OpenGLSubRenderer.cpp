@@ -124,8 +124,8 @@ bool OpenGLSubRenderer::removeChildOpenGLSubRenderer (OpenGLSubRenderer* child)
 
     if (auto* windowContext = child->targetOf)
         windowContext->removeRenderingTarget (child);
-    else if (auto* windowContext = child->context)
-        windowContext->releaseRenderer (child);
+    else if (auto* rendererContext = child->context)
+        rendererContext->releaseRenderer (child);
 
     return true;
 }

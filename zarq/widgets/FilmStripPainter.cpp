@@ -158,9 +158,9 @@ void Painter::drawStripTexture()
 
     // Render thread: the painter's size as the renderer keeps it (under its
     // lock), not the component's, which the message thread changes.
-    const auto bounds = getOpenGLBounds();
-    const auto width = bounds.getWidth();
-    const auto height = bounds.getHeight();
+    const auto renderBounds = getOpenGLBounds();
+    const auto width = renderBounds.getWidth();
+    const auto height = renderBounds.getHeight();
 
     // A painter without a size has nothing to show (and no scale).
     if (width <= 0 || height <= 0)

@@ -44,7 +44,7 @@ public:
         is the current one); a frame count below 1 counts as 1. */
     void setImage (juce::Image strip, int numFrames);
 
-    /** Hides the base's painter of the same name; that one is Base::painter. */
+    /** Shows the frames (the base's own cached picture is Base::imagePainter). */
     Painter painter;
 
     /** True once the painter has replaced the placeholder. */

@@ -106,7 +106,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { bindToTaps(); }
 
     /** The layout of the editor's strips (GainStripLayout). */
-    static void defaultLayout (juce::Rectangle<int> bounds,
+    static void defaultLayout (juce::Rectangle<int> stripBounds,
                                Fader& faderToPlace,
                                APVTSValueBox& box,
                                VectorMeter& left,
@@ -115,7 +115,7 @@ public:
                                FilmStrip::PeakIndicator& rightLight,
                                LevelDisplay& readOut)
     {
-        const GainStripLayout placed (bounds.getWidth(), bounds.getHeight());
+        const GainStripLayout placed (stripBounds.getWidth(), stripBounds.getHeight());
         left.setBounds (placed.leftMeter);
         right.setBounds (placed.rightMeter);
         leftLight.setBounds (placed.leftPeak);

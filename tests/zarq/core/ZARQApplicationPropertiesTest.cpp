@@ -186,7 +186,7 @@ TEST_F (ZARQApplicationPropertiesTest, OlderPerUserFileAloneStaysWhereItIs)
 
 TEST_F (ZARQApplicationPropertiesTest, FailedMoveKeepsTheOlderFile)
 {
-    forEachBlocker ([this] (Blocker blocker) {
+    forEachBlocker ([] (Blocker blocker) {
         writeSettings (olderFile (true), "SCALE", "150");
         block (currentFile (false), blocker);
 
@@ -212,7 +212,7 @@ TEST_F (ZARQApplicationPropertiesTest, AppTagGoesToTheAllUsersFileWhenItCanBeWri
 
 TEST_F (ZARQApplicationPropertiesTest, UnwritableAllUsersFileFallsBackToThePerUserFile)
 {
-    forEachBlocker ([this] (Blocker blocker) {
+    forEachBlocker ([] (Blocker blocker) {
         writeSettings (currentFile (false), "SCALE", "125");
         block (currentFile (true), blocker);
 

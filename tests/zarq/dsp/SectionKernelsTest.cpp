@@ -25,7 +25,7 @@ std::vector<SectionCase> sectionCases()
     constexpr double rate = 48000.0;
     return {
         { "peak +12 dB / peak -6 dB", Coefficients::makePeakFilter (rate, 80.0, 2.0, 4.0f),
-          Coefficients::makePeakFilter (rate, 3000.0, 0.7, 0.5f) },
+          Coefficients::makePeakFilter (rate, 3000.0, 0.7f, 0.5f) },
         { "band-pass, same on both", Coefficients::makeBandPass (rate, 400.0, 5.0),
           Coefficients::makeBandPass (rate, 400.0, 5.0) },
         { "first-order high-pass / low-pass", Coefficients::makeFirstOrderHighPass (rate, 30.0),

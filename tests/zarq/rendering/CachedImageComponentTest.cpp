@@ -33,7 +33,7 @@ public:
 
 void clearFlags (Swatch& swatch)
 {
-    swatch.painter.imageDirty = false;
+    swatch.imagePainter.imageDirty = false;
     swatch.repaintPending = false;
     swatch.openGLDirty = false;
 }
@@ -47,14 +47,14 @@ TEST (CachedImageComponent, StartsDirtyVisibleToOpenGLAndOnTheSoftwarePath)
 {
     HookedSwatch swatch;
 
-    EXPECT_TRUE (swatch.painter.imageDirty.load());
+    EXPECT_TRUE (swatch.imagePainter.imageDirty.load());
     EXPECT_TRUE (swatch.openGLDirty.load());
     EXPECT_FALSE (swatch.repaintPending.load());
     EXPECT_TRUE (swatch.timedPaintingEnabled.load());
     EXPECT_TRUE (swatch.openGLVisible.load());
     EXPECT_FALSE (swatch.openGLInUse.load());
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (10, 10));
-    EXPECT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (20, 20));
+    EXPECT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (20, 20));
     EXPECT_FALSE (swatch.popUpEnabled);
     EXPECT_TRUE (swatch.isRegisteredWithManager());
 }
@@ -65,7 +65,7 @@ TEST (CachedImageComponent, SignalPaintMarksTheImageAndAsksForARepaintOnlyWhenTo
     clearFlags (swatch);
 
     swatch.signalPaint (false);
-    EXPECT_TRUE (swatch.painter.imageDirty.load());
+    EXPECT_TRUE (swatch.imagePainter.imageDirty.load());
     EXPECT_TRUE (swatch.openGLDirty.load());
     EXPECT_FALSE (swatch.repaintPending.load());
 
@@ -90,7 +90,7 @@ TEST (CachedImageComponent, SoftwarePaintRedrawsOnlyADirtyImageAndBlitsIt)
     }
 
     EXPECT_EQ (swatch.imageDraws.load(), 1);
-    EXPECT_FALSE (swatch.painter.imageDirty.load());
+    EXPECT_FALSE (swatch.imagePainter.imageDirty.load());
     EXPECT_EQ (target.getPixelAt (29, 19), juce::Colours::red);
     EXPECT_EQ (swatch.getLastArea(), juce::Rectangle<int> (30, 20));
 }
@@ -127,14 +127,14 @@ TEST (CachedImageComponent, OpenGLBoundsFollowTheFrameworkBoundsButNeverBecomeEm
 
     swatch.setBounds (5, 6, 40, 30);
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (5, 6, 40, 30));
-    EXPECT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (40, 30));
+    EXPECT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (40, 30));
 
     swatch.setTopLeftPosition (8, 9);
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (8, 9, 40, 30));
 
     swatch.setSize (0, 30);
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (8, 9, 40, 30));
-    EXPECT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (40, 30));
+    EXPECT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (40, 30));
 
     swatch.setOpenGLBounds ({ 1, 1, 0, 5 }, true);
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (8, 9, 40, 30));
@@ -149,7 +149,7 @@ TEST (CachedImageComponent, OpenGLBoundsGiveASizelessComponentItsBounds)
 
     EXPECT_EQ (swatch.getBounds(), juce::Rectangle<int> (3, 4, 25, 15));
     EXPECT_EQ (swatch.getOpenGLBounds(), juce::Rectangle<int> (3, 4, 25, 15));
-    EXPECT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (25, 15));
+    EXPECT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (25, 15));
 
     // A widget may move its image away from its framework bounds.
     swatch.setOpenGLBounds ({ 50, 60, 10, 10 }, true);
@@ -166,7 +166,7 @@ TEST (CachedImageComponent, ResizeAndMoveSignalARedrawEvenWithUnchangedBounds)
     {
         clearFlags (swatch);
         (swatch.*callback)();
-        EXPECT_TRUE (swatch.painter.imageDirty.load());
+        EXPECT_TRUE (swatch.imagePainter.imageDirty.load());
         EXPECT_TRUE (swatch.repaintPending.load());
         EXPECT_TRUE (swatch.openGLDirty.load());
     }
@@ -324,7 +324,7 @@ TEST (CachedImageComponentOnScreen, ManyRequestsBetweenTwoTicksGiveOneRedraw)
     Swatch swatch (juce::Colours::red, juce::Colours::blue);
     swatch.setSize (60, 40);
     testsupport::showOnDesktop (swatch, { 500, 100 });
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return swatch.paintCalls.load() > 0 && ! swatch.painter.imageDirty.load(); }, 5000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return swatch.paintCalls.load() > 0 && ! swatch.imagePainter.imageDirty.load(); }, 5000));
     testsupport::runMessageLoopFor (100);
 
     const auto drawsBefore = swatch.imageDraws.load();
@@ -383,17 +383,17 @@ TEST_F (CachedImageComponentOpenGL, ClosingTheContextReturnsToTheSoftwarePathWit
     openEditor ({ { juce::Colours::red, juce::Colours::blue, { 20, 20, 100, 60 } } }, 0.75f);
     auto& swatch = *editor->swatches[0];
     ASSERT_TRUE (probe->waitForFrames (2));
-    ASSERT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (100, 60));
+    ASSERT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (100, 60));
     probe.reset();
 
     editor->context.detach();
 
     EXPECT_FALSE (swatch.openGLInUse.load());
     EXPECT_TRUE (swatch.timedPaintingEnabled.load());
-    EXPECT_FALSE (swatch.painter.useOpenGL.load());
+    EXPECT_FALSE (swatch.imagePainter.useOpenGL.load());
     EXPECT_EQ (swatch.texture, nullptr);
-    EXPECT_EQ (swatch.painter.image.getBounds(), juce::Rectangle<int> (100, 60));
-    EXPECT_EQ (dynamic_cast<juce::OpenGLImageType*> (swatch.painter.image.getPixelData()->createType().get()), nullptr);
+    EXPECT_EQ (swatch.imagePainter.image.getBounds(), juce::Rectangle<int> (100, 60));
+    EXPECT_EQ (dynamic_cast<juce::OpenGLImageType*> (swatch.imagePainter.image.getPixelData()->createType().get()), nullptr);
 
     const auto drawsBefore = swatch.imageDraws.load();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return swatch.imageDraws.load() > drawsBefore; }, 5000));

@@ -22,11 +22,11 @@ constexpr int nodeCount = 12;
 class SlowNode : public zarq::OpenGLSubRenderer
 {
 public:
-    SlowNode (zarq::OpenGLMasterRenderer& master, const std::vector<std::unique_ptr<SlowNode>>& setToCheck, juce::Rectangle<int> areaToUse)
+    SlowNode (zarq::OpenGLMasterRenderer& masterToUse, const std::vector<std::unique_ptr<SlowNode>>& setToCheck, juce::Rectangle<int> areaToUse)
         : set (setToCheck),
           area (areaToUse)
     {
-        setMasterRenderer (&master, true);
+        setMasterRenderer (&masterToUse, true);
     }
 
     ~SlowNode() override { leaveRendererTree(); }
@@ -136,10 +136,10 @@ private:
 class LargeNode : public zarq::OpenGLSubRenderer
 {
 public:
-    LargeNode (zarq::OpenGLMasterRenderer& master, juce::Rectangle<int> areaToUse)
+    LargeNode (zarq::OpenGLMasterRenderer& masterToUse, juce::Rectangle<int> areaToUse)
         : area (areaToUse)
     {
-        setMasterRenderer (&master, true);
+        setMasterRenderer (&masterToUse, true);
     }
 
     ~LargeNode() override { leaveRendererTree(); }
@@ -287,13 +287,17 @@ TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints
     ASSERT_GE (painted.size(), 5u);
 
     for (const auto frame : painted)
+    {
         if (frame > 0)
+        {
             EXPECT_EQ (drawn.count (frame), 0u) << "frame " << frame << " drew the large node and painted the label";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Frames,
                           FramePreparation,
                           ::testing::Values (BudgetCase { "quiet", false },
                                              BudgetCase { "frameworkPaintingToo", true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -67,5 +67,5 @@ TEST_P (QueuedWindowEventsTest, AClickReadIntoTheQueueByAnotherCallReachesTheWin
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Dispatcher, QueuedWindowEventsTest, ::testing::Bool(), [] (const auto& info) { return info.param ? "running" : "absent"; });
+INSTANTIATE_TEST_SUITE_P (Dispatcher, QueuedWindowEventsTest, ::testing::Bool(), [] (const auto& testInfo) { return testInfo.param ? "running" : "absent"; });
 } // namespace

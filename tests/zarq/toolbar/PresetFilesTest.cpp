@@ -290,7 +290,9 @@ TEST (PresetFileWriting, PutsTheVerifiedFileInPlaceWithoutLosingBothVersions)
         EXPECT_EQ (temporary.existsAsFile(), c.temporaryKept) << c.what;
 
         if (c.temporaryKept)
+        {
             EXPECT_EQ (temporary.loadFileAsString(), "new") << c.what;
+        }
     }
 }
 

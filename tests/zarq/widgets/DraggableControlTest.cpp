@@ -60,7 +60,7 @@ protected:
     {
         // Pressed exactly where the bound value puts the handle's centre line.
         const juce::Point<float> centre (handle.horizontalBinding->normalisedValue.load() * (float) reference.getWidth(),
-                                         handle.getOpenGLBounds().getCentreY());
+                                         (float) handle.getOpenGLBounds().getCentreY());
         handle.mouseEnter (mouseEventAt (handle, centre, {}));
         handle.mouseDown (mouseEventAt (handle, centre, mods, 1, false, centre));
 

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P (Values,
                                              FrameCase { "steppedThird", 1.0, 8.0, 1.0, 3.0, 37 },
                                              FrameCase { "steppedFifth", 1.0, 8.0, 1.0, 5.0, 73 },
                                              FrameCase { "steppedLast", 1.0, 8.0, 1.0, 8.0, 127 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (FilmStripSlider, OutOfRangeProportionsAndEmptyRangesStayOnTheStrip)
 {
@@ -406,7 +406,7 @@ TEST_P (FilmStripFramesOnScreen, TheKnobShowsTheFrameOfItsValue)
 INSTANTIATE_TEST_SUITE_P (Paths,
                           FilmStripFramesOnScreen,
                           ::testing::Bool(),
-                          [] (const auto& info) { return std::string (info.param ? "CachedImagePath" : "StripTexture"); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param ? "CachedImagePath" : "StripTexture"); });
 
 TEST_F (FilmStripOnScreen, ANewStripOfTheSameSizeIsUploadedAgain)
 {

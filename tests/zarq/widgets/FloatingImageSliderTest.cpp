@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P (
                        HandleCase { "overviewMinimum", { 0, 64, 57, 864 }, juce::Point<int> (30, 60), -100.0f, 18.0f, -100.0, true, { 13, 868, 30, 60 } },
                        HandleCase { "notPlaced", { 5, 58, 53, 776 }, juce::Point<int> (33, 67), -100.0f, 18.0f, 18.0, false, { 10, 0, 33, 67 } },
                        HandleCase { "noImage", { 0, 58, 53, 776 }, std::nullopt, -100.0f, 18.0f, 0.0, true, { 26, 176, 0, 0 } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 /** A fader bound to "gain" (-24..24 dB, default 0) and placed into a parent
     at (10, 20), 50 by 400, with a 30 by 60 handle. */

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P (
                        PictureCase { "heldDownWhileToggling", juce::Point<int> (80, 40), juce::Point<int> (80, 40), false, true, true, { 80, 40 }, blue },
                        PictureCase { "onlyOnPictureFillsWithTheTick", juce::Point<int> (80, 40), std::nullopt, true, true, false, { 80, 40 }, white },
                        PictureCase { "noPicturesOnFillsWithTheTick", std::nullopt, std::nullopt, true, true, false, { 80, 40 }, white }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ToggleImageButtonCached, WithoutPicturesOffIsAWhiteOutlineAndTransparentTicksShowNothing)
 {
@@ -141,13 +141,13 @@ TEST (ToggleImageButtonCached, EveryStateChangeRedrawsAlsoWithoutNotification)
     {
         for (const auto on : { true, false })
         {
-            toggle.painter.imageDirty = false;
+            toggle.imagePainter.imageDirty = false;
             toggle.openGLDirty = false;
 
             toggle.setToggleState (on, notification);
 
             EXPECT_TRUE (toggle.openGLDirty.load());
-            EXPECT_TRUE (toggle.painter.imageDirty.load());
+            EXPECT_TRUE (toggle.imagePainter.imageDirty.load());
             EXPECT_TRUE (fillsExactly (drawCached (toggle), { 20, 20 }, on ? red : blue))
                 << (notification == juce::dontSendNotification ? "silent " : "notified ") << (on ? "on" : "off");
         }

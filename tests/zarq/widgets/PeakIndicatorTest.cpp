@@ -51,7 +51,7 @@ TEST_P (PeakIndicatorSequences, ShowTheFrameOfTheLightsState)
     for (size_t i = 0; i < GetParam().events.size(); ++i)
     {
         const auto& event = GetParam().events[i];
-        light.painter.painter.imageDirty = false;
+        light.painter.imagePainter.imageDirty = false;
 
         if (event.level)
             light.reader->onValue (*event.level);
@@ -60,7 +60,7 @@ TEST_P (PeakIndicatorSequences, ShowTheFrameOfTheLightsState)
 
         EXPECT_EQ (light.state.load(), event.state) << "event " << i;
         EXPECT_EQ (light.painter.frameIndex.load(), event.state) << "event " << i;
-        EXPECT_EQ (light.painter.painter.imageDirty.load(), event.redrawn) << "event " << i << ": a redraw only on a change";
+        EXPECT_EQ (light.painter.imagePainter.imageDirty.load(), event.redrawn) << "event " << i << ": a redraw only on a change";
     }
 }
 

@@ -129,9 +129,9 @@ TEST (VectorMeter, StoresTheTapsLevelClampedToFullScaleAndAsksForARedraw)
     MeterOnTap fixture;
     EXPECT_EQ (fixture.meter.level.load(), 0.0f) << "empty until the tap has ticked";
 
-    fixture.meter.painter.imageDirty = false;
+    fixture.meter.imagePainter.imageDirty = false;
     EXPECT_EQ (fixture.deliver (0.5f), 0.5f);
-    EXPECT_TRUE (fixture.meter.painter.imageDirty.load());
+    EXPECT_TRUE (fixture.meter.imagePainter.imageDirty.load());
 
     EXPECT_EQ (fixture.deliver (1.5f), 1.0f) << "a clipping level shows a full bar";
 
@@ -263,7 +263,7 @@ TEST (VectorMeter, WithoutTheMessageThreadTheMarkerLayerDrawsTheBorderAndAsksFor
 {
     zarq::VectorMeter meter ("meter");
     meter.setSize (meterWidth, meterHeight);
-    meter.overlay.painter.imageDirty = false;
+    meter.overlay.imagePainter.imageDirty = false;
 
     // A thread that does not hold the message thread and has no window
     // context to ask for it cannot draw the texts.
@@ -272,10 +272,10 @@ TEST (VectorMeter, WithoutTheMessageThreadTheMarkerLayerDrawsTheBorderAndAsksFor
     painter.join();
 
     EXPECT_TRUE (hasBorderOnly (image));
-    EXPECT_TRUE (meter.overlay.painter.imageDirty.load()) << "the layer must be drawn again";
+    EXPECT_TRUE (meter.overlay.imagePainter.imageDirty.load()) << "the layer must be drawn again";
 
-    meter.overlay.painter.imageDirty = false;
+    meter.overlay.imagePainter.imageDirty = false;
     EXPECT_FALSE (hasBorderOnly (paintMarkers (meter))) << "the message thread always draws the markers";
-    EXPECT_FALSE (meter.overlay.painter.imageDirty.load());
+    EXPECT_FALSE (meter.overlay.imagePainter.imageDirty.load());
 }
 } // namespace
