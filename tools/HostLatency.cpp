@@ -11,6 +11,8 @@
 // each editor, and how many messages waited more than 100 ms; messages that
 // waited while the host itself created or deleted an editor are left out of
 // these and reported apart (host_calls_max_ms).
+#include "PluginLoading.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,32 +34,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr double postIntervalMs = 10.0;
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, juce::String& error)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() == "LV2" && file.isDirectory())
-        {
-            for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false))
-                format->findAllTypesForFile (found, uri);
-        }
-        else if (format->fileMightContainThisPluginType (file.getFullPathName()))
-        {
-            format->findAllTypesForFile (found, file.getFullPathName());
-        }
-
-        if (! found.isEmpty())
-            return formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-    }
-
-    error = "no plug-in found in " + file.getFullPathName();
-    return nullptr;
-}
 
 void runMessageLoopFor (double milliseconds)
 {
@@ -148,7 +124,7 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI gui;
     juce::String error;
-    auto plugin = loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), error);
+    auto plugin = kalvotools::loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate, blockSize, error);
 
     if (plugin == nullptr)
     {

@@ -5,6 +5,8 @@
 //   kalvo_render <plugin file or bundle> <output folder> [--set "Parameter Name=value" ...]
 //
 // The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder.
+#include "PluginLoading.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,35 +72,6 @@ juce::AudioBuffer<float> synthesiseDrumLoop()
     return loop;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, juce::String& error)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() == "LV2" && file.isDirectory())
-        {
-            // LV2 plug-ins are found by URI after their folder has been searched.
-            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
-
-            for (const auto& uri : uris)
-                format->findAllTypesForFile (found, uri);
-        }
-        else if (format->fileMightContainThisPluginType (file.getFullPathName()))
-        {
-            format->findAllTypesForFile (found, file.getFullPathName());
-        }
-
-        if (! found.isEmpty())
-            return formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-    }
-
-    error = "no plug-in found in " + file.getFullPathName();
-    return nullptr;
-}
-
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 {
     file.deleteFile();
@@ -151,7 +124,7 @@ int main (int argc, char** argv)
     const juce::File outputFolder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
     juce::String error;
-    auto plugin = loadPlugin (pluginFile, error);
+    auto plugin = kalvotools::loadPlugin (pluginFile, sampleRate, blockSize, error);
 
     if (plugin == nullptr)
     {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace kalvotools
+{
+/** Loads a built plug-in as a host does: a .vst3 bundle, a VST 2 .so or an
+    .lv2 bundle (found by URI once its folder has been searched). Null, with
+    the reason in error, when nothing in it loads. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file,
+                                                              double sampleRate,
+                                                              int blockSize,
+                                                              juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() == "LV2" && file.isDirectory())
+        {
+            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
+
+            for (const auto& uri : uris)
+                format->findAllTypesForFile (found, uri);
+        }
+        else if (format->fileMightContainThisPluginType (file.getFullPathName()))
+        {
+            format->findAllTypesForFile (found, file.getFullPathName());
+        }
+
+        if (! found.isEmpty())
+            return formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    }
+
+    error = "no plug-in found in " + file.getFullPathName();
+    return nullptr;
+}
+} // namespace kalvotools
