@@ -80,9 +80,28 @@ bool restorableBandValue (const juce::Identifier& property, const juce::var& val
     return true;
 }
 
+/** The numbers of "PluginState" besides the bands' and the ranges they are
+    restored within: the three switches, the band pair the normal layout
+    shows, and the soloed band (-1 for none). Readers take them as int or
+    bool, and compute with them (the pair's index is the number minus one). */
+struct PluginStateNumber
+{
+    juce::Identifier name;
+    double lowest, highest;
+};
+
+const PluginStateNumber pluginStateNumbers[] {
+    { ioSpectrumIdt, 0.0, 1.0 },
+    { inputSpectrumIdt, 0.0, 1.0 },
+    { overviewIdt, 0.0, 1.0 },
+    { viewFilterIdt, 1.0, (double) ParameterIDs::bandsPerGroup },
+    { soloBandIdt, -1.0, 2.0 * ParameterIDs::bandsPerGroup - 1.0 },
+};
+
 /** Keeps only usable band frequencies and transpositions in a restored
-    "PluginState" tree (see restorableBandValue), and only numbers in its
-    other properties. */
+    "PluginState" tree (see restorableBandValue), and its other numbers only
+    within their ranges (pluginStateNumbers): any other value is dropped, so
+    that the live one stays. */
 void sanitisePluginState (juce::ValueTree& restored, const juce::NormalisableRange<float>& transpositionRange)
 {
     // Every band list is copied into the live one, not only the first.
@@ -108,11 +127,11 @@ void sanitisePluginState (juce::ValueTree& restored, const juce::NormalisableRan
         }
     }
 
-    for (const auto& name : { ioSpectrumIdt, inputSpectrumIdt, overviewIdt, viewFilterIdt, soloBandIdt })
+    for (const auto& [name, lowest, highest] : pluginStateNumbers)
     {
         double number = 0.0;
 
-        if (restored.hasProperty (name) && ! isFiniteNumber (restored[name], number))
+        if (restored.hasProperty (name) && ! (isFiniteNumber (restored[name], number) && number >= lowest && number <= highest))
             restored.removeProperty (name, nullptr);
     }
 }
@@ -223,7 +242,13 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
 
     moveValue ("bothSpectrum", [this] (const juce::String& value) { pluginState.setProperty (ioSpectrumIdt, value.getDoubleValue() > 0.5, nullptr); });
 
-    moveValue ("viewFilter", [this] (const juce::String& value) { pluginState.setProperty (viewFilterIdt, value.getIntValue(), nullptr); });
+    // The band pair as a whole number, only when it names one of the pairs.
+    moveValue ("viewFilter", [this] (const juce::String& value) {
+        const auto pair = value.getDoubleValue();
+
+        if (pair >= 1.0 && pair < bandsPerGroup + 1.0)
+            pluginState.setProperty (viewFilterIdt, (int) pair, nullptr);
+    });
 
     restoreParameterTree (juce::ValueTree::fromXml (root));
 }

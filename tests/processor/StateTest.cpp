@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -389,6 +390,60 @@ TEST (StateBlob, BadValuesNeverLeaveARangeOrBecomeNonFinite)
     EXPECT_DOUBLE_EQ ((double) band (processor, 8)[transpositionIdt], 7.0);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 1);
     EXPECT_EQ ((int) processor.pluginState[soloBandIdt], -1);
+}
+
+TEST (StateBlob, PluginStateNumbersRestoreOnlyWithinTheirRanges)
+{
+    // Read as int by the editor and the processor ("soloBandNum" 1e20 reached
+    // a double-to-int conversion, the view pair's index is the number minus
+    // one): a value outside its range is dropped and the live one stays.
+    const auto current = [] (const juce::Identifier& property) {
+        return property == viewFilterIdt ? 5 : property == soloBandIdt ? 2
+                                                                       : 1;
+    };
+
+    const auto plugin = [] (const char* attribute) {
+        return juce::String (R"(<kovuState SaveDataVersionNumber="2.0.9"><PluginState )") + attribute + "/></kovuState>";
+    };
+
+    const auto legacy = [] (const char* value) {
+        return juce::String (R"(<KOVU><PARAM id="viewFilter" value=")") + value + R"("/></KOVU>)";
+    };
+
+    const std::tuple<juce::String, const juce::Identifier*, int> rows[] = {
+        { plugin (R"(soloBandNum="1e20")"), &soloBandIdt, 2 },
+        { plugin (R"(soloBandNum="-2147483649")"), &soloBandIdt, 2 },
+        { plugin (R"(soloBandNum="16")"), &soloBandIdt, 2 },
+        { plugin (R"(soloBandNum="-2")"), &soloBandIdt, 2 },
+        { plugin (R"(soloBandNum="15")"), &soloBandIdt, 15 },
+        { plugin (R"(soloBandNum="-1")"), &soloBandIdt, -1 },
+        { plugin (R"(viewFilter="-2147483648")"), &viewFilterIdt, 5 },
+        { plugin (R"(viewFilter="0")"), &viewFilterIdt, 5 },
+        { plugin (R"(viewFilter="9")"), &viewFilterIdt, 5 },
+        { plugin (R"(viewFilter="1e300")"), &viewFilterIdt, 5 },
+        { plugin (R"(viewFilter="8")"), &viewFilterIdt, 8 },
+        { plugin (R"(overview="2")"), &overviewIdt, 1 },
+        { plugin (R"(overview="-1e20")"), &overviewIdt, 1 },
+        { plugin (R"(overview="0")"), &overviewIdt, 0 },
+        { plugin (R"(ioSpectrum="4294967296")"), &ioSpectrumIdt, 1 },
+        { plugin (R"(inputSpectrum="0")"), &inputSpectrumIdt, 0 },
+        // The oldest states kept the pair as a parameter.
+        { legacy ("99999999999"), &viewFilterIdt, 5 },
+        { legacy ("4294967297"), &viewFilterIdt, 5 },
+        { legacy ("0"), &viewFilterIdt, 5 },
+        { legacy ("3"), &viewFilterIdt, 3 },
+    };
+
+    for (const auto& [state, property, expected] : rows)
+    {
+        KovuAudioProcessor processor;
+
+        for (const auto* name : { &ioSpectrumIdt, &inputSpectrumIdt, &overviewIdt, &viewFilterIdt, &soloBandIdt })
+            processor.pluginState.setProperty (*name, current (*name), nullptr);
+
+        restore (processor, state);
+        EXPECT_EQ ((int) processor.pluginState[*property], expected) << state;
+    }
 }
 
 TEST (StateBlob, BandTranspositionsAreClampedAndBandFrequenciesStayUsable)
