@@ -41,7 +41,7 @@ juce::Image embeddedImage (const char* resourceName)
 {
     int size = 0;
 
-    if (const auto* data = BinaryData::getNamedResource (resourceName, size))
+    if (const auto* data = KalvoBinaryData::getNamedResource (resourceName, size))
         return juce::ImageCache::getFromMemory (data, size);
 
     return {};

@@ -27,16 +27,16 @@ const juce::Font& embeddedFont()
         switch (face)
         {
             case EmbeddedFace::din:
-                data = BinaryData::RobotoCondensedBold_ttf;
-                size = BinaryData::RobotoCondensedBold_ttfSize;
+                data = KalvoBinaryData::RobotoCondensedBold_ttf;
+                size = KalvoBinaryData::RobotoCondensedBold_ttfSize;
                 break;
             case EmbeddedFace::myriadBold:
-                data = BinaryData::OpenSansBold_ttf;
-                size = BinaryData::OpenSansBold_ttfSize;
+                data = KalvoBinaryData::OpenSansBold_ttf;
+                size = KalvoBinaryData::OpenSansBold_ttfSize;
                 break;
             case EmbeddedFace::myriadRegular:
-                data = BinaryData::OpenSansRegular_ttf;
-                size = BinaryData::OpenSansRegular_ttfSize;
+                data = KalvoBinaryData::OpenSansRegular_ttf;
+                size = KalvoBinaryData::OpenSansRegular_ttfSize;
                 break;
         }
 

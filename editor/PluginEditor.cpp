@@ -29,7 +29,7 @@ juce::Image embeddedImage (const char* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
-#define KALVO_IMAGE(name) embeddedImage (BinaryData::name, BinaryData::name##Size)
+#define KALVO_IMAGE(name) embeddedImage (KalvoBinaryData::name, KalvoBinaryData::name##Size)
 
 double readStoredZoom (KovuAudioProcessor& processor)
 {

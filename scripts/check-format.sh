@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-mapfile -t sources < <(git ls-files -- processor zarq analyser spectrum editor tests bench tools \
+mapfile -t sources < <(git ls-files -- processor zarq analyser spectrum editor hosting tests bench tools \
                            | grep -E '\.(cpp|h|hpp|mm)$')
 
 if [ "${#sources[@]}" -eq 0 ]; then

@@ -42,8 +42,9 @@ concurrency_tests='ProcessorConcurrency\.|EditorConcurrency\.|StateBlob\.Restori
 # The VST3 host validation under AddressSanitizer: all of it for that format
 # (load, buses, parameters, rates and block sizes, state, automation, the
 # editor opened and closed while audio runs and the host restores state) but
-# the editor test without restores, which the one with them covers.
-host_validation_tests='^Formats/HostValidation\..*/VST3 '
+# the editor test without restores, which the one with them covers; and the
+# check that the instrumented module, too, exports only its entry points.
+host_validation_tests='^Formats/HostValidation\..*/VST3 |^plugin_exports_only_its_entry_points_VST3$'
 host_validation_skipped='EditorOpensDrawsAndClosesWhileAudioRuns'
 
 # The unit tests only: the host tests need the plug-in formats, and the fuzz

@@ -14,8 +14,18 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& 
                                                               int blockSize,
                                                               juce::String& error)
 {
+    // The formats come from the hosting library; the shared code's
+    // addDefaultFormats() knows none, as it is built without them.
     juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
+#if JUCE_PLUGINHOST_VST
+    formats.addFormat (new juce::VSTPluginFormat());
+#endif
+#if JUCE_PLUGINHOST_VST3
+    formats.addFormat (new juce::VST3PluginFormat());
+#endif
+#if JUCE_PLUGINHOST_LV2
+    formats.addFormat (new juce::LV2PluginFormat());
+#endif
     juce::OwnedArray<juce::PluginDescription> found;
 
     for (auto* format : formats.getFormats())

@@ -25,12 +25,12 @@ void giveToolbarItsImages (KalvoToolbar& toolbar)
                           over, 1.0f, juce::Colours::transparentBlack, 0.0f);
     };
 
-    const auto round = picture (BinaryData::Topbar_Round_png, BinaryData::Topbar_Round_pngSize);
-    const auto roundOver = picture (BinaryData::Topbar_Round_Hover_png, BinaryData::Topbar_Round_Hover_pngSize);
-    const auto wide = picture (BinaryData::Topbar_Button_Wide_png, BinaryData::Topbar_Button_Wide_pngSize);
-    const auto wideOver = picture (BinaryData::Topbar_Button_Wide_Hover_png, BinaryData::Topbar_Button_Wide_Hover_pngSize);
-    const auto plate = picture (BinaryData::Topbar_Button_png, BinaryData::Topbar_Button_pngSize);
-    const auto plateOver = picture (BinaryData::Topbar_Button_Hover_png, BinaryData::Topbar_Button_Hover_pngSize);
+    const auto round = picture (KalvoBinaryData::Topbar_Round_png, KalvoBinaryData::Topbar_Round_pngSize);
+    const auto roundOver = picture (KalvoBinaryData::Topbar_Round_Hover_png, KalvoBinaryData::Topbar_Round_Hover_pngSize);
+    const auto wide = picture (KalvoBinaryData::Topbar_Button_Wide_png, KalvoBinaryData::Topbar_Button_Wide_pngSize);
+    const auto wideOver = picture (KalvoBinaryData::Topbar_Button_Wide_Hover_png, KalvoBinaryData::Topbar_Button_Wide_Hover_pngSize);
+    const auto plate = picture (KalvoBinaryData::Topbar_Button_png, KalvoBinaryData::Topbar_Button_pngSize);
+    const auto plateOver = picture (KalvoBinaryData::Topbar_Button_Hover_png, KalvoBinaryData::Topbar_Button_Hover_pngSize);
 
     set (toolbar.zoomButton, round, roundOver);
     set (toolbar.presetMenuButton, wide, wideOver);

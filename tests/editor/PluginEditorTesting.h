@@ -20,7 +20,7 @@ namespace editortesting
 {
 inline juce::Image embedded (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
-#define KALVO_TEST_IMAGE(name) ::editortesting::embedded (BinaryData::name, BinaryData::name##Size)
+#define KALVO_TEST_IMAGE(name) ::editortesting::embedded (KalvoBinaryData::name, KalvoBinaryData::name##Size)
 
 /** What "PluginState" holds when an editor opens. */
 struct StoredView

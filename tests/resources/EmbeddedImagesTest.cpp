@@ -24,7 +24,7 @@ struct EmbeddedPicture
 };
 
 #define KALVO_PICTURE(name, w, h, frames, backdrop) \
-    EmbeddedPicture { #name "_png", BinaryData::name##_png, BinaryData::name##_pngSize, w, h, frames, backdrop }
+    EmbeddedPicture { #name "_png", KalvoBinaryData::name##_png, KalvoBinaryData::name##_pngSize, w, h, frames, backdrop }
 
 const EmbeddedPicture pictures[] = {
     KALVO_PICTURE (Kalvo_Off, 75, 75, 1, false),
@@ -120,7 +120,7 @@ TEST (EmbeddedImages, EveryPictureDecodesAtItsSizeAndFrameCount)
         SCOPED_TRACE (picture.resourceName);
 
         int namedSize = 0;
-        EXPECT_EQ (BinaryData::getNamedResource (picture.resourceName, namedSize), picture.data);
+        EXPECT_EQ (KalvoBinaryData::getNamedResource (picture.resourceName, namedSize), picture.data);
         EXPECT_EQ (namedSize, picture.size);
 
         const auto image = decode (picture);
@@ -244,7 +244,7 @@ TEST (EmbeddedImages, StatesStayDistinctAtTheSmallestSizeTheyAreShown)
     };
     auto named = [] (const char* name) {
         int size = 0;
-        const auto* data = BinaryData::getNamedResource (name, size);
+        const auto* data = KalvoBinaryData::getNamedResource (name, size);
         return juce::ImageCache::getFromMemory (data, size);
     };
     for (auto& pair : pairs)

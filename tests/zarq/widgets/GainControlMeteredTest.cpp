@@ -310,7 +310,7 @@ public:
 
         for (auto* strip : { &input, &output })
         {
-            strip->fader.setImage (picture (BinaryData::Back_Slider_Cropped_png, BinaryData::Back_Slider_Cropped_pngSize));
+            strip->fader.setImage (picture (KalvoBinaryData::Back_Slider_Cropped_png, KalvoBinaryData::Back_Slider_Cropped_pngSize));
             strip->leftPeak.setImage (lightStrip, 3);
             strip->rightPeak.setImage (lightStrip, 3);
             strip->addCachedAndMakeVisible (&content, this, true);
@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P (Places,
 
 TEST_F (GainControlMeteredOnScreen, ScreenCaptureAtThreeLevels)
 {
-    openEditor (picture (BinaryData::Indicator_light_png, BinaryData::Indicator_light_pngSize));
+    openEditor (picture (KalvoBinaryData::Indicator_light_png, KalvoBinaryData::Indicator_light_pngSize));
     startAudio();
     auto& strip = editor->input;
 
