@@ -173,10 +173,11 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
                                                            { ParameterIDs::masterTransposition, "MASTER TRANSPOSITION" },
                                                            { "viewFilter", "VIEW FILTERS" } };
 
+    // The knob captions have the same font in both layouts.
     for (const auto& [name, text] : captions)
     {
         auto* caption = knobLabels.add (new zarq::LabelCached (name, text));
-        caption->setFont (juce::Font (11.0f));
+        caption->setFont (myriadRegularWithHeight (18.0f));
         caption->setJustificationType (juce::Justification::centred);
         addPlain (*caption);
     }
@@ -559,17 +560,11 @@ void KovuAudioProcessorEditor::editorResized()
         filterControls[numBands + i]->setBounds (layout.panel (true, i));
     }
 
-    // The overview keeps the knob captions' font of the last normal layout
-    // (of construction when it opens in the overview).
     const auto captionHeight = overview ? 16.0f : 18.0f;
     highpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
     lowpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
     inputSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
     ioSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
-
-    if (! overview)
-        for (auto* label : knobLabels)
-            label->setFont (myriadRegularWithHeight (captionHeight));
 
     const auto spectrumArea = spectrumRenderer.getBounds();
     spectrumLines.setBounds (spectrumArea);

@@ -519,15 +519,13 @@ void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
     expectFont ("input spectrum caption", e.inputSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
     expectFont ("I/O spectrum caption", e.ioSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
 
-    if (overview)
-        return;
+    // The knob captions and the logo look the same in both layouts.
+    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
+        expectFont (label->getText().toRawUTF8(), label->getFont(), { FontSpec::embeddedHeight, 18.0f });
 
     EXPECT_EQ (e.logo.imageBounds, l.logoImage);
     EXPECT_FLOAT_EQ (e.logo.fontHeight, 15.0f);
     EXPECT_EQ (e.logo.textOffsetY, 5);
-
-    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
-        expectFont (label->getText().toRawUTF8(), label->getFont(), { FontSpec::embeddedHeight, 18.0f });
 }
 
 /** Fonts the layouts leave alone. */
@@ -553,12 +551,6 @@ TEST_F (PluginEditorLayout, PlacesEveryChildOfTheLayoutItOpensIn)
         open ({ overview, 4 });
 
         expectLayout (*editor, overview);
-
-        // A new editor in the overview layout keeps the captions' font of construction.
-        if (overview)
-            for (auto* caption : editor->knobLabels)
-                expectFont (caption->getText().toRawUTF8(), caption->getFont(), { FontSpec::defaultHeight, 11.0f });
-
         expectConstructionFonts (*editor);
     }
 }
@@ -589,10 +581,6 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     // The hidden view-filter knob's drawn side follows its bounds.
     EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), EditorLayout::overviewWindow().knobs[2].knob);
     EXPECT_EQ (e.viewFilterKnob.passThrough.getBounds(), EditorLayout::overviewWindow().knobs[2].knob);
-
-    // The captions keep the font of the last normal layout.
-    for (auto* caption : e.knobLabels)
-        expectFont (caption->getText().toRawUTF8(), caption->getFont(), { FontSpec::embeddedHeight, 18.0f });
 
     // A host restoring "overview" on its own thread.
     writeFromHostThread (processor, { { overviewIdt, false } });
