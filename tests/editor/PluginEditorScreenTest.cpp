@@ -3,6 +3,7 @@
 // events delivered to the window as the window system delivers them.
 #include "editor/PluginEditorTesting.h"
 
+#include "editor/EditorLayout.h"
 #include "processor/ParameterIDs.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
@@ -107,22 +108,22 @@ protected:
         KALVO_SKIP_WITHOUT_DISPLAY();
 
         // Zoom 1: window pixels are design pixels.
-        auto& settings = *processor.settings.getUserSettings();
-        settings.setValue ("SCALE", 125.0);
-        settings.saveIfNeeded();
+        storeZoom (125.0);
     }
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        closeEditor (processor, editor);
+        closeOnScreen();
         processor.settings.getUserSettings()->removeValue ("SCALE");
         processor.settings.getUserSettings()->saveIfNeeded();
+    }
+
+    /** The zoom percentage the next editor opens at. */
+    void storeZoom (double percentage)
+    {
+        auto& settings = *processor.settings.getUserSettings();
+        settings.setValue ("SCALE", percentage);
+        settings.saveIfNeeded();
     }
 
     void openOnScreen (const StoredView& view)
@@ -139,6 +140,18 @@ protected:
         },
                                                        20000));
         ASSERT_TRUE (probe->waitForFrames (2));
+    }
+
+    /** Closes the editor as a host does; its drawing left no OpenGL error. */
+    void closeOnScreen()
+    {
+        if (probe != nullptr)
+        {
+            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
+        }
+
+        probe.reset();
+        closeEditor (processor, editor);
     }
 
     /** The centre of a child, in the window's coordinates. */
@@ -245,4 +258,107 @@ TEST_F (PluginEditorThroughTheScreen, DragAKnobSwitchToTheOverviewAndLoadAPreset
 
     folder.deleteRecursively();
 }
+
+/** The overview's left column in design pixels: the captions, knobs and
+    value boxes of the knobs it shows. */
+juce::Rectangle<int> overviewKnobColumn()
+{
+    const auto layout = EditorLayout::overviewWindow();
+    juce::Rectangle<int> column;
+
+    for (int k = 0; k < layout.shownKnobs; ++k)
+        column = column.getUnion (layout.knobs[k].caption).getUnion (layout.knobs[k].knob).getUnion (layout.knobs[k].box);
+
+    return column;
+}
+
+/** The pixels of two pictures of the same size whose colours differ by more
+    than the screen tests' small tolerance. */
+std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    std::vector<juce::Point<int>> differing;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! testsupport::coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
+                differing.push_back ({ x, y });
+
+    return differing;
+}
+
+/** The editor's look in the overview does not depend on the way it got
+    there: opened in it, or opened in the normal layout and switched by a
+    click on OVERVIEW. Parameter: the stored zoom percentage. */
+class OverviewThroughTheScreen : public PluginEditorThroughTheScreen,
+                                 public ::testing::WithParamInterface<double>
+{
+protected:
+    /** Waits until the window shows the overview at its zoomed size and has
+        drawn it. */
+    void settleInOverview()
+    {
+        const auto zoom = KovuAudioProcessorEditor::scaleFactorForStoredZoom (GetParam());
+        const auto width = juce::roundToInt (1450.0f * zoom);
+        testsupport::waitUntil ([&] { return editor->isOverview() && editor->scaleFactor == zoom && editor->getWidth() == width
+                                             && ! editor->context.resizing.load(); });
+        testsupport::runMessageLoopFor (300);
+        ASSERT_TRUE (probe->waitForFrames (3));
+    }
+
+    /** The left column on the screen; kept in KALVO_SCREENSHOT_DIR, when
+        that is set, for a person to look at. */
+    juce::Image captureKnobColumn (const char* how)
+    {
+        const auto zoom = editor->scaleFactor;
+        const auto area = (overviewKnobColumn().toFloat() * zoom).getSmallestIntegerContainer() + editor->getScreenPosition();
+        const auto shot = testsupport::captureScreenArea (area);
+
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && shot.isValid())
+        {
+            const auto file = juce::File (folder).getChildFile ("overview-column-" + juce::String (how) + "-zoom-"
+                                                                + juce::String (juce::roundToInt (GetParam())) + ".png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (shot, stream);
+        }
+
+        return shot;
+    }
+};
+
+TEST_P (OverviewThroughTheScreen, KnobColumnLooksTheSameOpenedInTheOverviewAndSwitchedToIt)
+{
+    storeZoom (GetParam());
+
+    openOnScreen ({ true, 1 });
+    ASSERT_FALSE (HasFatalFailure());
+    settleInOverview();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto opened = captureKnobColumn ("opened");
+    closeOnScreen();
+
+    openOnScreen ({ false, 1 });
+    ASSERT_FALSE (HasFatalFailure());
+    Mouse (*editor).click (centreOf (editor->overviewToggle));
+    settleInOverview();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto switched = captureKnobColumn ("switched");
+
+    ASSERT_TRUE (opened.isValid());
+    ASSERT_TRUE (switched.isValid());
+    ASSERT_EQ (opened.getBounds(), switched.getBounds());
+
+    // Captions in another font change hundreds of pixels.
+    const auto differing = differingPixels (opened, switched);
+    EXPECT_TRUE (differing.empty()) << differing.size() << " pixels differ, the first at " << differing.front().toString() << ": "
+                                    << opened.getPixelAt (differing.front().x, differing.front().y).toDisplayString (false) << " opened, "
+                                    << switched.getPixelAt (differing.front().x, differing.front().y).toDisplayString (false) << " switched";
+}
+
+// The default zoom and a larger one the zoom menu offers.
+INSTANTIATE_TEST_SUITE_P (Zooms,
+                          OverviewThroughTheScreen,
+                          ::testing::Values (100.0, 140.0),
+                          [] (const auto& zoomInfo) { return "Zoom" + std::to_string (juce::roundToInt (zoomInfo.param)); });
 } // namespace
