@@ -67,6 +67,12 @@ juce::Font myriadRegularWithHeight (float height)
     return font;
 }
 
+/** The gain faders' handle picture in a layout. */
+juce::Image faderHandle (bool overview)
+{
+    return overview ? KALVO_IMAGE (Front_Slider_Cropped_png) : KALVO_IMAGE (Back_Slider_Cropped_png);
+}
+
 juce::String viewFilterText (double value)
 {
     return juce::String ((int) value);
@@ -118,12 +124,11 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     overviewBackground.setOpaque (true);
     addCached (overviewBackground);
 
-    // Gain strips: the fader handle picture is chosen once, for the layout the
-    // editor opens in.
+    // Gain strips: each layout has its own fader handle (layoutChanged()).
     for (auto* strip : { &inputGainStrip, &outputGainStrip })
     {
         strip->fader.displayRange = parameterState.getParameterRange (ParameterIDs::inputGain);
-        strip->fader.setImage (overview ? KALVO_IMAGE (Front_Slider_Cropped_png) : KALVO_IMAGE (Back_Slider_Cropped_png));
+        strip->fader.setImage (faderHandle (overview));
         strip->leftPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
         strip->rightPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
         addCached (*strip);
@@ -495,6 +500,9 @@ void KovuAudioProcessorEditor::layoutChanged()
 
     for (auto* panel : filterControls)
         panel->setOverviewMode (overview);
+
+    for (auto* strip : { &inputGainStrip, &outputGainStrip })
+        strip->fader.setImage (faderHandle (overview));
 
     showChosenPanels();
 

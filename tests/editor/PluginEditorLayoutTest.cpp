@@ -184,7 +184,7 @@ TEST_F (PluginEditorConstruction, GivesEveryControlItsEmbeddedPicture)
             { "I/O switch off", e.ioSpectrumToggle.offImage, KALVO_TEST_IMAGE (Panel_Switch_Off_png) },
             { "overview switch on", e.overviewToggle.onImage, KALVO_TEST_IMAGE (Overview_Hover_png) },
             { "overview switch off", e.overviewToggle.offImage, KALVO_TEST_IMAGE (Overview_png) },
-            // The fader handle is chosen for the layout the editor opens in.
+            // Each layout has its own fader handle.
             { "input fader handle", e.inputGainStrip.fader.image,
               overview ? KALVO_TEST_IMAGE (Front_Slider_Cropped_png) : KALVO_TEST_IMAGE (Back_Slider_Cropped_png) },
             { "output fader handle", e.outputGainStrip.fader.image,
@@ -452,7 +452,7 @@ void expectPlacements (const std::vector<Placement>& placements)
 }
 
 /** Every child where the layout table puts it in the given layout, and
-    the fonts that layout gives: the overview (design size 1450 by 1000) or
+    the fonts and fader handle that layout gives: the overview (design size 1450 by 1000) or
     the normal layout (1400 by 900). */
 void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
 {
@@ -526,6 +526,10 @@ void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
     EXPECT_EQ (e.logo.imageBounds, l.logoImage);
     EXPECT_FLOAT_EQ (e.logo.fontHeight, 15.0f);
     EXPECT_EQ (e.logo.textOffsetY, 5);
+
+    const auto handle = overview ? KALVO_TEST_IMAGE (Front_Slider_Cropped_png) : KALVO_TEST_IMAGE (Back_Slider_Cropped_png);
+    EXPECT_TRUE (e.inputGainStrip.fader.image == handle) << "input fader handle";
+    EXPECT_TRUE (e.outputGainStrip.fader.image == handle) << "output fader handle";
 }
 
 /** Fonts the layouts leave alone. */
