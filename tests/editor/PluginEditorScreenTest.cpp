@@ -259,17 +259,18 @@ TEST_F (PluginEditorThroughTheScreen, DragAKnobSwitchToTheOverviewAndLoadAPreset
     folder.deleteRecursively();
 }
 
-/** The overview's left column in design pixels: the captions, knobs and
-    value boxes of the knobs it shows. */
-juce::Rectangle<int> overviewKnobColumn()
+/** The places of a layout, in design pixels, that must not show the way
+    the editor reached the layout: the left column (the captions, knobs and
+    value boxes of the knobs the layout shows) and the gain strips. */
+std::vector<std::pair<const char*, juce::Rectangle<int>>> placesToCompare (bool overview)
 {
-    const auto layout = EditorLayout::overviewWindow();
+    const auto layout = EditorLayout::window (overview);
     juce::Rectangle<int> column;
 
     for (int k = 0; k < layout.shownKnobs; ++k)
         column = column.getUnion (layout.knobs[k].caption).getUnion (layout.knobs[k].knob).getUnion (layout.knobs[k].box);
 
-    return column;
+    return { { "knob column", column }, { "input strip", layout.strips[0] }, { "output strip", layout.strips[1] } };
 }
 
 /** The pixels of two pictures of the same size whose colours differ by more
@@ -286,79 +287,109 @@ std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce:
     return differing;
 }
 
-/** The editor's look in the overview does not depend on the way it got
-    there: opened in it, or opened in the normal layout and switched by a
-    click on OVERVIEW. Parameter: the stored zoom percentage. */
-class OverviewThroughTheScreen : public PluginEditorThroughTheScreen,
-                                 public ::testing::WithParamInterface<double>
+struct WayIntoLayoutCase
+{
+    bool overview; // the layout looked at
+    double storedZoom; // a percentage of the zoom menu
+};
+
+void PrintTo (const WayIntoLayoutCase& c, std::ostream* out)
+{
+    *out << (c.overview ? "overview" : "normal") << " at " << c.storedZoom << " %";
+}
+
+/** The editor's look in a layout does not depend on the way it got there:
+    opened in it, or opened in the other layout and switched by a click on
+    OVERVIEW. */
+class WayIntoLayoutThroughTheScreen : public PluginEditorThroughTheScreen,
+                                      public ::testing::WithParamInterface<WayIntoLayoutCase>
 {
 protected:
-    /** Waits until the window shows the overview at its zoomed size and has
-        drawn it. */
-    void settleInOverview()
+    /** Waits until the window shows the case's layout at its zoomed size and
+        has drawn it. */
+    void settleInLayout()
     {
-        const auto zoom = KovuAudioProcessorEditor::scaleFactorForStoredZoom (GetParam());
-        const auto width = juce::roundToInt (1450.0f * zoom);
-        testsupport::waitUntil ([&] { return editor->isOverview() && editor->scaleFactor == zoom && editor->getWidth() == width
+        const auto overview = GetParam().overview;
+        const auto zoom = KovuAudioProcessorEditor::scaleFactorForStoredZoom (GetParam().storedZoom);
+        const auto width = juce::roundToInt ((float) EditorLayout::window (overview).width * zoom);
+        testsupport::waitUntil ([&] { return editor->isOverview() == overview && editor->scaleFactor == zoom && editor->getWidth() == width
                                              && ! editor->context.resizing.load(); });
         testsupport::runMessageLoopFor (300);
         ASSERT_TRUE (probe->waitForFrames (3));
     }
 
-    /** The left column on the screen; kept in KALVO_SCREENSHOT_DIR, when
-        that is set, for a person to look at. */
-    juce::Image captureKnobColumn (const char* how)
+    /** The places to compare on the screen; kept in KALVO_SCREENSHOT_DIR,
+        when that is set, for a person to look at. */
+    std::vector<juce::Image> capturePlaces (const char* how)
     {
+        std::vector<juce::Image> shots;
         const auto zoom = editor->scaleFactor;
-        const auto area = (overviewKnobColumn().toFloat() * zoom).getSmallestIntegerContainer() + editor->getScreenPosition();
-        const auto shot = testsupport::captureScreenArea (area);
 
-        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && shot.isValid())
+        for (const auto& [name, place] : placesToCompare (GetParam().overview))
         {
-            const auto file = juce::File (folder).getChildFile ("overview-column-" + juce::String (how) + "-zoom-"
-                                                                + juce::String (juce::roundToInt (GetParam())) + ".png");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (shot, stream);
+            const auto area = (place.toFloat() * zoom).getSmallestIntegerContainer() + editor->getScreenPosition();
+            const auto& shot = shots.emplace_back (testsupport::captureScreenArea (area));
+
+            if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && shot.isValid())
+            {
+                const auto file = juce::File (folder).getChildFile (juce::String (GetParam().overview ? "overview" : "normal") + "-"
+                                                                    + juce::String (name).replaceCharacter (' ', '-') + "-" + how + "-zoom-"
+                                                                    + juce::String (juce::roundToInt (GetParam().storedZoom)) + ".png");
+                file.getParentDirectory().createDirectory();
+                file.deleteFile();
+                juce::FileOutputStream stream (file);
+                juce::PNGImageFormat().writeImageToStream (shot, stream);
+            }
         }
 
-        return shot;
+        return shots;
     }
 };
 
-TEST_P (OverviewThroughTheScreen, KnobColumnLooksTheSameOpenedInTheOverviewAndSwitchedToIt)
+TEST_P (WayIntoLayoutThroughTheScreen, OpenedInTheLayoutAndSwitchedToItLookTheSame)
 {
-    storeZoom (GetParam());
+    const auto overview = GetParam().overview;
+    storeZoom (GetParam().storedZoom);
 
-    openOnScreen ({ true, 1 });
+    openOnScreen ({ overview, 1 });
     ASSERT_FALSE (HasFatalFailure());
-    settleInOverview();
+    settleInLayout();
     ASSERT_FALSE (HasFatalFailure());
-    const auto opened = captureKnobColumn ("opened");
+    const auto opened = capturePlaces ("opened");
     closeOnScreen();
 
-    openOnScreen ({ false, 1 });
+    openOnScreen ({ ! overview, 1 });
     ASSERT_FALSE (HasFatalFailure());
     Mouse (*editor).click (centreOf (editor->overviewToggle));
-    settleInOverview();
+    settleInLayout();
     ASSERT_FALSE (HasFatalFailure());
-    const auto switched = captureKnobColumn ("switched");
+    const auto switched = capturePlaces ("switched");
 
-    ASSERT_TRUE (opened.isValid());
-    ASSERT_TRUE (switched.isValid());
-    ASSERT_EQ (opened.getBounds(), switched.getBounds());
+    const auto places = placesToCompare (overview);
 
-    // Captions in another font change hundreds of pixels.
-    const auto differing = differingPixels (opened, switched);
-    EXPECT_TRUE (differing.empty()) << differing.size() << " pixels differ, the first at " << differing.front().toString() << ": "
-                                    << opened.getPixelAt (differing.front().x, differing.front().y).toDisplayString (false) << " opened, "
-                                    << switched.getPixelAt (differing.front().x, differing.front().y).toDisplayString (false) << " switched";
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE (places[i].first);
+        ASSERT_TRUE (opened[i].isValid());
+        ASSERT_TRUE (switched[i].isValid());
+        ASSERT_EQ (opened[i].getBounds(), switched[i].getBounds());
+
+        // Captions in another font, or another fader handle, change hundreds of pixels.
+        const auto differing = differingPixels (opened[i], switched[i]);
+        const auto first = differing.empty() ? juce::Point<int>() : differing.front();
+        EXPECT_TRUE (differing.empty()) << differing.size() << " pixels differ, the first at " << first.toString() << ": "
+                                        << opened[i].getPixelAt (first.x, first.y).toDisplayString (false) << " opened, "
+                                        << switched[i].getPixelAt (first.x, first.y).toDisplayString (false) << " switched";
+    }
 }
 
-// The default zoom and a larger one the zoom menu offers.
-INSTANTIATE_TEST_SUITE_P (Zooms,
-                          OverviewThroughTheScreen,
-                          ::testing::Values (100.0, 140.0),
-                          [] (const auto& zoomInfo) { return "Zoom" + std::to_string (juce::roundToInt (zoomInfo.param)); });
+// The overview at the default zoom and at a larger one the zoom menu offers;
+// the normal layout at the default zoom.
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          WayIntoLayoutThroughTheScreen,
+                          ::testing::Values (WayIntoLayoutCase { true, 100.0 }, WayIntoLayoutCase { true, 140.0 }, WayIntoLayoutCase { false, 100.0 }),
+                          [] (const auto& caseInfo) {
+                              return std::string (caseInfo.param.overview ? "Overview" : "Normal") + "Zoom"
+                                     + std::to_string (juce::roundToInt (caseInfo.param.storedZoom));
+                          });
 } // namespace
