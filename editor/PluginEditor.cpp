@@ -67,6 +67,12 @@ juce::Font myriadRegularWithHeight (float height)
     return font;
 }
 
+/** The gain faders' handle picture in a layout. */
+juce::Image faderHandle (bool overview)
+{
+    return overview ? KALVO_IMAGE (Front_Slider_Cropped_png) : KALVO_IMAGE (Back_Slider_Cropped_png);
+}
+
 juce::String viewFilterText (double value)
 {
     return juce::String ((int) value);
@@ -118,12 +124,11 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
     overviewBackground.setOpaque (true);
     addCached (overviewBackground);
 
-    // Gain strips: the fader handle picture is chosen once, for the layout the
-    // editor opens in.
+    // Gain strips: each layout has its own fader handle (layoutChanged()).
     for (auto* strip : { &inputGainStrip, &outputGainStrip })
     {
         strip->fader.displayRange = parameterState.getParameterRange (ParameterIDs::inputGain);
-        strip->fader.setImage (overview ? KALVO_IMAGE (Front_Slider_Cropped_png) : KALVO_IMAGE (Back_Slider_Cropped_png));
+        strip->fader.setImage (faderHandle (overview));
         strip->leftPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
         strip->rightPeak.setImage (KALVO_IMAGE (Indicator_light_png), 3);
         addCached (*strip);
@@ -173,10 +178,11 @@ KovuAudioProcessorEditor::KovuAudioProcessorEditor (KovuAudioProcessor& processo
                                                            { ParameterIDs::masterTransposition, "MASTER TRANSPOSITION" },
                                                            { "viewFilter", "VIEW FILTERS" } };
 
+    // The knob captions have the same font in both layouts.
     for (const auto& [name, text] : captions)
     {
         auto* caption = knobLabels.add (new zarq::LabelCached (name, text));
-        caption->setFont (juce::Font (11.0f));
+        caption->setFont (myriadRegularWithHeight (18.0f));
         caption->setJustificationType (juce::Justification::centred);
         addPlain (*caption);
     }
@@ -495,6 +501,9 @@ void KovuAudioProcessorEditor::layoutChanged()
     for (auto* panel : filterControls)
         panel->setOverviewMode (overview);
 
+    for (auto* strip : { &inputGainStrip, &outputGainStrip })
+        strip->fader.setImage (faderHandle (overview));
+
     showChosenPanels();
 
     const auto layout = EditorLayout::window (overview);
@@ -559,17 +568,11 @@ void KovuAudioProcessorEditor::editorResized()
         filterControls[numBands + i]->setBounds (layout.panel (true, i));
     }
 
-    // The overview keeps the knob captions' font of the last normal layout
-    // (of construction when it opens in the overview).
     const auto captionHeight = overview ? 16.0f : 18.0f;
     highpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
     lowpassLabel.setFont (myriadRegularWithPointHeight (captionHeight));
     inputSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
     ioSpectrumLabel.setFont (myriadRegularWithHeight (captionHeight));
-
-    if (! overview)
-        for (auto* label : knobLabels)
-            label->setFont (myriadRegularWithHeight (captionHeight));
 
     const auto spectrumArea = spectrumRenderer.getBounds();
     spectrumLines.setBounds (spectrumArea);

@@ -184,7 +184,7 @@ TEST_F (PluginEditorConstruction, GivesEveryControlItsEmbeddedPicture)
             { "I/O switch off", e.ioSpectrumToggle.offImage, KALVO_TEST_IMAGE (Panel_Switch_Off_png) },
             { "overview switch on", e.overviewToggle.onImage, KALVO_TEST_IMAGE (Overview_Hover_png) },
             { "overview switch off", e.overviewToggle.offImage, KALVO_TEST_IMAGE (Overview_png) },
-            // The fader handle is chosen for the layout the editor opens in.
+            // Each layout has its own fader handle.
             { "input fader handle", e.inputGainStrip.fader.image,
               overview ? KALVO_TEST_IMAGE (Front_Slider_Cropped_png) : KALVO_TEST_IMAGE (Back_Slider_Cropped_png) },
             { "output fader handle", e.outputGainStrip.fader.image,
@@ -452,7 +452,7 @@ void expectPlacements (const std::vector<Placement>& placements)
 }
 
 /** Every child where the layout table puts it in the given layout, and
-    the fonts that layout gives: the overview (design size 1450 by 1000) or
+    the fonts and fader handle that layout gives: the overview (design size 1450 by 1000) or
     the normal layout (1400 by 900). */
 void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
 {
@@ -519,15 +519,17 @@ void expectLayout (const KovuAudioProcessorEditor& e, bool overview)
     expectFont ("input spectrum caption", e.inputSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
     expectFont ("I/O spectrum caption", e.ioSpectrumLabel.getFont(), { FontSpec::embeddedHeight, captionHeight });
 
-    if (overview)
-        return;
+    // The knob captions and the logo look the same in both layouts.
+    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
+        expectFont (label->getText().toRawUTF8(), label->getFont(), { FontSpec::embeddedHeight, 18.0f });
 
     EXPECT_EQ (e.logo.imageBounds, l.logoImage);
     EXPECT_FLOAT_EQ (e.logo.fontHeight, 15.0f);
     EXPECT_EQ (e.logo.textOffsetY, 5);
 
-    for (const zarq::LabelCached* label : std::initializer_list<const zarq::LabelCached*> { e.knobLabels[0], e.knobLabels[1], e.knobLabels[2] })
-        expectFont (label->getText().toRawUTF8(), label->getFont(), { FontSpec::embeddedHeight, 18.0f });
+    const auto handle = overview ? KALVO_TEST_IMAGE (Front_Slider_Cropped_png) : KALVO_TEST_IMAGE (Back_Slider_Cropped_png);
+    EXPECT_TRUE (e.inputGainStrip.fader.image == handle) << "input fader handle";
+    EXPECT_TRUE (e.outputGainStrip.fader.image == handle) << "output fader handle";
 }
 
 /** Fonts the layouts leave alone. */
@@ -553,12 +555,6 @@ TEST_F (PluginEditorLayout, PlacesEveryChildOfTheLayoutItOpensIn)
         open ({ overview, 4 });
 
         expectLayout (*editor, overview);
-
-        // A new editor in the overview layout keeps the captions' font of construction.
-        if (overview)
-            for (auto* caption : editor->knobLabels)
-                expectFont (caption->getText().toRawUTF8(), caption->getFont(), { FontSpec::defaultHeight, 11.0f });
-
         expectConstructionFonts (*editor);
     }
 }
@@ -589,10 +585,6 @@ TEST_F (PluginEditorLayout, FollowsTheOverviewSwitchAndRestoresFromOtherThreads)
     // The hidden view-filter knob's drawn side follows its bounds.
     EXPECT_EQ (e.viewFilterKnob.getOpenGLBounds(), EditorLayout::overviewWindow().knobs[2].knob);
     EXPECT_EQ (e.viewFilterKnob.passThrough.getBounds(), EditorLayout::overviewWindow().knobs[2].knob);
-
-    // The captions keep the font of the last normal layout.
-    for (auto* caption : e.knobLabels)
-        expectFont (caption->getText().toRawUTF8(), caption->getFont(), { FontSpec::embeddedHeight, 18.0f });
 
     // A host restoring "overview" on its own thread.
     writeFromHostThread (processor, { { overviewIdt, false } });

@@ -3,6 +3,7 @@
 // events delivered to the window as the window system delivers them.
 #include "editor/PluginEditorTesting.h"
 
+#include "editor/EditorLayout.h"
 #include "processor/ParameterIDs.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
@@ -107,22 +108,22 @@ protected:
         KALVO_SKIP_WITHOUT_DISPLAY();
 
         // Zoom 1: window pixels are design pixels.
-        auto& settings = *processor.settings.getUserSettings();
-        settings.setValue ("SCALE", 125.0);
-        settings.saveIfNeeded();
+        storeZoom (125.0);
     }
 
     void TearDown() override
     {
-        if (probe != nullptr)
-        {
-            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
-        }
-
-        probe.reset();
-        closeEditor (processor, editor);
+        closeOnScreen();
         processor.settings.getUserSettings()->removeValue ("SCALE");
         processor.settings.getUserSettings()->saveIfNeeded();
+    }
+
+    /** The zoom percentage the next editor opens at. */
+    void storeZoom (double percentage)
+    {
+        auto& settings = *processor.settings.getUserSettings();
+        settings.setValue ("SCALE", percentage);
+        settings.saveIfNeeded();
     }
 
     void openOnScreen (const StoredView& view)
@@ -139,6 +140,18 @@ protected:
         },
                                                        20000));
         ASSERT_TRUE (probe->waitForFrames (2));
+    }
+
+    /** Closes the editor as a host does; its drawing left no OpenGL error. */
+    void closeOnScreen()
+    {
+        if (probe != nullptr)
+        {
+            EXPECT_EQ (probe->errors.load(), 0) << "last OpenGL error " << probe->lastError.load();
+        }
+
+        probe.reset();
+        closeEditor (processor, editor);
     }
 
     /** The centre of a child, in the window's coordinates. */
@@ -245,4 +258,138 @@ TEST_F (PluginEditorThroughTheScreen, DragAKnobSwitchToTheOverviewAndLoadAPreset
 
     folder.deleteRecursively();
 }
+
+/** The places of a layout, in design pixels, that must not show the way
+    the editor reached the layout: the left column (the captions, knobs and
+    value boxes of the knobs the layout shows) and the gain strips. */
+std::vector<std::pair<const char*, juce::Rectangle<int>>> placesToCompare (bool overview)
+{
+    const auto layout = EditorLayout::window (overview);
+    juce::Rectangle<int> column;
+
+    for (int k = 0; k < layout.shownKnobs; ++k)
+        column = column.getUnion (layout.knobs[k].caption).getUnion (layout.knobs[k].knob).getUnion (layout.knobs[k].box);
+
+    return { { "knob column", column }, { "input strip", layout.strips[0] }, { "output strip", layout.strips[1] } };
+}
+
+/** The pixels of two pictures of the same size whose colours differ by more
+    than the screen tests' small tolerance. */
+std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    std::vector<juce::Point<int>> differing;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! testsupport::coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
+                differing.push_back ({ x, y });
+
+    return differing;
+}
+
+struct WayIntoLayoutCase
+{
+    bool overview; // the layout looked at
+    double storedZoom; // a percentage of the zoom menu
+};
+
+void PrintTo (const WayIntoLayoutCase& c, std::ostream* out)
+{
+    *out << (c.overview ? "overview" : "normal") << " at " << c.storedZoom << " %";
+}
+
+/** The editor's look in a layout does not depend on the way it got there:
+    opened in it, or opened in the other layout and switched by a click on
+    OVERVIEW. */
+class WayIntoLayoutThroughTheScreen : public PluginEditorThroughTheScreen,
+                                      public ::testing::WithParamInterface<WayIntoLayoutCase>
+{
+protected:
+    /** Waits until the window shows the case's layout at its zoomed size and
+        has drawn it. */
+    void settleInLayout()
+    {
+        const auto overview = GetParam().overview;
+        const auto zoom = KovuAudioProcessorEditor::scaleFactorForStoredZoom (GetParam().storedZoom);
+        const auto width = juce::roundToInt ((float) EditorLayout::window (overview).width * zoom);
+        testsupport::waitUntil ([&] { return editor->isOverview() == overview && editor->scaleFactor == zoom && editor->getWidth() == width
+                                             && ! editor->context.resizing.load(); });
+        testsupport::runMessageLoopFor (300);
+        ASSERT_TRUE (probe->waitForFrames (3));
+    }
+
+    /** The places to compare on the screen; kept in KALVO_SCREENSHOT_DIR,
+        when that is set, for a person to look at. */
+    std::vector<juce::Image> capturePlaces (const char* how)
+    {
+        std::vector<juce::Image> shots;
+        const auto zoom = editor->scaleFactor;
+
+        for (const auto& [name, place] : placesToCompare (GetParam().overview))
+        {
+            const auto area = (place.toFloat() * zoom).getSmallestIntegerContainer() + editor->getScreenPosition();
+            const auto& shot = shots.emplace_back (testsupport::captureScreenArea (area));
+
+            if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && shot.isValid())
+            {
+                const auto file = juce::File (folder).getChildFile (juce::String (GetParam().overview ? "overview" : "normal") + "-"
+                                                                    + juce::String (name).replaceCharacter (' ', '-') + "-" + how + "-zoom-"
+                                                                    + juce::String (juce::roundToInt (GetParam().storedZoom)) + ".png");
+                file.getParentDirectory().createDirectory();
+                file.deleteFile();
+                juce::FileOutputStream stream (file);
+                juce::PNGImageFormat().writeImageToStream (shot, stream);
+            }
+        }
+
+        return shots;
+    }
+};
+
+TEST_P (WayIntoLayoutThroughTheScreen, OpenedInTheLayoutAndSwitchedToItLookTheSame)
+{
+    const auto overview = GetParam().overview;
+    storeZoom (GetParam().storedZoom);
+
+    openOnScreen ({ overview, 1 });
+    ASSERT_FALSE (HasFatalFailure());
+    settleInLayout();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto opened = capturePlaces ("opened");
+    closeOnScreen();
+
+    openOnScreen ({ ! overview, 1 });
+    ASSERT_FALSE (HasFatalFailure());
+    Mouse (*editor).click (centreOf (editor->overviewToggle));
+    settleInLayout();
+    ASSERT_FALSE (HasFatalFailure());
+    const auto switched = capturePlaces ("switched");
+
+    const auto places = placesToCompare (overview);
+
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE (places[i].first);
+        ASSERT_TRUE (opened[i].isValid());
+        ASSERT_TRUE (switched[i].isValid());
+        ASSERT_EQ (opened[i].getBounds(), switched[i].getBounds());
+
+        // Captions in another font, or another fader handle, change hundreds of pixels.
+        const auto differing = differingPixels (opened[i], switched[i]);
+        const auto first = differing.empty() ? juce::Point<int>() : differing.front();
+        EXPECT_TRUE (differing.empty()) << differing.size() << " pixels differ, the first at " << first.toString() << ": "
+                                        << opened[i].getPixelAt (first.x, first.y).toDisplayString (false) << " opened, "
+                                        << switched[i].getPixelAt (first.x, first.y).toDisplayString (false) << " switched";
+    }
+}
+
+// The overview at the default zoom and at a larger one the zoom menu offers;
+// the normal layout at the default zoom.
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          WayIntoLayoutThroughTheScreen,
+                          ::testing::Values (WayIntoLayoutCase { true, 100.0 }, WayIntoLayoutCase { true, 140.0 }, WayIntoLayoutCase { false, 100.0 }),
+                          [] (const auto& caseInfo) {
+                              return std::string (caseInfo.param.overview ? "Overview" : "Normal") + "Zoom"
+                                     + std::to_string (juce::roundToInt (caseInfo.param.storedZoom));
+                          });
 } // namespace

@@ -23,6 +23,9 @@ void FloatingImageSlider::setImage (juce::Image handleImage)
     handle.setImage (handleImage);
     lastImageY = -999;
     setImageBounds (true);
+
+    // Placing the handle redraws it only when its size changes.
+    handle.signalPaint (true);
 }
 
 void FloatingImageSlider::setImageBounds (bool force)

@@ -188,4 +188,44 @@ TEST_F (FloatingImageSliderOnScreen, TheHandleIsDrawnAtItsRow)
     editor.reset();
     fader.reset();
 }
+
+// The owner may change the handle's picture while OpenGL draws it (the
+// editor does on a change of layout): the new picture is drawn, whether it
+// has the old one's size (the handle's bounds stay) or another.
+TEST_F (FloatingImageSliderOnScreen, ANewImageIsDrawnWhileTheHandleDrawsThroughOpenGL)
+{
+    std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
+    const juce::Rectangle<int> faderArea (40, 10, 40, 180);
+
+    openEditor ([&] (widgettests::WidgetEditor& e) {
+                    fader = std::make_unique<zarq::APVTSComponent<FloatingImageSlider>> (&processor.state, "gain", false);
+                    fader->addCachedAndMakeVisible (&e.content, &e, true); },
+                [&] {
+                    fader->setBounds (faderArea);
+                    fader->displayRange = processor.parameter ("gain").getNormalisableRange();
+                    fader->setImage (makeFlatImage (20, 30, juce::Colours::red));
+                },
+                [&] { return fader->handle.openGLInUse.load(); });
+
+    ASSERT_TRUE (testsupport::coloursMatch (colourAtCentre (fader->handle.getOpenGLBounds()), juce::Colours::red));
+
+    struct Picture
+    {
+        juce::Point<int> size;
+        juce::Colour colour;
+    };
+
+    for (const auto& picture : { Picture { { 20, 30 }, juce::Colours::blue }, Picture { { 30, 50 }, juce::Colours::lime } })
+    {
+        SCOPED_TRACE (picture.size.toString());
+        fader->setImage (makeFlatImage (picture.size.x, picture.size.y, picture.colour));
+        ASSERT_EQ (fader->handle.getOpenGLBounds().getWidth(), picture.size.x);
+
+        const auto shown = colourAtCentre (fader->handle.getOpenGLBounds());
+        EXPECT_TRUE (testsupport::coloursMatch (shown, picture.colour)) << shown.toDisplayString (false);
+    }
+
+    editor.reset();
+    fader.reset();
+}
 } // namespace
