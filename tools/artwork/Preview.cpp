@@ -39,6 +39,16 @@ struct Canvas
         g.setColour (juce::Colours::white);
         g.drawText (s, r, j, false);
     }
+
+    /** One line squeezed into its place, as the editor's labels draw it. */
+    void fittedText (const juce::String& s, Rect r, float height) const
+    {
+        juce::Font font (fonts.regular);
+        font.setHeight (height);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        g.drawFittedText (s, r, juce::Justification::centred, 1);
+    }
 };
 
 int knobFrame (float proportion) { return (int) std::ceil (127.0f * proportion); }
@@ -159,7 +169,7 @@ juce::Image preview (bool overview, const std::vector<Picture>& pictures, const 
     const float knobValuesProportion[] = { 0.3f, 0.5f, 0.0f };
     for (size_t i = 0; i < l.knobs.size(); ++i)
     {
-        c.text (knobCaptions[i], l.knobCaptions[i], overview ? 11.0f : 18.0f);
+        c.fittedText (knobCaptions[i], l.knobCaptions[i], 18.0f);
         c.draw ("Upper_Knob_Orange", l.knobs[i], knobFrame (knobValuesProportion[i]));
         c.draw ("Input_Box", l.knobBoxes[i]);
         c.text (knobValues[i], l.knobBoxes[i], 16.0f);
