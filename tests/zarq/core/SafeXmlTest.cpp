@@ -42,8 +42,8 @@ double millisecondsToParse (const juce::MemoryBlock& block, bool& parsed)
 } // namespace
 
 // Any text is parsed or refused within 100 ms; the bound here leaves room for
-// sanitizer builds on a slow machine. Texts beyond a cap are refused by the
-// scan, before the framework's parser sees them.
+// sanitizer builds on a slow machine. Texts beyond a cap are refused as soon
+// as the reader reaches the cap.
 TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
 {
     struct Case
@@ -74,9 +74,10 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
         // Entities a document type declares are expanded without a bound.
         { "a declared entity", "<!DOCTYPE a [<!ENTITY e \"" + juce::String::repeatedString ("x", 100000) + "\">]><kovuState v=\"" + juce::String::repeatedString ("&e;", 100) + "\"/>",
           false },
-        // Every reference copies the value decoded so far.
-        { "an attribute of 400,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", false },
-        { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", false },
+        // The framework's parser copies a value decoded so far once for every
+        // reference in it; the reader decodes in one pass.
+        { "an attribute of 400,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", true },
+        { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", true },
         { "a reference without its ';'", "<kovuState v=\"a &amp b\"/>", false },
         { "references in text", "<kovuState>" + juce::String::repeatedString ("&amp;", 400000) + "</kovuState>", true },
     };
@@ -84,7 +85,6 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
     for (const auto& c : cases)
     {
         const auto block = blockOf (c.text);
-        EXPECT_EQ (SX::isSafeToParse (c.text.toRawUTF8(), block.getSize()), c.accepted) << c.what;
 
         bool parsed = false;
         EXPECT_LT (millisecondsToParse (block, parsed), 1000.0) << c.what;
