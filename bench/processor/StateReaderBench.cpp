@@ -85,6 +85,14 @@ juce::String distinctNames (int generation)
     return state ({}, text.toString());
 }
 
+/** As many band lists as the element cap allows, each with a band that the
+    live state has: every element is copied into the live state. */
+juce::String bandListsAtTheCap()
+{
+    const auto list = juce::String ("<SubFiltersTree><resonantFilters3 frequency=\"440\" transposition=\"5\"/></SubFiltersTree>");
+    return filledToTheCap (state ({}, "<PluginState viewFilter=\"2\">" + juce::String::repeatedString (list, (elementsLeft - 1) / 2)), "</PluginState></kovuState>");
+}
+
 /** Elements nested as deep as the cap allows, as many as the element cap
     allows, the rest of the size cap in text. */
 juce::String deepestAtTheCap()
@@ -136,6 +144,7 @@ const Case cases[] = {
     { "PluginStateAttributesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState" + attributes (attributesLeft) + ">"), "</PluginState></kovuState>"); } },
     { "LegacyElementsAtTheCap", legacyParametersAtTheCap },
     { "PluginStateElementsAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState>" + juce::String::repeatedString ("<b/>", elementsLeft - 1)), "</PluginState></kovuState>"); } },
+    { "PluginStateBandListsAtTheCap", bandListsAtTheCap },
     { "DepthAtTheCap", deepestAtTheCap },
     { "TextAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>"); } },
     // A value made of references up to the size cap.
