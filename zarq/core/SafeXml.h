@@ -24,7 +24,8 @@ constexpr int maximumNestingDepth = 64;
     400 attributes; the longest one a state can be (a preset path of the
     longest kind Windows allows, every character escaped) is about 270 kB.
     Elements are start tags and character data sections; attributes are
-    counted over the whole document. */
+    counted over the whole document. Within these caps any text is read or
+    refused in at most about 15 ms (bench/processor/StateReaderBench.cpp). */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 8192;
