@@ -6,6 +6,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 
 namespace SX = zarq::SafeXml;
 
