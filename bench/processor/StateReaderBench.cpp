@@ -14,12 +14,14 @@ namespace
 {
 namespace SX = zarq::SafeXml;
 
-juce::String attributes (int count)
+/** `count` attributes with different names, in descending order (the order
+    that costs most to file into the framework's sorted pool of names). */
+juce::String attributes (int count, const juce::String& prefix = "a")
 {
     juce::MemoryOutputStream text;
 
     for (int i = count; i > 0; --i)
-        text << " a" << juce::String (i).paddedLeft ('0', 6) << "=''";
+        text << " " << prefix << juce::String (i).paddedLeft ('0', 6) << "=''";
 
     return text.toString();
 }
@@ -29,11 +31,15 @@ juce::String state (const juce::String& rootAttributes, const juce::String& cont
     return "<kovuState SaveDataVersionNumber=\"2.0.9\"" + rootAttributes + "><KOVU><PARAM id=\"inputGain\" value=\"3\"/></KOVU>" + content + "</kovuState>";
 }
 
-/** Fills the rest of the size cap with escaped text. */
-juce::String filledToTheCap (const juce::String& head, const juce::String& tail)
+// The state above holds three attributes and three elements.
+constexpr int attributesLeft = SX::maximumAttributes - 3;
+constexpr int elementsLeft = SX::maximumElements - 3;
+
+/** Fills the rest of the size cap with copies of `unit`. */
+juce::String filledToTheCap (const juce::String& head, const juce::String& tail, const juce::String& unit = "x&amp;")
 {
     const auto room = (int) SX::maximumDocumentBytes - (int) head.getNumBytesAsUTF8() - (int) tail.getNumBytesAsUTF8();
-    return head + juce::String::repeatedString ("x&amp;", room / 6) + tail;
+    return head + juce::String::repeatedString (unit, room / (int) unit.getNumBytesAsUTF8()) + tail;
 }
 
 juce::String longestValidState()
@@ -58,6 +64,45 @@ juce::String legacyParametersAtTheCap()
     return filledToTheCap (text.toString(), "</kovuState>");
 }
 
+/** As many different element and attribute names as the caps allow, in
+    "PluginState" (which the processor turns into a value tree), each new to
+    the process: they sort before the names it holds (which start with
+    letters), come in descending order, and `generation` makes them differ
+    from the last document's. */
+juce::String distinctNames (int generation)
+{
+    const auto prefix = ":" + juce::String (generation) + "n";
+    juce::MemoryOutputStream text;
+    text << "<PluginState" << attributes (attributesLeft % 2, prefix + "p") << ">";
+
+    for (int i = elementsLeft - 1; i > 0; --i)
+    {
+        const auto name = prefix + juce::String (i).paddedLeft ('0', 5);
+        text << "<" << name << " " << name << "a='' " << name << "b=''/>";
+    }
+
+    text << "</PluginState>";
+    return state ({}, text.toString());
+}
+
+/** As many band lists as the element cap allows, each with a band that the
+    live state has: every element is copied into the live state. */
+juce::String bandListsAtTheCap()
+{
+    const auto list = juce::String ("<SubFiltersTree><resonantFilters3 frequency=\"440\" transposition=\"5\"/></SubFiltersTree>");
+    return filledToTheCap (state ({}, "<PluginState viewFilter=\"2\">" + juce::String::repeatedString (list, (elementsLeft - 1) / 2)), "</PluginState></kovuState>");
+}
+
+/** Elements nested as deep as the cap allows, as many as the element cap
+    allows, the rest of the size cap in text. */
+juce::String deepestAtTheCap()
+{
+    constexpr int chain = SX::maximumNestingDepth - 2; // under the root and "PluginState"
+    const auto chains = juce::String::repeatedString (juce::String::repeatedString ("<d>", chain) + juce::String::repeatedString ("</d>", chain),
+                                                      (elementsLeft - 1) / chain);
+    return filledToTheCap (state ({}, "<PluginState>" + chains), "</PluginState></kovuState>");
+}
+
 void readState (benchmark::State& benchState, const juce::String& text)
 {
     KovuAudioProcessor processor;
@@ -69,12 +114,20 @@ void readState (benchmark::State& benchState, const juce::String& text)
     benchState.counters["kB"] = (double) block.getSize() / 1024.0;
 }
 
+/** Counts, besides the time, whether the document was accepted: the cases
+    at a cap must be, the refused ones must not. */
 void checkPreset (benchmark::State& benchState, const juce::String& text)
 {
     const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    bool accepted = false;
 
     for (auto _ : benchState)
-        benchmark::DoNotOptimize (zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize()));
+    {
+        accepted = zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize());
+        benchmark::DoNotOptimize (accepted);
+    }
+
+    benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
 }
 
 struct Case
@@ -87,17 +140,51 @@ const Case cases[] = {
     { "LongestValid", longestValidState },
     { "Refused350000Attributes", [] { return state (attributes (350000), {}); } },
     { "Refused140000Children", [] { return state ({}, juce::String::repeatedString ("<a/>", 140000)); } },
-    { "AttributesAtTheCap", [] { return filledToTheCap (state (attributes (SX::maximumAttributes - 3), "<PluginState>"), "</PluginState></kovuState>"); } },
+    { "AttributesAtTheCap", [] { return filledToTheCap (state (attributes (attributesLeft), "<PluginState>"), "</PluginState></kovuState>"); } },
+    { "PluginStateAttributesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState" + attributes (attributesLeft) + ">"), "</PluginState></kovuState>"); } },
     { "LegacyElementsAtTheCap", legacyParametersAtTheCap },
+    { "PluginStateElementsAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState>" + juce::String::repeatedString ("<b/>", elementsLeft - 1)), "</PluginState></kovuState>"); } },
+    { "PluginStateBandListsAtTheCap", bandListsAtTheCap },
+    { "DepthAtTheCap", deepestAtTheCap },
     { "TextAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>"); } },
-    // A long value followed by references, just within the cap on the copies
-    // they cost.
-    { "ReferencesAtTheCap", [] {
-         const auto plain = 1000000;
-         const auto references = (int) (SX::maximumReferenceCopyBytes / (plain + 8000)) - 1;
-         return state (" v=\"" + juce::String::repeatedString ("x", plain) + juce::String::repeatedString ("&lt;", references) + "\"", {});
-     } },
+    // A value made of references up to the size cap.
+    { "ReferencesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState v=\""), "\"/></kovuState>", "&amp;"); } },
+    // A long value followed by references: each costs the framework's parser a
+    // copy of the value decoded so far.
+    { "LongValueThenReferences", [] { return state (" v=\"" + juce::String::repeatedString ("x", 1572864) + juce::String::repeatedString ("&amp;", 1900) + "\"", {}); } },
+    // A reference in text whose name the framework's parser takes up to the
+    // next ';', wherever it is: it hides a start tag, whose value it then
+    // reads as one long value followed by references.
+    { "RefusedReferenceAcrossTags", [] { return "<r>&z <b x=\"; <c y=\"" + juce::String::repeatedString ("A", 1 << 20) + juce::String::repeatedString ("&amp;", 200000) + "\"/></r>"; } },
 };
+
+/** Each iteration reads a document whose names the last one did not use. */
+void readDistinctNames (benchmark::State& benchState, bool throughProcessor)
+{
+    static int generation = 0;
+    KovuAudioProcessor processor;
+    size_t bytes = 0;
+    bool accepted = false;
+
+    for (auto _ : benchState)
+    {
+        benchState.PauseTiming();
+        const auto text = distinctNames (++generation);
+        const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        bytes = block.getSize();
+        benchState.ResumeTiming();
+
+        if (throughProcessor)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        else
+            accepted = zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize());
+    }
+
+    benchState.counters["kB"] = (double) bytes / 1024.0;
+
+    if (! throughProcessor)
+        benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
+}
 
 const bool registered = [] {
     for (const auto& c : cases)
@@ -118,6 +205,13 @@ const bool registered = [] {
                                       [lazy] (benchmark::State& s) { checkPreset (s, lazy()); })
             ->Unit (benchmark::kMillisecond);
     }
+
+    benchmark::RegisterBenchmark ("StateReader/DistinctNamesAtTheCaps", [] (benchmark::State& s) { readDistinctNames (s, true); })
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (20);
+    benchmark::RegisterBenchmark ("PresetCheck/DistinctNamesAtTheCaps", [] (benchmark::State& s) { readDistinctNames (s, false); })
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (20);
 
     return true;
 }();

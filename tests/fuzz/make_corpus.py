@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the state-reader fuzzer: valid current states,
-legacy parameter trees and binary-wrapped documents."""
+"""Writes the seed corpus of the state-reader fuzzer: valid current states
+(one with references of every kind in its preset name and path, one with
+comments, character data and single quotes), legacy parameter trees and
+binary-wrapped documents."""
 import pathlib
 import struct
 import sys
@@ -22,20 +24,28 @@ def parameters(overrides):
     values += [("highpassCutoff", 20), ("highpassSlope", 2), ("lowpassCutoff", 18000), ("lowpassSlope", 2)]
     return "".join('<PARAM id="%s" value="%s"/>' % (k, overrides.get(k, v)) for k, v in values)
 
-def plugin_state(frequency=1000.0):
+def plugin_state(frequency=1000.0, preset=""):
     bands = "".join('<octaveFilters%d frequency="%s"/>' % (i, frequency * 2 ** i) for i in range(8))
     bands += "".join('<resonantFilters%d frequency="%s" transposition="7.0"/>' % (i, frequency * 1.5 * 2 ** i) for i in range(8))
-    return ('<PluginState overview="0" ioSpectrum="0" inputSpectrum="0" viewFilter="1" soloBandNum="-1">'
-            '<SubFiltersTree>%s</SubFiltersTree></PluginState>' % bands)
+    return ('<PluginState overview="0" ioSpectrum="0" inputSpectrum="0" viewFilter="1" soloBandNum="-1"%s>'
+            '<SubFiltersTree>%s</SubFiltersTree></PluginState>' % (preset, bands))
 
-def state(version="2.0.9", overrides=None, frequency=80.0):
+def state(version="2.0.9", overrides=None, frequency=80.0, preset=""):
     return ('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<kovuState SaveDataVersionNumber="%s">'
-            '<KOVU>%s</KOVU>%s</kovuState>\r\n' % (version, parameters(overrides or {}), plugin_state(frequency)))
+            '<KOVU>%s</KOVU>%s</kovuState>\r\n' % (version, parameters(overrides or {}), plugin_state(frequency, preset)))
+
+# A preset name and path as the framework's writer escapes them.
+escaped_preset = (' CurrentPresetName="Kick &amp; Snare &quot;1&quot; &#233;&#128512;&#13;&#10;&#9;&lt;&gt;\'"'
+                  ' CurrentPresetFileLocation="C:\\Presets\\&#65533;&#55296;&#x1F941;.kalvopatch"')
 
 documents = {
     "default.xml": state(),
     "tuned.xml": state(overrides={"tuneFreq": 100, "octaveFilterGain2": 12, "highpassSlope": 0}, frequency=100.0),
     "old-version.xml": state(version="0.9.5"),
+    "escaped.xml": state(preset=escaped_preset),
+    "commented.xml": state().replace('<KOVU>', '<!-- parameters --><KOVU>')
+                            .replace('</kovuState>', "\n <![CDATA[ note ]]></kovuState>")
+                            .replace(' viewFilter="1"', " viewFilter='1' CurrentPresetName='say \"hi\"'"),
     "legacy-tree.xml": '<KOVU>%s<PARAM id="octaveFilterFrequency3" value="333"/>'
                        '<PARAM id="bothSpectrum" value="0.7"/><PARAM id="viewFilter" value="3"/></KOVU>' % parameters({}),
 }

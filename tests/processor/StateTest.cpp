@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -91,6 +92,13 @@ TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
     band (original, 4).setProperty (frequencyIdt, 432.5, nullptr);
     band (original, 9).setProperty (transpositionIdt, -3.0, nullptr);
 
+    // A preset name and path with every kind of character the writer escapes
+    // or keeps as it is (a lone surrogate can come from a Windows file name).
+    const juce::juce_wchar characters[] = { 'K', '"', '\'', '&', '<', '>', ';', '#', '\n', '\r', '\t', 0x01, 0x7f, 0xe9, 0x3000, 0xfffd, 0x1f941, 0xd800, 0 };
+    const juce::String awkward { juce::CharPointer_UTF32 (characters) };
+    original.pluginState.setProperty (zarq::currentPresetNameIdt, awkward + " &amp; ]]>", nullptr);
+    original.pluginState.setProperty (zarq::currentPresetFileLocationIdt, "/p/" + awkward + ".kalvopatch", nullptr);
+
     const auto written = stateText (original);
 
     KovuAudioProcessor restored;
@@ -105,6 +113,8 @@ TEST (StateBlob, RoundTripRestoresEverythingAndWritesTheSameText)
     EXPECT_TRUE ((bool) restored.pluginState[ioSpectrumIdt]);
     EXPECT_DOUBLE_EQ ((double) band (restored, 4)[frequencyIdt], 432.5);
     EXPECT_DOUBLE_EQ ((double) band (restored, 9)[transpositionIdt], -3.0);
+    EXPECT_EQ (restored.pluginState[zarq::currentPresetNameIdt].toString(), awkward + " &amp; ]]>");
+    EXPECT_EQ (restored.pluginState[zarq::currentPresetFileLocationIdt].toString(), "/p/" + awkward + ".kalvopatch");
 
     EXPECT_EQ (stateText (restored), written);
 }
@@ -247,6 +257,25 @@ TEST (StateBlob, RejectedDocumentsChangeNothing)
     addText ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU><PARAM id=\"inputGain\" value=\"3\"/<?x?>\r></KOVU></kovuState>");
     addText (juce::String ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU>") + (char) 0xc3 + (char) 0x28 + "</KOVU></kovuState>");
 
+    // Documents that the framework's parser reads as changes to the state.
+    const auto addBytes = [&] (const std::string& bytes) { documents.emplace_back (bytes.data(), bytes.size()); };
+    const std::string head ("<kovuState SaveDataVersionNumber=\"2.0.9\"><KOVU>"), tail ("</KOVU></kovuState>");
+    // It takes a reference's name up to the next ';' wherever that is, and
+    // parses the name as markup when it starts with '<'.
+    addBytes (head + "&z <b x=\"; <PARAM id=\"inputGain\" value=\"3\"/>" + tail);
+    addBytes (head + "&<PARAM id=\"inputGain\" value=\"3\"/>;" + tail);
+    // It decodes an overlong '<' as markup.
+    addBytes (head + "\xc0\xbcPARAM id=\"inputGain\" value=\"3\"/>" + tail);
+    // The same attribute twice, and a large element with more values that
+    // need references than it may hold.
+    addBytes (head + "<PARAM id=\"inputGain\" value=\"3\" value=\"4\"/>" + tail);
+    std::string escapedValues;
+
+    for (int i = 0; i <= zarq::SafeXml::largeElementAttributes; ++i)
+        escapedValues += " a" + std::to_string (i) + "=\"&amp;\"";
+
+    addBytes ("<kovuState SaveDataVersionNumber=\"2.0.9\"><PluginState viewFilter=\"4\"" + escapedValues + "/></kovuState>");
+
     for (int cut : { 1, 10, 50, valid.length() / 2, valid.length() - 3 })
         addText (valid.substring (0, cut));
 
@@ -327,6 +356,12 @@ TEST (StateBlob, TheLongestStateThePluginWritesLoads)
 
     const auto xml = juce::parseXML (state.toString());
     ASSERT_NE (xml, nullptr);
+
+    // Read as the framework's parser reads it.
+    const auto read = zarq::SafeXml::parseDocument (state.getData(), (int) state.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (xml.get(), false));
+
     int elements = 0, attributes = 0;
     std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e) {
         ++elements;

@@ -1,6 +1,11 @@
 #include "zarq/core/SafeXml.h"
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -15,282 +20,708 @@ namespace SafeXml
 {
 namespace
 {
-/** Walks a text the way the framework's parser reads it, closely enough
-    that nothing the parser turns into elements or attributes escapes the
-    counts: where the two could disagree, the walk counts more. */
-class Scan
+// The characters of markup the framework's parser takes as white space and
+// as name characters; a name runs on through every byte beyond ASCII, and
+// isValidXmlName then says which of those characters may stand in it.
+bool isSpace (char c) noexcept
 {
-public:
-    Scan (const char* textToScan, size_t textLength)
-        : text (textToScan),
-          length (textLength)
-    {
-    }
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
-    bool isSafe()
-    {
-        if (length > maximumDocumentBytes)
-            return false;
+bool isNameByte (char c) noexcept
+{
+    const auto b = (unsigned char) c;
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+           || b == '_' || b == '-' || b == ':' || b == '.' || b >= 0x80;
+}
 
-        while (i < length)
+/** UTF-8 without overlong forms (the framework decodes an overlong '<' as
+    markup), surrogates, code points beyond U+10FFFF or a cut sequence. */
+bool isStrictUtf8 (const char* text, size_t length) noexcept
+{
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = (unsigned char) text[i];
+
+        if (lead < 0x80)
         {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWith ("<!--"))
-            {
-                skipPast ("-->", 4);
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                // Character data becomes a text element.
-                if (++elements > maximumElements)
-                    return false;
-
-                skipPast ("]]>", 9);
-            }
-            else if (startsWith ("<!"))
-            {
-                // A document type could declare entities, which the parser
-                // expands without a bound.
-                return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                // Before the root only (the XML declaration).
-                if (insideDocument)
-                    return false;
-
-                skipPast ("?>", 2);
-            }
-            else if (startsWith ("</"))
-            {
-                depth = juce::jmax (0, depth - 1);
-                i += 2;
-            }
-            else if (! startTag())
-            {
-                return false;
-            }
+            ++i;
+            continue;
         }
 
-        return true;
+        size_t extra = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            extra = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (length - i <= extra)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = (unsigned char) text[i + k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+/** The attribute names met so far on one element, by their pooled text:
+    open addressing over twice as many slots as a document may hold
+    attributes, emptied slot by slot. */
+class NameSet
+{
+public:
+    /** False when the name is already in the set. */
+    bool insert (const juce::Identifier& name)
+    {
+        const void* key = name.getCharPointer().getAddress();
+        auto h = (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (key);
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+
+        for (auto slot = (size_t) h & mask;; slot = (slot + 1) & mask)
+        {
+            if (slots[slot] == key)
+                return false;
+
+            if (slots[slot] == nullptr)
+            {
+                slots[slot] = key;
+                used.push_back (slot);
+                return true;
+            }
+        }
+    }
+
+    void clear() noexcept
+    {
+        for (const auto slot : used)
+            slots[slot] = nullptr;
+
+        used.clear();
     }
 
 private:
-    static bool isNameByte (char c)
+    static constexpr size_t size = 2 * (size_t) maximumAttributes;
+    static constexpr size_t mask = size - 1;
+    static_assert ((size & mask) == 0, "the slots are a power of two");
+    std::vector<const void*> slots = std::vector<const void*> (size, nullptr);
+    std::vector<size_t> used;
+};
+
+/** Reads a document into a tree in one pass, giving nullptr for anything it
+    refuses. It reads the way the framework's parser does wherever that
+    parser is sound (see juce_XmlDocument.cpp), and refuses where that
+    parser would guess, loop or take long. The elements of the tree under
+    construction stay in one list in document order: an open element is
+    followed by its finished children, which it takes over when it
+    closes. */
+class Reader
+{
+public:
+    Reader (const char* textToRead, size_t textLength)
+        : text (textToRead),
+          length (textLength)
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-               || c == '_' || c == '-' || c == ':' || c == '.';
+        // Text of white space alone is dropped; the framework's parser asks
+        // the C library what white space is, in the current locale.
+        for (int c = 0; c < 128; ++c)
+            asciiWhitespace[(size_t) c] = juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c);
     }
 
-    static bool isSpace (char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-    bool startsWith (const char* prefix) const
+    std::unique_ptr<juce::XmlElement> read()
     {
-        const auto prefixLength = std::strlen (prefix);
-        return length - i >= prefixLength && std::memcmp (text + i, prefix, prefixLength) == 0;
+        if (! readProlog() || ! readStartTag())
+            return nullptr;
+
+        while (! open.empty())
+            if (! readContent())
+                return nullptr;
+
+        return std::move (nodes.front());
     }
 
-    /** Moves past the first `terminator` after the opening, or to the end. */
-    void skipPast (const char* terminator, size_t openingLength)
+private:
+    struct Attribute
     {
-        const auto terminatorLength = std::strlen (terminator);
+        juce::Identifier name;
+        juce::String value;
+    };
 
-        for (i += openingLength; i < length; ++i)
-        {
-            if (startsWith (terminator))
-            {
-                i += terminatorLength;
-                return;
-            }
-        }
+    /** The longest reference: '&', the name or number, ';'. */
+    static constexpr size_t longestReference = 32;
+
+    bool startsWith (std::string_view prefix) const noexcept
+    {
+        return std::string_view (text + i, length - i).substr (0, prefix.size()) == prefix;
     }
 
-    void skipSpaces()
+    bool at (char c) const noexcept { return i < length && text[i] == c; }
+
+    void skipSpaces() noexcept
     {
         while (i < length && isSpace (text[i]))
             ++i;
     }
 
-    void skipName()
+    /** Moves past the first `terminator` after the `opening` at i. */
+    bool skipPast (std::string_view opening, std::string_view terminator) noexcept
     {
-        while (i < length && isNameByte (text[i]))
-            ++i;
-    }
+        const auto end = std::string_view (text, length).find (terminator, i + opening.size());
 
-    /** At a start tag's '<': its name and attributes. Stops where the parser
-        would leave the tag, without taking the character there; a '<' is
-        never taken, so that the main walk sees it. */
-    bool startTag()
-    {
-        insideDocument = true;
-
-        if (++elements > maximumElements)
+        if (end == std::string_view::npos)
             return false;
 
+        i = end + terminator.size();
+        return true;
+    }
+
+    juce::String slice (size_t start, size_t end) const
+    {
+        if (start == end)
+            return {};
+
+        return { juce::CharPointer_UTF8 (text + start), juce::CharPointer_UTF8 (text + end) };
+    }
+
+    static juce::String toJuceString (const std::string& bytes)
+    {
+        if (bytes.empty())
+            return {};
+
+        return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
+    }
+
+    /** White space, comments and processing instructions up to the root's '<'. */
+    bool readProlog()
+    {
+        for (;;)
+        {
+            skipSpaces();
+
+            if (startsWith ("<?"))
+            {
+                if (! skipPast ("<?", "?>"))
+                    return false;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast ("<!--", "-->"))
+                    return false;
+            }
+            else
+            {
+                return at ('<') && ! startsWith ("<!") && ! startsWith ("</");
+            }
+        }
+    }
+
+    /** One step inside the root: text, a comment (which leaves the text
+        around it one text), or a tag or character data (which end it). */
+    bool readContent()
+    {
+        if (i >= length)
+            return false;
+
+        if (text[i] != '<')
+            return readText();
+
+        if (startsWith ("<!--"))
+            return skipPast ("<!--", "-->");
+
+        endText();
+
+        if (startsWith ("</"))
+            return readEndTag();
+
+        if (startsWith ("<![CDATA["))
+            return readCharacterData();
+
+        // A document type could declare entities; processing instructions
+        // stand before the root only.
+        if (startsWith ("<!") || startsWith ("<?"))
+            return false;
+
+        return readStartTag();
+    }
+
+    /** A name at i: a run of name characters that isValidXmlName accepts. */
+    bool readName (juce::Identifier& name)
+    {
+        const auto start = i;
+
+        while (i < length && isNameByte (text[i]))
+            ++i;
+
+        if (i == start)
+            return false;
+
+        name = juce::Identifier (juce::CharPointer_UTF8 (text + start), juce::CharPointer_UTF8 (text + i));
+        return juce::XmlElement::isValidXmlName (name.toString());
+    }
+
+    /** At a start tag's '<' (white space may follow it, as the framework's
+        parser allows). */
+    bool readStartTag()
+    {
         ++i;
         skipSpaces();
-        skipName();
+        juce::Identifier tag;
+
+        if (! readName (tag) || ++elements > maximumElements)
+            return false;
+
+        attributeList.clear();
+        names.clear();
 
         for (;;)
         {
             skipSpaces();
 
             if (i >= length)
-                return true;
+                return false;
 
-            if (startsWith ("/>"))
-            {
-                i += 2;
-                return true;
-            }
+            if (text[i] == '/' || text[i] == '>')
+                break;
 
-            if (text[i] == '>')
-            {
-                ++i;
-                return ++depth <= maximumNestingDepth;
-            }
+            juce::Identifier name;
 
-            if (! isNameByte (text[i]))
-                return true;
+            if (! readName (name) || ++attributes > maximumAttributes || ! names.insert (name))
+                return false;
 
-            skipName();
             skipSpaces();
 
-            if (i >= length || text[i] != '=')
-                return true;
+            if (! at ('='))
+                return false;
 
             ++i;
             skipSpaces();
+            juce::String value;
 
-            if (i >= length || (text[i] != '"' && text[i] != '\''))
-                return true;
-
-            if (++attributes > maximumAttributes || ! quotedValue())
-                return false;
-        }
-    }
-
-    /** At an attribute value's opening quote: moves past its closing one.
-        The parser copies the value's text decoded so far once for every
-        reference in it; a reference must end with ';' close by. */
-    bool quotedValue()
-    {
-        constexpr size_t longestReference = 32;
-        const auto quote = text[i++];
-        juce::uint64 decoded = 0;
-
-        while (i < length && text[i] != quote)
-        {
-            if (text[i] == '<' && i + 1 < length && text[i + 1] == '?')
+            if (! readValue (value))
                 return false;
 
-            if (text[i] != '&')
-            {
-                ++decoded;
-                ++i;
-                continue;
-            }
-
-            size_t reference = 0;
-
-            for (size_t j = i + 1; j < length && j <= i + longestReference && text[j] != quote && reference == 0; ++j)
-                if (text[j] == ';')
-                    reference = j - i + 1;
-
-            referenceCopies += decoded;
-
-            if (reference == 0 || referenceCopies > maximumReferenceCopyBytes)
-                return false;
-
-            decoded += decodedLength (i + 1, reference - 2);
-            i += reference;
+            attributeList.push_back ({ name, std::move (value) });
         }
 
-        ++i;
+        const auto isEmpty = text[i] == '/';
+
+        if (isEmpty && (i + 1 >= length || text[i + 1] != '>'))
+            return false;
+
+        i += isEmpty ? 2 : 1;
+        auto element = makeElement (tag);
+
+        if (element == nullptr)
+            return false;
+
+        nodes.push_back (std::move (element));
+
+        if (isEmpty)
+            return true;
+
+        if ((int) open.size() >= maximumNestingDepth)
+            return false;
+
+        open.push_back (nodes.size() - 1);
         return true;
     }
 
-    /** The bytes that the reference named by the `nameLength` bytes at
-        `start` (between '&' and ';') decodes to, at most. Where the parser
-        gives up on a character reference, the rest of it is kept as text. */
-    size_t decodedLength (size_t start, size_t nameLength) const
+    /** At a value's opening quote. The value is kept as it stands (line
+        breaks and all, as the framework's parser keeps it) but for its
+        references. */
+    bool readValue (juce::String& value)
     {
-        const auto whole = nameLength + 1;
+        if (! at ('"') && ! at ('\''))
+            return false;
 
-        if (nameLength > 0 && text[start] == '#')
+        const auto quote = text[i++];
+        const auto start = i;
+        auto run = i;
+        decoded.clear();
+
+        while (i < length)
         {
-            const auto hex = nameLength > 1 && (text[start + 1] == 'x' || text[start + 1] == 'X');
-            const auto first = start + (hex ? 2 : 1);
-            const auto digits = start + nameLength - first;
-
-            if ((! hex && digits == 0) || digits > (hex ? 8u : 12u))
-                return whole;
-
-            juce::uint64 value = 0;
-
-            for (auto j = first; j < first + digits; ++j)
+            if (text[i] == quote)
             {
-                const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[j]);
+                if (run == start)
+                {
+                    value = slice (start, i);
+                }
+                else
+                {
+                    decoded.append (text + run, i - run);
+                    value = toJuceString (decoded);
+                }
 
-                if (hex && digit < 0)
-                    return whole;
-
-                // After a first decimal digit the parser takes any character
-                // as one; what it makes of them is one character, at most
-                // four bytes. Without one it keeps the rest as text.
-                if (! hex && ! (digit >= 0 && digit <= 9))
-                    return j == first ? whole : 4;
-
-                value = juce::jmin ((juce::uint64) 0x110000, value * (hex ? 16u : 10u) + (juce::uint64) digit);
+                ++i;
+                return true;
             }
 
-            return value < 0x80 ? 1 : value < 0x800 ? 2
-                                  : value < 0x10000 ? 3
-                                                    : 4;
+            if (text[i] == '&')
+            {
+                decoded.append (text + run, i - run);
+
+                if (! readReference (decoded))
+                    return false;
+
+                run = i;
+                continue;
+            }
+
+            ++i;
         }
 
-        for (const auto* named : { "amp", "lt", "gt", "quot", "apos" })
+        return false;
+    }
+
+    /** At a '&': appends what the reference stands for, as the framework's
+        parser decodes it. */
+    bool readReference (std::string& out)
+    {
+        const auto first = i + 1;
+        const auto limit = juce::jmin (length, first + longestReference);
+        auto end = first;
+
+        while (end < limit && text[end] != ';')
+            ++end;
+
+        if (end >= limit)
+            return false;
+
+        const auto next = end + 1;
+        const juce::CharPointer_UTF8 name (text + first);
+
+        // The names the framework's parser knows, compared its way (ignoring
+        // case, by the C library); the ';' within reach keeps the comparison
+        // inside the text.
+        static constexpr std::pair<const char*, char> known[] = {
+            { "amp;", '&' },
+            { "quot;", '"' },
+            { "apos;", '\'' },
+            { "lt;", '<' },
+            { "gt;", '>' }
+        };
+
+        for (const auto& [spelling, character] : known)
         {
-            auto matches = std::strlen (named) == nameLength;
-
-            for (size_t k = 0; matches && k < nameLength; ++k)
-                matches = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (juce::uint8) text[start + k]) == (juce::juce_wchar) named[k];
-
-            if (matches)
-                return 1;
+            if (name.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (spelling), (int) std::strlen (spelling)) == 0)
+            {
+                out += character;
+                i = next;
+                return true;
+            }
         }
 
-        // An unknown name is kept as it is.
-        return nameLength;
+        if (text[first] == '#')
+        {
+            // The digits the framework's parser takes: at most 8 hexadecimal
+            // or 12 decimal ones. A code point beyond Unicode is refused; 0
+            // stands for nothing, as there.
+            const auto hex = first + 1 < end && (text[first + 1] == 'x' || text[first + 1] == 'X');
+            const auto digits = first + (hex ? 2 : 1);
+
+            if (digits == end || end - digits > (hex ? 8u : 12u))
+                return false;
+
+            juce::uint64 codePoint = 0;
+
+            for (auto k = digits; k < end; ++k)
+            {
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[k])
+                                       : (text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -1);
+
+                if (digit < 0)
+                    return false;
+
+                codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint64) digit;
+            }
+
+            if (codePoint > 0x10ffff)
+                return false;
+
+            if (codePoint != 0)
+            {
+                char bytes[4];
+                juce::CharPointer_UTF8 writer (bytes);
+                writer.write ((juce::juce_wchar) codePoint);
+                out.append (bytes, (size_t) (writer.getAddress() - bytes));
+            }
+
+            i = next;
+            return true;
+        }
+
+        // An unknown name stands for itself. The framework's parser takes
+        // anything up to the next ';' anywhere in the text (and parses it as
+        // markup when it starts with '<'); here it must be a name.
+        if (first == end)
+            return false;
+
+        for (auto k = first; k < end; ++k)
+            if (! isNameByte (text[k]))
+                return false;
+
+        out.append (text + first, end - first);
+        i = next;
+        return true;
+    }
+
+    /** Text up to the next '<': references decoded, each "\r\n" and lone
+        '\r' turned into "\n" (in text only, as the framework's parser does). */
+    bool readText()
+    {
+        auto run = i;
+
+        while (i < length && text[i] != '<')
+        {
+            if (text[i] == '&')
+            {
+                appendText (run, i);
+                const auto before = textRun.size();
+
+                if (! readReference (textRun))
+                    return false;
+
+                noteText (textRun.data() + before, textRun.data() + textRun.size());
+                run = i;
+            }
+            else if (text[i] == '\r')
+            {
+                appendText (run, i);
+                textRun += '\n';
+                ++i;
+
+                if (at ('\n'))
+                    ++i;
+
+                run = i;
+            }
+            else
+            {
+                ++i;
+            }
+        }
+
+        appendText (run, i);
+        return true;
+    }
+
+    void appendText (size_t start, size_t end)
+    {
+        textRun.append (text + start, end - start);
+        noteText (text + start, text + end);
+    }
+
+    /** Whether the text so far holds anything but white space. */
+    void noteText (const char* start, const char* end)
+    {
+        for (auto p = juce::CharPointer_UTF8 (start); ! textHasContent && p.getAddress() < end;)
+        {
+            const auto c = p.getAndAdvance();
+            textHasContent = c < 128 ? ! asciiWhitespace[(size_t) c] : ! juce::CharacterFunctions::isWhitespace (c);
+        }
+    }
+
+    /** Ends the text run: a text element, unless it was white space alone. */
+    void endText()
+    {
+        if (textHasContent)
+            nodes.emplace_back (juce::XmlElement::createTextElement (toJuceString (textRun)));
+
+        textRun.clear();
+        textHasContent = false;
+    }
+
+    /** Character data becomes a text element as it stands, even empty. */
+    bool readCharacterData()
+    {
+        const auto start = i + std::string_view ("<![CDATA[").size();
+        const auto end = std::string_view (text, length).find ("]]>", start);
+
+        if (end == std::string_view::npos || ++elements > maximumElements)
+            return false;
+
+        nodes.emplace_back (juce::XmlElement::createTextElement (slice (start, end)));
+        i = end + 3;
+        return true;
+    }
+
+    /** A close tag ends the open element whatever name it gives, as with
+        the framework's parser. */
+    bool readEndTag()
+    {
+        i += 2;
+
+        while (i < length && isNameByte (text[i]))
+            ++i;
+
+        skipSpaces();
+
+        if (! at ('>'))
+            return false;
+
+        ++i;
+        const auto index = open.back();
+        open.pop_back();
+
+        // Prepending, last child first: adding at the end walks the list.
+        auto& element = *nodes[index];
+
+        for (auto k = nodes.size(); k > index + 1; --k)
+            element.prependChildElement (nodes[k - 1].release());
+
+        nodes.resize (index + 1);
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> makeElement (const juce::Identifier& tag)
+    {
+        if ((int) attributeList.size() > largeElementAttributes)
+            return largeElement (tag);
+
+        auto element = std::make_unique<juce::XmlElement> (tag);
+
+        for (const auto& attribute : attributeList)
+            element->setAttribute (attribute.name, attribute.value);
+
+        return element;
+    }
+
+    /** Whether the framework's parser reads the whole name as one: beyond
+        ASCII it takes letters and digits only, as the C library sees them. */
+    static bool isNameToTheFramework (const juce::Identifier& name)
+    {
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c >= 128 && (c < 160 || ! juce::CharacterFunctions::isLetterOrDigit (c)))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** An element with many attributes: its list comes from the framework's
+        parser, which appends to it directly, reading a start tag of names
+        and plain values (for which it copies each value once); values that
+        need a reference there are set afterwards, walking the list. */
+    std::unique_ptr<juce::XmlElement> largeElement (const juce::Identifier& tag)
+    {
+        juce::MemoryOutputStream tagText;
+        tagText.write ("<x", 2);
+        std::vector<const Attribute*> setAfterwards;
+
+        for (const auto& attribute : attributeList)
+        {
+            if (! isNameToTheFramework (attribute.name))
+                return nullptr;
+
+            const auto* value = attribute.value.toRawUTF8();
+            const auto bytes = attribute.value.getNumBytesAsUTF8();
+            const auto holds = [value, bytes] (char c) { return std::memchr (value, c, bytes) != nullptr; };
+            const auto quote = holds ('"') ? '\'' : '"';
+            const auto name = attribute.name.toString();
+
+            tagText.writeByte (' ');
+            tagText.write (name.toRawUTF8(), name.getNumBytesAsUTF8());
+            tagText.writeByte ('=');
+            tagText.writeByte (quote);
+
+            if (holds ('&') || holds (quote))
+                setAfterwards.push_back (&attribute);
+            else
+                tagText.write (value, bytes);
+
+            tagText.writeByte (quote);
+        }
+
+        if ((int) setAfterwards.size() > largeElementAttributes)
+            return nullptr;
+
+        tagText.write ("/>", 2);
+        auto element = juce::parseXML (tagText.toUTF8());
+
+        if (element == nullptr || element->getNumAttributes() != (int) attributeList.size())
+            return nullptr;
+
+        element->setTagName (tag.toString());
+
+        for (const auto* attribute : setAfterwards)
+            element->setAttribute (attribute->name, attribute->value);
+
+        return element;
     }
 
     const char* const text;
     const size_t length;
     size_t i = 0;
-    int depth = 0, elements = 0, attributes = 0;
-    juce::uint64 referenceCopies = 0;
-    bool insideDocument = false;
+    int elements = 0, attributes = 0;
+    std::array<bool, 128> asciiWhitespace {};
+
+    std::vector<std::unique_ptr<juce::XmlElement>> nodes;
+    std::vector<size_t> open;
+
+    std::vector<Attribute> attributeList;
+    NameSet names;
+    std::string decoded;
+
+    std::string textRun;
+    bool textHasContent = false;
 };
 } // namespace
 
-bool isSafeToParse (const char* text, size_t length)
-{
-    return Scan (text, length).isSafe();
-}
-
 std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
 {
-    if (length <= 0 || (size_t) length > maximumDocumentBytes
-        || ! juce::CharPointer_UTF8::isValidString (bytes, length)
-        || ! isSafeToParse (bytes, (size_t) length))
+    if (bytes == nullptr || length <= 0 || (size_t) length > maximumDocumentBytes)
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (bytes, length));
+    // The framework's parser reads a text up to its first zero byte (the
+    // binary wrapper's length counts one).
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, (size_t) length));
+    const auto textLength = zero != nullptr ? (size_t) (zero - bytes) : (size_t) length;
+
+    if (! isStrictUtf8 (bytes, textLength))
+        return nullptr;
+
+    // Names stay in the process's pool until it is swept (by the framework
+    // every 30 s): without a sweep here, documents with new names read one
+    // after another would each file theirs into a longer sorted list.
+    juce::StringPool::getGlobalPool().garbageCollect();
+    return Reader (bytes, textLength).read();
 }
 
 std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInBytes)

@@ -8,9 +8,13 @@ namespace zarq
 {
 /** Reading XML that came from outside the process: host state blobs, preset
     files. The framework's parser recurses per element, loops forever on some
-    processing instructions and files every element and attribute name into
-    one process-wide sorted pool (a cost that grows with the square of the
-    names), so texts are checked before it sees them. */
+    processing instructions and decodes references in attribute values in
+    time that grows with the square of the value, so texts are read here
+    instead: one pass over the bytes, an explicit stack for the open
+    elements, every cap enforced as the reader goes, and a tree equal to the
+    one the framework's parser makes of every document the framework's
+    writer (XmlElement::writeTo, ValueTree::createXml) produces within the
+    caps. */
 namespace SafeXml
 {
 /** Documents of ours nest a few levels deep; anything deeper is refused. */
@@ -19,31 +23,42 @@ constexpr int maximumNestingDepth = 64;
 /** The caps on a document. Ours are about 10 kB with under 200 elements and
     400 attributes; the longest one a state can be (a preset path of the
     longest kind Windows allows, every character escaped) is about 270 kB.
-    Within these caps any text is parsed in a few tens of milliseconds. */
+    Elements are start tags and character data sections; attributes are
+    counted over the whole document. Within these caps any text is read or
+    refused in at most about 15 ms (bench/processor/StateReaderBench.cpp). */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 8192;
 
-/** The parser copies an attribute value's text decoded so far once for every
-    reference in it (a cost that grows with the square of the value's
-    length): the sum of those copies is capped. Ours come to at most about
-    1.6e9 bytes (that path, all of its 32,767 characters outside ASCII). */
-constexpr juce::uint64 maximumReferenceCopyBytes = 3000000000;
+/** The framework adds an attribute to an element only after walking the
+    element's whole list (its parser alone appends directly), so that adding
+    thousands to one element costs time that grows with their square. An
+    element with more attributes than this (ours have at most a dozen) gets
+    its list from the framework's parser instead, fed a start tag written
+    here from the values already decoded: names and plain values only, text
+    that parser reads in one linear pass. Of such an element's values at
+    most this many may hold a '&' or both kinds of quote (those are added
+    one by one afterwards), and its attribute names must be ones that parser
+    reads as names (beyond ASCII it takes the letters and digits of the
+    current locale); otherwise the document is refused. */
+constexpr int largeElementAttributes = 128;
 
-/** Whether the framework's parser can be trusted with a text: at most
-    maximumDocumentBytes long; at most maximumElements start tags and
-    character data sections and maximumAttributes attributes; nesting no
-    deeper than maximumNestingDepth; no processing instruction ("<?...?>")
-    once the first element has begun, and no "<!" but comments and
-    character data (so no document type, which could declare entities); and
-    every '&' in an attribute value ending with a ';' close by, within
-    maximumReferenceCopyBytes. One pass over the bytes, reading tags the way
-    the parser does (every character it looks for is ASCII); where the two
-    could disagree, it counts more. */
-bool isSafeToParse (const char* text, size_t length);
-
-/** Parses UTF-8 bytes as an XML document; bytes that are not valid UTF-8 or
-    that isSafeToParse refuses give nullptr. */
+/** Parses UTF-8 bytes as an XML document, up to the first zero byte, and
+    gives nullptr for anything refused: more than maximumDocumentBytes;
+    bytes that are not strict UTF-8 (no overlong forms, surrogates or code
+    points beyond U+10FFFF); more than maximumElements elements or
+    maximumAttributes attributes; nesting deeper than maximumNestingDepth;
+    a document type or any "<!" but comments and character data; a
+    processing instruction ("<?...?>") once the root has begun; a
+    reference that does not end with ';' within 32 bytes, a numeric one
+    with digits the framework's parser does not take or beyond U+10FFFF,
+    or a named one that is not made of name characters (unknown names are
+    kept as text, as the framework's parser keeps them); a name the
+    framework's XmlElement::isValidXmlName rejects; the same attribute twice
+    on an element; an unquoted attribute value; anything else malformed.
+    What follows the root element is not read. The process's pool of names
+    (StringPool) is first rid of the names nothing holds any more, so that
+    documents read one after another do not make it grow. */
 std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length);
 
 /** Parses a state document: the framework's binary XML wrapper first, then

@@ -3,7 +3,11 @@
 #include "support/HostileDocuments.h"
 #include "zarq/core/SafeXml.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <chrono>
+#include <memory>
+#include <string>
 
 namespace SX = zarq::SafeXml;
 
@@ -42,8 +46,8 @@ double millisecondsToParse (const juce::MemoryBlock& block, bool& parsed)
 } // namespace
 
 // Any text is parsed or refused within 100 ms; the bound here leaves room for
-// sanitizer builds on a slow machine. Texts beyond a cap are refused by the
-// scan, before the framework's parser sees them.
+// sanitizer builds on a slow machine. Texts beyond a cap are refused as soon
+// as the reader reaches the cap.
 TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
 {
     struct Case
@@ -74,9 +78,10 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
         // Entities a document type declares are expanded without a bound.
         { "a declared entity", "<!DOCTYPE a [<!ENTITY e \"" + juce::String::repeatedString ("x", 100000) + "\">]><kovuState v=\"" + juce::String::repeatedString ("&e;", 100) + "\"/>",
           false },
-        // Every reference copies the value decoded so far.
-        { "an attribute of 400,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", false },
-        { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", false },
+        // The framework's parser copies a value decoded so far once for every
+        // reference in it; the reader decodes in one pass.
+        { "an attribute of 400,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", true },
+        { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", true },
         { "a reference without its ';'", "<kovuState v=\"a &amp b\"/>", false },
         { "references in text", "<kovuState>" + juce::String::repeatedString ("&amp;", 400000) + "</kovuState>", true },
     };
@@ -84,7 +89,6 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
     for (const auto& c : cases)
     {
         const auto block = blockOf (c.text);
-        EXPECT_EQ (SX::isSafeToParse (c.text.toRawUTF8(), block.getSize()), c.accepted) << c.what;
 
         bool parsed = false;
         EXPECT_LT (millisecondsToParse (block, parsed), 1000.0) << c.what;
@@ -122,4 +126,296 @@ TEST (SafeXml, ReadsOnlyWhatTheCapsAllowOfABlock)
         const auto result = SX::parseDocument (wrapped.getData(), (int) wrapped.getDataSize());
         EXPECT_EQ (result != nullptr, length <= SX::maximumDocumentBytes) << length;
     }
+}
+
+namespace
+{
+/** A text with every kind of character the framework's writer escapes or
+    keeps: quotes, markup, line breaks and tabs, control characters,
+    characters beyond ASCII and beyond the basic plane, a lone surrogate (a
+    file name on Windows may hold one), and text that looks like markup. */
+juce::String everyKindOfCharacter()
+{
+    const juce::juce_wchar characters[] = { 'a', '"', '\'', '&', '<', '>', ';', '#', '\n', '\r', '\t', ' ', 0x01, 0x1f, 0x7f,
+                                            0x85, 0xa0, 0xe9, 0xdf, 0x3000, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0x10ffff, 0xd800, ' ', 0 };
+    return juce::String (juce::CharPointer_UTF32 (characters)) + "&amp; &#65; ]]> <!-- c --> <?pi?>\r\n";
+}
+
+std::string written (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format = {})
+{
+    return element.toString (format).toStdString();
+}
+
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return SX::parseText (text.data(), (int) text.size());
+}
+
+/** An element with `count` attributes; every `escapedEvery`th value holds
+    characters that need references, the others are plain. */
+juce::XmlElement manyAttributes (int count, int escapedEvery, const juce::String& escaped)
+{
+    juce::XmlElement element ("kovuState");
+
+    for (int i = 0; i < count; ++i)
+        element.setAttribute ("a" + juce::String (i), escapedEvery > 0 && i % escapedEvery == 0 ? escaped : "v " + juce::String (i));
+
+    return element;
+}
+
+/** What the framework's writer makes of a state-like tree that holds every
+    kind of character in its attributes and its text. */
+juce::XmlElement writerTree()
+{
+    const auto every = everyKindOfCharacter();
+    juce::XmlElement root ("kovuState");
+    root.setAttribute ("plain", "2.0.9");
+    root.setAttribute ("every", every);
+    root.setAttribute ("empty", juce::String());
+    root.setAttribute ("long", juce::String::repeatedString (every, 200));
+
+    auto* child = root.createNewChildElement ("PluginState");
+    child->setAttribute ("CurrentPresetName", every);
+    child->createNewChildElement ("SubFiltersTree")->setAttribute ("frequency", 123.25);
+    root.addTextElement (every);
+    root.addTextElement ("  leading and trailing  ");
+    root.addTextElement (" \r\n\t ");
+    root.createNewChildElement ("KOVU")->addTextElement ("text" + every);
+    return root;
+}
+
+juce::ValueTree valueTree()
+{
+    juce::ValueTree tree ("PluginState");
+    tree.setProperty ("CurrentPresetName", everyKindOfCharacter(), nullptr);
+    tree.setProperty ("CurrentPresetFileLocation", "C:\\" + juce::String::repeatedString (juce::String::charToString (0xfffd), 300), nullptr);
+    tree.setProperty ("viewFilter", 3, nullptr);
+    tree.setProperty ("overview", true, nullptr);
+    tree.setProperty ("gain", -6.5, nullptr);
+    juce::ValueTree bands ("SubFiltersTree");
+
+    for (int i = 0; i < 16; ++i)
+        bands.appendChild (juce::ValueTree ("band" + juce::String (i), { { "frequency", 80.0 * (i + 1) }, { "transposition", 7 } }), nullptr);
+
+    tree.appendChild (bands, nullptr);
+    return tree;
+}
+} // namespace
+
+// Every document the framework's writer produces, and the other well-formed
+// forms a document may take, is read into the tree the framework's parser
+// makes of it.
+TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
+{
+    using Format = juce::XmlElement::TextFormat;
+    const auto tree = writerTree();
+    const auto every = everyKindOfCharacter();
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+
+    const Case cases[] = {
+        { "the writer, with declaration and indentation", written (tree) },
+        { "the writer, on one line", written (tree, Format().singleLine()) },
+        { "the writer, without declaration", written (tree, Format().withoutHeader()) },
+        { "a value tree", valueTree().createXml()->toString().toStdString() },
+        // Elements with more attributes than are added one by one.
+        { "many attributes, plain values", written (manyAttributes (SX::maximumAttributes, 0, {})) },
+        { "many attributes, some escaped", written (manyAttributes (3 * SX::largeElementAttributes, 3, every)) },
+        { "many attributes, values with single quotes", written (manyAttributes (200, 2, "it's")) },
+        { "many attributes, values with double quotes", written (manyAttributes (200, 2, "say \"hi\"")) },
+        { "many attributes, as many escaped values as allowed",
+          written (manyAttributes (2 * SX::largeElementAttributes, 2, "&")) },
+
+        { "declaration, comments and processing instructions before the root",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a -->\r\n<?pi x?><!--b--> <r a=\"1\"/>" },
+        { "comments between elements and inside text", "<r><!--1--><b/> <!-- 2 --> x<!--3-->y <!--4--><c/><!----></r><!-- after -->" },
+        { "single quotes", "<r a='say \"hi\"' b=\"it's\" c=''/>" },
+        { "white space around names and values", "< r  a = \"1\"\n b\t=\t'2' c=\"3\"d='4' ><b\n/></r >" },
+        { "mixed text", "<r>  lead <b>in</b> mid <c/> tail  </r>" },
+        { "text of white space alone", "<r>\n  <b/>\r\n\t<c> </c>\n</r>" },
+        { "line breaks in values and text", "<r a=\"x\r\ny\rz\n\">l1\r\nl2\rl3\r\r\nl4\n\r</r>" },
+        { "references in any case", "<r a=\"&AMP;&Lt;&gT;&QUOT;&Apos;&#65;&#x42;&#X43;&#x1f600;&#0;&#128512;&#x10FFFF;\">&amp;&LT;&#0;x&#9;</r>" },
+        { "unknown names of references", "<r a=\"&foo;&a-b.c:d_1;&123;\">&bar;&\xc3\xa9t\xc3\xa9;</r>" },
+        { "text of references to white space alone", "<r>&#32;&#9;&#10;<b/>&#x3000;<c/>&#xa0;</r>" },
+        { "a reference compared the framework's way, ignoring case", "<r a=\"&apo\xc5\xbf;\">&apo\xc5\xbf;</r>" },
+        { "character data", "<r><![CDATA[]]> <![CDATA[ <b> & &amp; ]]>x<![CDATA[\r\n]]></r>" },
+        { "raw markup characters in values", "<r a=\"<b c='d'>\" b='>&gt;'/>" },
+        { "a close tag with another name", "<r><b></c><d/></r>" },
+        { "what follows the root", "<r/> trailing <junk & <?stuff" },
+        { "non-ASCII text", "<r a=\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\">\xe2\x80\x83\xc3\xa9\xe3\x80\x80</r>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto theirs = juce::parseXML (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()));
+        const auto ours = parse (c.text);
+        ASSERT_NE (theirs, nullptr);
+        ASSERT_NE (ours, nullptr);
+        EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false));
+        EXPECT_EQ (ours->toString(), theirs->toString());
+    }
+
+    // What the writer wrote comes back: values exactly, text elements written
+    // one after another as one text, its line breaks as "\n" (the writer
+    // keeps them raw in text).
+    const auto read = parse (written (tree));
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("every"), every);
+    EXPECT_EQ (read->getStringAttribute ("long"), juce::String::repeatedString (every, 200));
+    EXPECT_EQ (read->getChildByName ("PluginState")->getStringAttribute ("CurrentPresetName"), every);
+    const auto text = every + "  leading and trailing  " + " \r\n\t ";
+    EXPECT_EQ (read->getChildElement (1)->getText(), text.replace ("\r\n", "\n").replace ("\r", "\n"));
+}
+
+// Names beyond ASCII are names whatever the locale says of their letters (the
+// framework's parser asks it); the framework's own rule for names decides
+// which characters may stand in them.
+TEST (SafeXml, NamesBeyondAsciiAreReadWhole)
+{
+    const auto xml = parse ("<\xc3\xa9l\xc3\xa9ment \xe4\xb8\xad=\"1\"/>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("\xc3\xa9l\xc3\xa9ment"));
+    EXPECT_EQ (xml->getStringAttribute (juce::String::fromUTF8 ("\xe4\xb8\xad")), "1");
+}
+
+namespace
+{
+/** A document of one element with `count` attributes, `refused` being one
+    that the reader must refuse for its names or its values. */
+std::string largeElement (int count, const std::string& refused)
+{
+    std::string text = "<r";
+
+    for (int i = 0; i < count - 1; ++i)
+        text += " a" + std::to_string (i) + "=\"v\"";
+
+    return text + " " + refused + "/>";
+}
+
+std::string escapedValues (int count)
+{
+    std::string text = "<r";
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"&amp;\"";
+
+    return text + " b=\"\"/>";
+}
+
+std::string nestedElements (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+
+    return text;
+}
+} // namespace
+
+// Malformed and hostile documents are refused, at once. The first group is
+// read by the framework's parser (with what it makes of them), the second is
+// refused by it too.
+TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+
+    const Case cases[] = {
+        // The framework's parser takes an unknown reference's name up to the
+        // next ';' anywhere: here it reads element c, hidden in the value of
+        // b, whose value costs it 200,000 copies of a megabyte.
+        { "a reference reaching across tags",
+          "<r>&z <b x=\"; <c y=\"" + std::string (1 << 20, 'A') + juce::String::repeatedString ("&amp;", 200000).toStdString() + "\"/></r>" },
+        // ... and parses a name that starts with '<' as markup.
+        { "a reference whose name is markup", "<r>&<b a=\"1\"/>;</r>" },
+        { "a reference without ';' close by", "<r a=\"&" + std::string (40, 'x') + ";\"/>" },
+        { "a reference in text without ';' close by", "<r>&" + std::string (40, 'x') + ";</r>" },
+        { "a reference without ';'", "<r>&amp</r>" },
+        { "a reference with an empty name", "<r a=\"&;\"/>" },
+        { "a reference whose name holds a space", "<r a=\"&a b;\"/>" },
+        { "a reference whose name holds a quote", "<r a='&a\";'/>" },
+        { "a number without digits", "<r a=\"&#;\"/>" },
+        { "a hexadecimal number without digits", "<r a=\"&#x;\"/>" },
+        { "a number with a letter", "<r a=\"&#12a;\"/>" },
+        { "a number with a sign", "<r a=\"&#-1;\"/>" },
+        { "a hexadecimal number with a letter beyond f", "<r>&#xg;</r>" },
+        { "a code point beyond Unicode", "<r a=\"&#x110000;\"/>" },
+        { "a decimal code point beyond Unicode", "<r>&#1114112;</r>" },
+        { "more hexadecimal digits than the framework takes", "<r a=\"&#x000000041;\"/>" },
+        { "more decimal digits than the framework takes", "<r a=\"&#0000000000065;\"/>" },
+        { "an attribute twice", "<r a=\"1\" b=\"\" a=\"1\"/>" },
+        { "an attribute twice on a large element", largeElement (300, "a7=\"v\"") },
+        { "an unquoted value", "<r a=1/>" },
+        { "a missing value", "<r a=/>" },
+        { "an attribute without '='", "<r a/>" },
+        { "an attribute without '=' before its value", "<r a \"1\"/>" },
+        { "an illegal character in a tag", "<r $=\"1\"/>" },
+        { "a character after a value", "<r a=\"1\"$/>" },
+        { "a space inside '/>'", "<r/ >" },
+        { "an unmatched quote", "<r a=\"1/>" },
+        { "mismatched quotes", "<r a='1\"/>" },
+        { "a missing tag name", "<r><></r>" },
+        { "a tag name missing after white space", "< >" },
+        { "a close tag without '>'", "<r></r" },
+        { "a close tag with an attribute", "<r></r a=\"1\">" },
+        { "the end inside the root", "<r><b/>text" },
+        { "the end inside a tag", "<r a=\"1\"" },
+        { "the end after a tag name", "<r" },
+        { "unterminated character data", "<r><![CDATA[x</r>" },
+        { "an unterminated comment before the root", "<!-- x <r/>" },
+        { "an unterminated comment in text", "<r>x<!-- y</r>" },
+        { "an unterminated declaration", "<?xml version=\"1.0\" <r/>" },
+        { "a document type", "<!DOCTYPE r><r/>" },
+        { "a document type inside", "<r><!DOCTYPE r></r>" },
+        { "a declaration of an element", "<r><!ELEMENT r></r>" },
+        { "character data before the root", "<![CDATA[x]]><r/>" },
+        { "a processing instruction inside the root", "<r><?pi?>x</r>" },
+        { "text before the root", "x<r/>" },
+        { "a close tag for a root", "</r>" },
+        { "nothing but a comment", "<!-- r -->" },
+        { "nothing but white space", " \r\n\t" },
+        { "a name starting with a digit", "<1r/>" },
+        { "an attribute name starting with '-'", "<r -a=\"1\"/>" },
+        { "a name holding a character no name may hold", "<r a\xc3\x97z=\"1\"/>" },
+        { "a name holding an ideographic space", "<r\xe3\x80\x80/>" },
+        { "nesting one level deeper than the cap", nestedElements (SX::maximumNestingDepth + 1) },
+        // A large element's list comes from the framework's parser: only so
+        // many of its values may need references, and its names must be
+        // names to that parser (U+00B7 may stand in a name, but is no letter).
+        { "a large element with one escaped value too many", escapedValues (SX::largeElementAttributes + 1) },
+        { "a large element with a name the framework's parser does not read", largeElement (300, "a\xc2\xb7z=\"1\"") },
+        // The framework decodes an overlong '<' as markup.
+        { "an overlong '<'", "<r>\xc0\xbcr/></r>" },
+        { "a surrogate", "<r a=\"\xed\xa0\x80\"/>" },
+        { "a code point beyond Unicode in UTF-8", "<r a=\"\xf4\x90\x80\x80\"/>" },
+        { "a five-byte sequence", "<r a=\"\xf8\x88\x80\x80\x80\"/>" },
+        { "a cut sequence", "<r a=\"\xe2\x82\"/>" },
+        { "a stray continuation byte", "<r>\x80</r>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (parse (c.text), nullptr);
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (elapsed.count(), 1000.0);
+    }
+
+    // The boundaries: nesting at the cap, and as many escaped values on a
+    // large element as it may hold.
+    EXPECT_NE (parse (nestedElements (SX::maximumNestingDepth)), nullptr);
+    EXPECT_NE (parse (escapedValues (SX::largeElementAttributes)), nullptr);
 }
