@@ -152,22 +152,37 @@ TEST (FloatingImageSlider, RightButtonDragsDoNothing)
 }
 
 //==============================================================================
-using FloatingImageSliderOnScreen = widgettests::OnScreenWidgets;
+/** A fader with a red 20 by 30 handle, open in an editor whose handle OpenGL
+    draws. */
+class FloatingImageSliderOnScreen : public widgettests::OnScreenWidgets
+{
+protected:
+    void openFader()
+    {
+        openEditor ([&] (widgettests::WidgetEditor& e) {
+                        fader = std::make_unique<zarq::APVTSComponent<FloatingImageSlider>> (&processor.state, "gain", false);
+                        fader->addCachedAndMakeVisible (&e.content, &e, true); },
+                    [&] {
+                        fader->setBounds (faderArea);
+                        fader->displayRange = processor.parameter ("gain").getNormalisableRange();
+                        fader->setImage (makeFlatImage (20, 30, juce::Colours::red));
+                    },
+                    [&] { return fader->handle.openGLInUse.load(); });
+    }
+
+    void TearDown() override
+    {
+        widgettests::OnScreenWidgets::TearDown();
+        fader.reset();
+    }
+
+    const juce::Rectangle<int> faderArea { 40, 10, 40, 180 };
+    std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
+};
 
 TEST_F (FloatingImageSliderOnScreen, TheHandleIsDrawnAtItsRow)
 {
-    std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
-    const juce::Rectangle<int> faderArea (40, 10, 40, 180);
-
-    openEditor ([&] (widgettests::WidgetEditor& e) {
-                    fader = std::make_unique<zarq::APVTSComponent<FloatingImageSlider>> (&processor.state, "gain", false);
-                    fader->addCachedAndMakeVisible (&e.content, &e, true); },
-                [&] {
-                    fader->setBounds (faderArea);
-                    fader->displayRange = processor.parameter ("gain").getNormalisableRange();
-                    fader->setImage (makeFlatImage (20, 30, juce::Colours::red));
-                },
-                [&] { return fader->handle.openGLInUse.load(); });
+    openFader();
 
     for (const auto value : { -24.0, 0.0, 24.0 })
     {
@@ -184,9 +199,6 @@ TEST_F (FloatingImageSliderOnScreen, TheHandleIsDrawnAtItsRow)
 
         EXPECT_EQ (top, expectedTop) << "value " << value;
     }
-
-    editor.reset();
-    fader.reset();
 }
 
 // The owner may change the handle's picture while OpenGL draws it (the
@@ -194,18 +206,7 @@ TEST_F (FloatingImageSliderOnScreen, TheHandleIsDrawnAtItsRow)
 // has the old one's size (the handle's bounds stay) or another.
 TEST_F (FloatingImageSliderOnScreen, ANewImageIsDrawnWhileTheHandleDrawsThroughOpenGL)
 {
-    std::unique_ptr<zarq::APVTSComponent<FloatingImageSlider>> fader;
-    const juce::Rectangle<int> faderArea (40, 10, 40, 180);
-
-    openEditor ([&] (widgettests::WidgetEditor& e) {
-                    fader = std::make_unique<zarq::APVTSComponent<FloatingImageSlider>> (&processor.state, "gain", false);
-                    fader->addCachedAndMakeVisible (&e.content, &e, true); },
-                [&] {
-                    fader->setBounds (faderArea);
-                    fader->displayRange = processor.parameter ("gain").getNormalisableRange();
-                    fader->setImage (makeFlatImage (20, 30, juce::Colours::red));
-                },
-                [&] { return fader->handle.openGLInUse.load(); });
+    openFader();
 
     ASSERT_TRUE (testsupport::coloursMatch (colourAtCentre (fader->handle.getOpenGLBounds()), juce::Colours::red));
 
@@ -224,8 +225,5 @@ TEST_F (FloatingImageSliderOnScreen, ANewImageIsDrawnWhileTheHandleDrawsThroughO
         const auto shown = colourAtCentre (fader->handle.getOpenGLBounds());
         EXPECT_TRUE (testsupport::coloursMatch (shown, picture.colour)) << shown.toDisplayString (false);
     }
-
-    editor.reset();
-    fader.reset();
 }
 } // namespace
