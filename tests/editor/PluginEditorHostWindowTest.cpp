@@ -163,22 +163,6 @@ protected:
     std::unique_ptr<HostWindow> host;
 };
 
-/** How many pixels of two pictures differ by more than a small tolerance. */
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return a.getWidth() * a.getHeight();
-
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! testsupport::coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
-                ++count;
-
-    return count;
-}
-
 TEST_P (EditorInALargerHostWindow, DrawsEveryLayerWhereItsOwnWindowDoes)
 {
     // The editor in a window of its own size: the reference.
@@ -211,21 +195,13 @@ TEST_P (EditorInALargerHostWindow, DrawsEveryLayerWhereItsOwnWindowDoes)
     const auto inHost = capture (ownSize);
     ASSERT_TRUE (inHost.isValid());
 
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty())
-    {
-        for (const auto& [picture, suffix] : { std::pair (reference, "own"), std::pair (inHost, "host") })
-        {
-            const auto file = juce::File (folder).getChildFile (juce::String (GetParam().name) + "-" + suffix + ".png");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (picture, stream);
-        }
-    }
+    testsupport::keepScreenshot (reference, juce::String (GetParam().name) + "-own.png");
+    testsupport::keepScreenshot (inHost, juce::String (GetParam().name) + "-host.png");
 
     // A layer drawn anywhere else (the curve 75 pixels too high, the meters
     // or the spectrum not at all) changes thousands of pixels.
-    EXPECT_LE (differingPixels (reference, inHost), 50);
+    ASSERT_EQ (reference.getBounds(), inHost.getBounds());
+    EXPECT_LE (testsupport::differingPixels (reference, inHost).size(), 50u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases,
@@ -261,7 +237,8 @@ TEST_P (SurfacePathsAgree, TheFrameBufferPathShowsWhatTheRenderersOwnPathShows)
         close();
     }
 
-    EXPECT_LE (differingPixels (shots[0], shots[1]), 50);
+    ASSERT_EQ (shots[0].getBounds(), shots[1].getBounds());
+    EXPECT_LE (testsupport::differingPixels (shots[0], shots[1]).size(), 50u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts,

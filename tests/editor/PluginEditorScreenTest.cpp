@@ -273,20 +273,6 @@ std::vector<std::pair<const char*, juce::Rectangle<int>>> placesToCompare (bool 
     return { { "knob column", column }, { "input strip", layout.strips[0] }, { "output strip", layout.strips[1] } };
 }
 
-/** The pixels of two pictures of the same size whose colours differ by more
-    than the screen tests' small tolerance. */
-std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    std::vector<juce::Point<int>> differing;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! testsupport::coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
-                differing.push_back ({ x, y });
-
-    return differing;
-}
-
 struct WayIntoLayoutCase
 {
     bool overview; // the layout looked at
@@ -329,17 +315,9 @@ protected:
         {
             const auto area = (place.toFloat() * zoom).getSmallestIntegerContainer() + editor->getScreenPosition();
             const auto& shot = shots.emplace_back (testsupport::captureScreenArea (area));
-
-            if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && shot.isValid())
-            {
-                const auto file = juce::File (folder).getChildFile (juce::String (GetParam().overview ? "overview" : "normal") + "-"
-                                                                    + juce::String (name).replaceCharacter (' ', '-') + "-" + how + "-zoom-"
-                                                                    + juce::String (juce::roundToInt (GetParam().storedZoom)) + ".png");
-                file.getParentDirectory().createDirectory();
-                file.deleteFile();
-                juce::FileOutputStream stream (file);
-                juce::PNGImageFormat().writeImageToStream (shot, stream);
-            }
+            testsupport::keepScreenshot (shot, juce::String (GetParam().overview ? "overview" : "normal") + "-"
+                                                   + juce::String (name).replaceCharacter (' ', '-') + "-" + how + "-zoom-"
+                                                   + juce::String (juce::roundToInt (GetParam().storedZoom)) + ".png");
         }
 
         return shots;
@@ -375,7 +353,7 @@ TEST_P (WayIntoLayoutThroughTheScreen, OpenedInTheLayoutAndSwitchedToItLookTheSa
         ASSERT_EQ (opened[i].getBounds(), switched[i].getBounds());
 
         // Captions in another font, or another fader handle, change hundreds of pixels.
-        const auto differing = differingPixels (opened[i], switched[i]);
+        const auto differing = testsupport::differingPixels (opened[i], switched[i]);
         const auto first = differing.empty() ? juce::Point<int>() : differing.front();
         EXPECT_TRUE (differing.empty()) << differing.size() << " pixels differ, the first at " << first.toString() << ": "
                                         << opened[i].getPixelAt (first.x, first.y).toDisplayString (false) << " opened, "

@@ -781,14 +781,7 @@ TEST_P (HostValidation, EditorOpensDrawsAndClosesWhileAudioRuns)
             drawn = DrawnArea::of (screen);
         }
 
-        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {}); folder.isNotEmpty() && screen.isValid())
-        {
-            const auto file = juce::File (folder).getChildFile ("host-" + format + "-editor.png");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (screen, stream);
-        }
+        testsupport::keepScreenshot (screen, "host-" + format + "-editor.png");
 
         EXPECT_TRUE (drawn.looksDrawn()) << drawn.colours << " distinct colours, black share " << drawn.blackShare;
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace testsupport
 {
@@ -60,6 +61,38 @@ inline bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolera
     return std::abs (actual.getRed() - expected.getRed()) <= tolerance
            && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+}
+
+/** The pixels of two pictures of the same size whose colours differ by more
+    than a small tolerance (screen captures of the same drawing differ by a
+    few steps at most). */
+inline std::vector<juce::Point<int>> differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 6)
+{
+    jassert (a.getBounds() == b.getBounds());
+    std::vector<juce::Point<int>> differing;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                differing.push_back ({ x, y });
+
+    return differing;
+}
+
+/** Keeps a picture as fileName in the folder KALVO_SCREENSHOT_DIR names,
+    when it names one, for a person to look at. */
+inline void keepScreenshot (const juce::Image& picture, const juce::String& fileName)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {});
+
+    if (folder.isEmpty() || ! picture.isValid())
+        return;
+
+    const auto file = juce::File (folder).getChildFile (fileName);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (picture, stream);
 }
 } // namespace testsupport
 

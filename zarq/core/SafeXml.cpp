@@ -208,21 +208,9 @@ private:
         return true;
     }
 
-    juce::String slice (size_t start, size_t end) const
-    {
-        if (start == end)
-            return {};
+    juce::String slice (size_t start, size_t end) const { return juce::String::fromUTF8 (text + start, (int) (end - start)); }
 
-        return { juce::CharPointer_UTF8 (text + start), juce::CharPointer_UTF8 (text + end) };
-    }
-
-    static juce::String toJuceString (const std::string& bytes)
-    {
-        if (bytes.empty())
-            return {};
-
-        return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
-    }
+    static juce::String toJuceString (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
 
     /** White space, comments and processing instructions up to the root's '<'. */
     bool readProlog()
