@@ -1,14 +1,19 @@
-// The state reader on hostile and on the largest documents: every one must be
-// read or refused within 100 ms. Each case is timed through the processor's
-// state reader (as a host restores) and through the preset root-tag check
-// (which the toolbar runs before it hands a preset to the state reader).
+// The state reader on hostile and on the largest documents. Each case is
+// timed three ways: the reader alone (SafeXml::parseText, at most 25 ms),
+// the processor's state reader as a host restores (at most 50 ms) and a
+// preset load as the toolbar does it, the root-tag check and then the state
+// reader (at most 100 ms).
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
 #include "zarq/core/SafeXml.h"
 #include "zarq/toolbar/PresetFiles.h"
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -103,6 +108,71 @@ juce::String deepestAtTheCap()
     return filledToTheCap (state ({}, "<PluginState>" + chains), "</PluginState></kovuState>");
 }
 
+enum class Order
+{
+    ascending,
+    descending,
+    shuffled
+};
+
+/** `count` names that share all but their last six characters and hold
+    `bytes` bytes in all, in the given order: the pool of names compares each
+    new one with about two dozen it holds, character by character. */
+std::vector<juce::String> longNames (int count, int bytes, Order order, const juce::String& mark)
+{
+    const auto prefix = mark + juce::String::repeatedString ("x", bytes / count - 6 - mark.length());
+    std::vector<int> indices ((size_t) count);
+    std::iota (indices.begin(), indices.end(), 0);
+
+    if (order == Order::descending)
+        std::reverse (indices.begin(), indices.end());
+    else if (order == Order::shuffled)
+        std::shuffle (indices.begin(), indices.end(), std::mt19937 (7));
+
+    std::vector<juce::String> names;
+
+    for (const auto index : indices)
+        names.push_back (prefix + juce::String (index).paddedLeft ('0', 6));
+
+    return names;
+}
+
+/** The name bytes the state around the long names leaves. */
+constexpr int nameBytesLeft = SX::maximumNameBytes - 64;
+
+/** One element (the root, or "PluginState") with `count` attributes whose
+    names take the rest of the name bytes. */
+juce::String longNamesOnOneElement (bool onPluginState, int count, Order order)
+{
+    juce::MemoryOutputStream text;
+
+    for (const auto& name : longNames (count, nameBytesLeft - (onPluginState ? 11 : 0), order, "a"))
+        text << " " << name << "=''";
+
+    if (onPluginState)
+        return state ({}, "<PluginState" + text.toString() + "/>");
+
+    return state (text.toString(), {});
+}
+
+/** `count` elements under the root (or under "PluginState"), each with two
+    attributes, the tags and names taking the rest of the name bytes. */
+juce::String longNamesSpread (bool inPluginState, int count, Order order)
+{
+    const auto bytes = nameBytesLeft - (inPluginState ? 11 : 0);
+    const auto tags = longNames (count, bytes / 3, order, "t");
+    const auto names = longNames (2 * count, 2 * (bytes / 3), order, "a");
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << "<" << tags[(size_t) i] << " " << names[(size_t) (2 * i)] << "='' " << names[(size_t) (2 * i + 1)] << "=''/>";
+
+    if (inPluginState)
+        return state ({}, "<PluginState>" + text.toString() + "</PluginState>");
+
+    return state ({}, text.toString());
+}
+
 void readState (benchmark::State& benchState, const juce::String& text)
 {
     KovuAudioProcessor processor;
@@ -116,23 +186,45 @@ void readState (benchmark::State& benchState, const juce::String& text)
 
 /** Counts, besides the time, whether the document was accepted: the cases
     at a cap must be, the refused ones must not. */
-void checkPreset (benchmark::State& benchState, const juce::String& text)
+void parse (benchmark::State& benchState, const juce::String& text)
 {
-    const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
     bool accepted = false;
 
     for (auto _ : benchState)
     {
-        accepted = zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize());
+        accepted = SX::parseText (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()) != nullptr;
         benchmark::DoNotOptimize (accepted);
     }
 
     benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
 }
 
+/** What the toolbar does with a preset's bytes: the root-tag check, then
+    (when the check accepts them) the processor's state reader. */
+bool loadPreset (KovuAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    if (! zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize()))
+        return false;
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    return true;
+}
+
+void loadPreset (benchmark::State& benchState, const juce::String& text)
+{
+    KovuAudioProcessor processor;
+    const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    bool accepted = false;
+
+    for (auto _ : benchState)
+        accepted = loadPreset (processor, block);
+
+    benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
+}
+
 struct Case
 {
-    const char* name;
+    juce::String name;
     std::function<juce::String()> make;
 };
 
@@ -158,8 +250,15 @@ const Case cases[] = {
     { "RefusedReferenceAcrossTags", [] { return "<r>&z <b x=\"; <c y=\"" + juce::String::repeatedString ("A", 1 << 20) + juce::String::repeatedString ("&amp;", 200000) + "\"/></r>"; } },
 };
 
+enum class Path
+{
+    reader,
+    hostRestore,
+    presetLoad
+};
+
 /** Each iteration reads a document whose names the last one did not use. */
-void readDistinctNames (benchmark::State& benchState, bool throughProcessor)
+void readDistinctNames (benchmark::State& benchState, Path path)
 {
     static int generation = 0;
     KovuAudioProcessor processor;
@@ -174,20 +273,54 @@ void readDistinctNames (benchmark::State& benchState, bool throughProcessor)
         bytes = block.getSize();
         benchState.ResumeTiming();
 
-        if (throughProcessor)
+        if (path == Path::reader)
+            accepted = SX::parseText (static_cast<const char*> (block.getData()), (int) block.getSize()) != nullptr;
+        else if (path == Path::hostRestore)
             processor.setStateInformation (block.getData(), (int) block.getSize());
         else
-            accepted = zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", block.getData(), block.getSize());
+            accepted = loadPreset (processor, block);
     }
 
     benchState.counters["kB"] = (double) bytes / 1024.0;
 
-    if (! throughProcessor)
+    if (path != Path::hostRestore)
         benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
 }
 
+/** The cases above, and long names: the name bytes spent on as many names
+    as the caps allow, on 256 names of about 1 kB and on 4 of about 64 kB, on
+    one element and spread over elements, in the root and in "PluginState",
+    in each order. */
+std::vector<Case> allCases()
+{
+    std::vector<Case> all (std::begin (cases), std::end (cases));
+
+    const std::pair<const char*, Order> orders[] = { { "Ascending", Order::ascending }, { "Descending", Order::descending }, { "Shuffled", Order::shuffled } };
+    const std::pair<const char*, int> counts[] = { { "Many", 0 }, { "256", 256 }, { "4", 4 } };
+
+    for (const auto& [orderName, order] : orders)
+    {
+        for (const auto& [countName, count] : counts)
+        {
+            for (const auto inPluginState : { false, true })
+            {
+                const auto where = juce::String (inPluginState ? "InPluginState" : "InTheRoot");
+                const auto suffix = where + countName + orderName;
+                const auto attributesThere = count > 0 ? count : attributesLeft;
+                const auto elementsThere = count > 0 ? count : elementsLeft - 1;
+                all.push_back ({ "LongNamesOneElement" + suffix,
+                                 [=] { return longNamesOnOneElement (inPluginState, attributesThere, order); } });
+                all.push_back ({ "LongNamesSpread" + suffix,
+                                 [=] { return longNamesSpread (inPluginState, elementsThere, order); } });
+            }
+        }
+    }
+
+    return all;
+}
+
 const bool registered = [] {
-    for (const auto& c : cases)
+    for (const auto& c : allCases())
     {
         auto text = std::make_shared<juce::String>();
         const auto make = c.make;
@@ -198,20 +331,22 @@ const bool registered = [] {
             return *text;
         };
 
-        benchmark::RegisterBenchmark ((juce::String ("StateReader/") + c.name).toRawUTF8(),
+        benchmark::RegisterBenchmark ((juce::String ("Reader/") + c.name).toRawUTF8(),
+                                      [lazy] (benchmark::State& s) { parse (s, lazy()); })
+            ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((juce::String ("HostRestore/") + c.name).toRawUTF8(),
                                       [lazy] (benchmark::State& s) { readState (s, lazy()); })
             ->Unit (benchmark::kMillisecond);
-        benchmark::RegisterBenchmark ((juce::String ("PresetCheck/") + c.name).toRawUTF8(),
-                                      [lazy] (benchmark::State& s) { checkPreset (s, lazy()); })
+        benchmark::RegisterBenchmark ((juce::String ("PresetLoad/") + c.name).toRawUTF8(),
+                                      [lazy] (benchmark::State& s) { loadPreset (s, lazy()); })
             ->Unit (benchmark::kMillisecond);
     }
 
-    benchmark::RegisterBenchmark ("StateReader/DistinctNamesAtTheCaps", [] (benchmark::State& s) { readDistinctNames (s, true); })
-        ->Unit (benchmark::kMillisecond)
-        ->Iterations (20);
-    benchmark::RegisterBenchmark ("PresetCheck/DistinctNamesAtTheCaps", [] (benchmark::State& s) { readDistinctNames (s, false); })
-        ->Unit (benchmark::kMillisecond)
-        ->Iterations (20);
+    for (const auto& [name, path] : { std::pair { "Reader", Path::reader }, { "HostRestore", Path::hostRestore }, { "PresetLoad", Path::presetLoad } })
+        benchmark::RegisterBenchmark ((juce::String (name) + "/DistinctNamesAtTheCaps").toRawUTF8(),
+                                      [path = path] (benchmark::State& s) { readDistinctNames (s, path); })
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (20);
 
     return true;
 }();

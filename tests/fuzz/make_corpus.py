@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the state-reader fuzzer: valid current states
-(one with references of every kind in its preset name and path, one with
-comments, character data and single quotes), legacy parameter trees and
-binary-wrapped documents."""
+(one with references of every kind in its preset name and path, one naming a
+preset whose file name is not UTF-8, one with comments, character data and
+single quotes, one followed by bytes that are not UTF-8), one with long names
+that share a long start, legacy parameter trees and binary-wrapped
+documents."""
 import pathlib
 import struct
 import sys
@@ -38,11 +40,22 @@ def state(version="2.0.9", overrides=None, frequency=80.0, preset=""):
 escaped_preset = (' CurrentPresetName="Kick &amp; Snare &quot;1&quot; &#233;&#128512;&#13;&#10;&#9;&lt;&gt;\'"'
                   ' CurrentPresetFileLocation="C:\\Presets\\&#65533;&#55296;&#x1F941;.kalvopatch"')
 
+# What the framework's writer writes for a file name holding bytes that are
+# not UTF-8: its decoder reads F5 80 80 80 as 0x140000, FF BF BF BF as
+# 0x3fffff, ED A0 80 as a surrogate.
+odd_path_preset = (' CurrentPresetName="Bass &#1310720;"'
+                   ' CurrentPresetFileLocation="/home/u/Presets/Bass &#1310720;&#1114112;&#4194303;&#55296;&#1;.kalvopatch"')
+
+# Names of 236 bytes that share their first 230, in descending order.
+long_names = "".join(' %s%06d=""' % ("n" * 230, i) for i in range(200, 0, -1))
+
 documents = {
     "default.xml": state(),
     "tuned.xml": state(overrides={"tuneFreq": 100, "octaveFilterGain2": 12, "highpassSlope": 0}, frequency=100.0),
     "old-version.xml": state(version="0.9.5"),
     "escaped.xml": state(preset=escaped_preset),
+    "odd-path.xml": state(preset=odd_path_preset),
+    "long-names.xml": state(preset=long_names),
     "commented.xml": state().replace('<KOVU>', '<!-- parameters --><KOVU>')
                             .replace('</kovuState>', "\n <![CDATA[ note ]]></kovuState>")
                             .replace(' viewFilter="1"', " viewFilter='1' CurrentPresetName='say \"hi\"'"),
@@ -52,6 +65,9 @@ documents = {
 
 for name, text in documents.items():
     (out / name).write_text(text)
+
+# What follows the root is not read.
+(out / "trailing-bytes.xml").write_bytes(documents["default.xml"].encode() + b"\xff\xfe\x80")
 
 # The framework's binary wrapper: magic, length, text, zero byte.
 text = documents["default.xml"].encode()

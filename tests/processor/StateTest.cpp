@@ -324,6 +324,10 @@ TEST (StateBlob, DocumentsBeyondTheCapsAreRefusedAtOnce)
         "<kovuState SaveDataVersionNumber=\"2.0.9\"" + testsupport::descendingAttributes (350000) + ">" + parameters + "</kovuState>",
         // 140,000 children.
         "<kovuState SaveDataVersionNumber=\"2.0.9\">" + parameters + testsupport::emptyChildren (140000) + "</kovuState>",
+        // "PluginState" with 8,180 names that share 230 bytes, descending
+        // (1.96 MB, within every cap but the one on name bytes).
+        "<kovuState SaveDataVersionNumber=\"2.0.9\">" + parameters + "<PluginState viewFilter=\"4\""
+            + testsupport::descendingAttributes (8180, juce::String::repeatedString ("n", 230)) + "/></kovuState>",
     };
 
     for (const auto& document : documents)
@@ -362,10 +366,14 @@ TEST (StateBlob, TheLongestStateThePluginWritesLoads)
     ASSERT_NE (read, nullptr);
     EXPECT_TRUE (read->isEquivalentTo (xml.get(), false));
 
-    int elements = 0, attributes = 0;
+    int elements = 0, attributes = 0, nameBytes = 0;
     std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e) {
         ++elements;
         attributes += e.getNumAttributes();
+        nameBytes += (int) e.getTagName().getNumBytesAsUTF8();
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            nameBytes += (int) e.getAttributeName (i).getNumBytesAsUTF8();
 
         for (auto* child : e.getChildIterator())
             count (*child);
@@ -376,6 +384,7 @@ TEST (StateBlob, TheLongestStateThePluginWritesLoads)
     EXPECT_LT (state.getSize() * 4, zarq::SafeXml::maximumDocumentBytes) << state.getSize();
     EXPECT_LT (elements * 10, zarq::SafeXml::maximumElements) << elements;
     EXPECT_LT (attributes * 10, zarq::SafeXml::maximumAttributes) << attributes;
+    EXPECT_LT (nameBytes * 10, zarq::SafeXml::maximumNameBytes) << nameBytes;
 
     EXPECT_TRUE (zarq::PresetFiles::isAcceptedDocument ("kovuState,KOVU", state.getData(), state.getSize()));
 

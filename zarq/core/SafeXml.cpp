@@ -35,9 +35,10 @@ bool isNameByte (char c) noexcept
            || b == '_' || b == '-' || b == ':' || b == '.' || b >= 0x80;
 }
 
-/** UTF-8 without overlong forms (the framework decodes an overlong '<' as
-    markup), surrogates, code points beyond U+10FFFF or a cut sequence. */
-bool isStrictUtf8 (const char* text, size_t length) noexcept
+/** How many bytes at the start of the text are UTF-8 without overlong forms
+    (the framework decodes an overlong '<' as markup), surrogates, code points
+    beyond U+10FFFF or cut sequences: the whole length when all of it is. */
+size_t strictUtf8Prefix (const char* text, size_t length) noexcept
 {
     for (size_t i = 0; i < length;)
     {
@@ -72,63 +73,68 @@ bool isStrictUtf8 (const char* text, size_t length) noexcept
         }
         else
         {
-            return false;
+            return i;
         }
 
         if (length - i <= extra)
-            return false;
+            return i;
 
         for (size_t k = 1; k <= extra; ++k)
         {
             const auto next = (unsigned char) text[i + k];
 
             if ((next & 0xc0) != 0x80)
-                return false;
+                return i;
 
             codePoint = (codePoint << 6) | (next & 0x3fu);
         }
 
         if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
+            return i;
 
         i += extra + 1;
     }
 
-    return true;
+    return length;
 }
 
-/** The attribute names met so far on one element, by their pooled text:
-    open addressing over twice as many slots as a document may hold
-    attributes, emptied slot by slot. */
+/** The attribute names met so far on one element, by their bytes (in strict
+    UTF-8 two names are the same exactly when their bytes are): open
+    addressing over twice as many slots as a document may hold attributes,
+    each holding one more than the index of its name in the element's list,
+    emptied slot by slot. */
 class NameSet
 {
 public:
-    /** False when the name is already in the set. */
-    bool insert (const juce::Identifier& name)
+    /** False when the name is already among `names`; otherwise it is taken
+        as the one at index `names.size()`. */
+    template <typename Names>
+    bool insert (std::string_view name, const Names& names)
     {
-        const void* key = name.getCharPointer().getAddress();
-        auto h = (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (key);
-        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
+        // FNV-1a.
+        juce::uint64 h = 0xcbf29ce484222325ULL;
 
-        for (auto slot = (size_t) h & mask;; slot = (slot + 1) & mask)
+        for (const auto c : name)
+            h = (h ^ (unsigned char) c) * 0x100000001b3ULL;
+
+        for (auto slot = (size_t) (h ^ (h >> 32)) & mask;; slot = (slot + 1) & mask)
         {
-            if (slots[slot] == key)
-                return false;
-
-            if (slots[slot] == nullptr)
+            if (slots[slot] == 0)
             {
-                slots[slot] = key;
+                slots[slot] = (juce::uint32) names.size() + 1;
                 used.push_back (slot);
                 return true;
             }
+
+            if (names[slots[slot] - 1].name == name)
+                return false;
         }
     }
 
     void clear() noexcept
     {
         for (const auto slot : used)
-            slots[slot] = nullptr;
+            slots[slot] = 0;
 
         used.clear();
     }
@@ -137,7 +143,7 @@ private:
     static constexpr size_t size = 2 * (size_t) maximumAttributes;
     static constexpr size_t mask = size - 1;
     static_assert ((size & mask) == 0, "the slots are a power of two");
-    std::vector<const void*> slots = std::vector<const void*> (size, nullptr);
+    std::vector<juce::uint32> slots = std::vector<juce::uint32> (size, 0);
     std::vector<size_t> used;
 };
 
@@ -174,14 +180,24 @@ public:
     }
 
 private:
+    /** A name by its bytes in the text: it goes into the process's pool of
+        names (which compares it with about two dozen names it holds, each
+        time it is looked up) once, as the element is made. */
     struct Attribute
     {
-        juce::Identifier name;
+        std::string_view name;
         juce::String value;
     };
 
     /** The longest reference: '&', the name or number, ';'. */
     static constexpr size_t longestReference = 32;
+
+    /** The framework's strings hold what its UTF-8 decoder makes of any
+        bytes: a file name on Linux that is not UTF-8 (F5 80 80 80, say)
+        becomes a number beyond Unicode, up to 0x3fffff (a lead byte F8 to FF
+        counts as F0 to F7 and three more bytes), which its writer writes as
+        a reference and its UTF-8 encoder writes back as the same bytes. */
+    static constexpr juce::uint64 largestWrittenCodePoint = 0x3fffff;
 
     bool startsWith (std::string_view prefix) const noexcept
     {
@@ -210,7 +226,12 @@ private:
 
     juce::String slice (size_t start, size_t end) const { return juce::String::fromUTF8 (text + start, (int) (end - start)); }
 
-    static juce::String toJuceString (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+    static juce::String toJuceString (std::string_view bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+
+    static juce::Identifier toIdentifier (std::string_view bytes)
+    {
+        return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
+    }
 
     /** White space, comments and processing instructions up to the root's '<'. */
     bool readProlog()
@@ -265,19 +286,23 @@ private:
         return readStartTag();
     }
 
-    /** A name at i: a run of name characters that isValidXmlName accepts. */
-    bool readName (juce::Identifier& name)
+    /** A name at i: a run of name characters that isValidXmlName accepts,
+        within what is left of maximumNameBytes. */
+    bool readName (std::string_view& name)
     {
         const auto start = i;
 
         while (i < length && isNameByte (text[i]))
             ++i;
 
-        if (i == start)
+        nameBytes += i - start;
+
+        if (i == start || nameBytes > (size_t) maximumNameBytes)
             return false;
 
-        name = juce::Identifier (juce::CharPointer_UTF8 (text + start), juce::CharPointer_UTF8 (text + i));
-        return juce::XmlElement::isValidXmlName (name.toString());
+        name = std::string_view (text + start, i - start);
+        terminatedName.assign (name);
+        return juce::XmlElement::isValidXmlName (juce::StringRef (juce::CharPointer_UTF8 (terminatedName.c_str())));
     }
 
     /** At a start tag's '<' (white space may follow it, as the framework's
@@ -286,7 +311,7 @@ private:
     {
         ++i;
         skipSpaces();
-        juce::Identifier tag;
+        std::string_view tag;
 
         if (! readName (tag) || ++elements > maximumElements)
             return false;
@@ -304,9 +329,9 @@ private:
             if (text[i] == '/' || text[i] == '>')
                 break;
 
-            juce::Identifier name;
+            std::string_view name;
 
-            if (! readName (name) || ++attributes > maximumAttributes || ! names.insert (name))
+            if (! readName (name) || ++attributes > maximumAttributes || ! names.insert (name, attributeList))
                 return false;
 
             skipSpaces();
@@ -330,7 +355,7 @@ private:
             return false;
 
         i += isEmpty ? 2 : 1;
-        auto element = makeElement (tag);
+        auto element = makeElement (toIdentifier (tag));
 
         if (element == nullptr)
             return false;
@@ -436,8 +461,8 @@ private:
         if (text[first] == '#')
         {
             // The digits the framework's parser takes: at most 8 hexadecimal
-            // or 12 decimal ones. A code point beyond Unicode is refused; 0
-            // stands for nothing, as there.
+            // or 12 decimal ones. 0 stands for nothing, as there; numbers
+            // beyond largestWrittenCodePoint are refused.
             const auto hex = first + 1 < end && (text[first + 1] == 'x' || text[first + 1] == 'X');
             const auto digits = first + (hex ? 2 : 1);
 
@@ -457,7 +482,7 @@ private:
                 codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint64) digit;
             }
 
-            if (codePoint > 0x10ffff)
+            if (codePoint > largestWrittenCodePoint)
                 return false;
 
             if (codePoint != 0)
@@ -603,16 +628,18 @@ private:
         auto element = std::make_unique<juce::XmlElement> (tag);
 
         for (const auto& attribute : attributeList)
-            element->setAttribute (attribute.name, attribute.value);
+            element->setAttribute (toIdentifier (attribute.name), attribute.value);
 
         return element;
     }
 
     /** Whether the framework's parser reads the whole name as one: beyond
         ASCII it takes letters and digits only, as the C library sees them. */
-    static bool isNameToTheFramework (const juce::Identifier& name)
+    static bool isNameToTheFramework (std::string_view name)
     {
-        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        const auto* end = name.data() + name.size();
+
+        for (juce::CharPointer_UTF8 p (name.data()); p.getAddress() < end;)
         {
             const auto c = p.getAndAdvance();
 
@@ -626,7 +653,8 @@ private:
     /** An element with many attributes: its list comes from the framework's
         parser, which appends to it directly, reading a start tag of names
         and plain values (for which it copies each value once); values that
-        need a reference there are set afterwards, walking the list. */
+        need a reference there are set afterwards, walking the list. Only
+        that parser pools the names. */
     std::unique_ptr<juce::XmlElement> largeElement (const juce::Identifier& tag)
     {
         juce::MemoryOutputStream tagText;
@@ -642,10 +670,9 @@ private:
             const auto bytes = attribute.value.getNumBytesAsUTF8();
             const auto holds = [value, bytes] (char c) { return std::memchr (value, c, bytes) != nullptr; };
             const auto quote = holds ('"') ? '\'' : '"';
-            const auto name = attribute.name.toString();
 
             tagText.writeByte (' ');
-            tagText.write (name.toRawUTF8(), name.getNumBytesAsUTF8());
+            tagText.write (attribute.name.data(), attribute.name.size());
             tagText.writeByte ('=');
             tagText.writeByte (quote);
 
@@ -669,7 +696,7 @@ private:
         element->setTagName (tag.toString());
 
         for (const auto* attribute : setAfterwards)
-            element->setAttribute (attribute->name, attribute->value);
+            element->setAttribute (toIdentifier (attribute->name), attribute->value);
 
         return element;
     }
@@ -678,6 +705,8 @@ private:
     const size_t length;
     size_t i = 0;
     int elements = 0, attributes = 0;
+    size_t nameBytes = 0;
+    std::string terminatedName;
     std::array<bool, 128> asciiWhitespace {};
 
     std::vector<std::unique_ptr<juce::XmlElement>> nodes;
@@ -702,14 +731,15 @@ std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
     const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, (size_t) length));
     const auto textLength = zero != nullptr ? (size_t) (zero - bytes) : (size_t) length;
 
-    if (! isStrictUtf8 (bytes, textLength))
-        return nullptr;
+    // Bytes that are not strict UTF-8 may only follow the root: the text is
+    // read up to them, and a root that has not ended there is refused.
+    const auto readable = strictUtf8Prefix (bytes, textLength);
 
     // Names stay in the process's pool until it is swept (by the framework
     // every 30 s): without a sweep here, documents with new names read one
     // after another would each file theirs into a longer sorted list.
     juce::StringPool::getGlobalPool().garbageCollect();
-    return Reader (bytes, textLength).read();
+    return Reader (bytes, readable).read();
 }
 
 std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInBytes)

@@ -24,11 +24,23 @@ constexpr int maximumNestingDepth = 64;
     400 attributes; the longest one a state can be (a preset path of the
     longest kind Windows allows, every character escaped) is about 270 kB.
     Elements are start tags and character data sections; attributes are
-    counted over the whole document. Within these caps any text is read or
-    refused in at most about 15 ms (bench/processor/StateReaderBench.cpp). */
+    counted over the whole document. Within these caps (maximumNameBytes
+    below too) this reader reads or refuses any text in at most about 15 ms,
+    a host's restore of the plug-in's state takes at most about 25 ms and a
+    preset load (the root-tag check, then the restore) at most about 45 ms
+    (bench/processor/StateReaderBench.cpp: Release build, one core). */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 8192;
+
+/** The bytes of all tag and attribute names in a document (a name counts
+    each time it stands there; close tags do not count). Ours hold about
+    2.5 kB, the longest name being 25 bytes. The process's pool of names
+    compares a name with about two dozen it holds each time the name is
+    looked up, character by character: names that share a long start would
+    otherwise make that the reader's largest cost (8,180 names of 236 bytes
+    took over 100 ms). */
+constexpr int maximumNameBytes = 256 * 1024;
 
 /** The framework adds an attribute to an element only after walking the
     element's whole list (its parser alone appends directly), so that adding
@@ -46,19 +58,24 @@ constexpr int largeElementAttributes = 128;
 /** Parses UTF-8 bytes as an XML document, up to the first zero byte, and
     gives nullptr for anything refused: more than maximumDocumentBytes;
     bytes that are not strict UTF-8 (no overlong forms, surrogates or code
-    points beyond U+10FFFF); more than maximumElements elements or
-    maximumAttributes attributes; nesting deeper than maximumNestingDepth;
+    points beyond U+10FFFF) before the root element has ended; more than
+    maximumElements elements, maximumAttributes attributes or
+    maximumNameBytes of names; nesting deeper than maximumNestingDepth;
     a document type or any "<!" but comments and character data; a
     processing instruction ("<?...?>") once the root has begun; a
     reference that does not end with ';' within 32 bytes, a numeric one
-    with digits the framework's parser does not take or beyond U+10FFFF,
-    or a named one that is not made of name characters (unknown names are
-    kept as text, as the framework's parser keeps them); a name the
-    framework's XmlElement::isValidXmlName rejects; the same attribute twice
-    on an element; an unquoted attribute value; anything else malformed.
-    What follows the root element is not read. The process's pool of names
-    (StringPool) is first rid of the names nothing holds any more, so that
-    documents read one after another do not make it grow. */
+    with digits the framework's parser does not take or beyond 0x3fffff
+    (the framework's strings hold numbers up to there: its decoder reads
+    bytes that are not UTF-8, in a Linux file name say, as numbers beyond
+    Unicode, and its writer writes those as references), or a named one
+    that is not made of name characters (unknown names are kept as text,
+    as the framework's parser keeps them); a name the framework's
+    XmlElement::isValidXmlName rejects; the same attribute twice on an
+    element; an unquoted attribute value; anything else malformed. What
+    follows the root element is not read, whatever its bytes. The
+    process's pool of names (StringPool) is first rid of the names nothing
+    holds any more, so that documents read one after another do not make
+    it grow. */
 std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length);
 
 /** Parses a state document: the framework's binary XML wrapper first, then

@@ -25,6 +25,24 @@ juce::String children (int count)
     return "<kovuState>" + testsupport::emptyChildren (count) + "</kovuState>";
 }
 
+/** One element whose tag and attribute names hold `bytes` bytes in all: a
+    tag of one byte and names of about 1,000 bytes that share all but their
+    last six characters. */
+juce::String namesOfLength (int bytes)
+{
+    juce::MemoryOutputStream text;
+    text << "<r";
+
+    for (int i = 0, left = bytes - 1; left > 0; ++i)
+    {
+        const auto length = left >= 2000 ? 1000 : left;
+        text << " " << juce::String::repeatedString ("n", length - 6) << juce::String (i).paddedLeft ('0', 6) << "=''";
+        left -= length;
+    }
+
+    return text.toString() + "/>";
+}
+
 /** A document of exactly `bytes` bytes: one element with a long value. */
 juce::String documentOfLength (size_t bytes)
 {
@@ -67,6 +85,13 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
         { "elements at the cap", children (SX::maximumElements - 1), true },
         { "one byte over the size cap", documentOfLength (SX::maximumDocumentBytes + 1), false },
         { "the size cap", documentOfLength (SX::maximumDocumentBytes), true },
+        { "names of one byte over the cap", namesOfLength (SX::maximumNameBytes + 1), false },
+        { "names at the cap", namesOfLength (SX::maximumNameBytes), true },
+        { "one name at the cap", "<" + juce::String::repeatedString ("n", SX::maximumNameBytes) + "/>", true },
+        // Names that share a long start, filed into the pool of names in the
+        // order that costs it most: 8,180 names of 236 bytes.
+        { "long names sharing their start, descending, beyond the cap",
+          "<kovuState" + testsupport::descendingAttributes (8180, juce::String::repeatedString ("n", 230)) + "/>", false },
         // Quoted '=' and '<' are values, not attributes or elements.
         { "quoted markup", "<kovuState v='" + juce::String::repeatedString ("<a b=c>", 20000) + "'/>", true },
         // Children hidden where the parser does not look for values: behind a
@@ -239,6 +264,9 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
         { "text of white space alone", "<r>\n  <b/>\r\n\t<c> </c>\n</r>" },
         { "line breaks in values and text", "<r a=\"x\r\ny\rz\n\">l1\r\nl2\rl3\r\r\nl4\n\r</r>" },
         { "references in any case", "<r a=\"&AMP;&Lt;&gT;&QUOT;&Apos;&#65;&#x42;&#X43;&#x1f600;&#0;&#128512;&#x10FFFF;\">&amp;&LT;&#0;x&#9;</r>" },
+        // What the framework's writer writes for a file name that is not
+        // UTF-8 (its decoder reads the bytes F5 80 80 80 as 0x140000).
+        { "references beyond Unicode", "<r a=\"&#1114112;&#x140000;&#2097152;&#x3FFFFF;\">&#1310720;</r>" },
         { "unknown names of references", "<r a=\"&foo;&a-b.c:d_1;&123;\">&bar;&\xc3\xa9t\xc3\xa9;</r>" },
         { "text of references to white space alone", "<r>&#32;&#9;&#10;<b/>&#x3000;<c/>&#xa0;</r>" },
         { "a reference compared the framework's way, ignoring case", "<r a=\"&apo\xc5\xbf;\">&apo\xc5\xbf;</r>" },
@@ -246,6 +274,8 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
         { "raw markup characters in values", "<r a=\"<b c='d'>\" b='>&gt;'/>" },
         { "a close tag with another name", "<r><b></c><d/></r>" },
         { "what follows the root", "<r/> trailing <junk & <?stuff" },
+        { "bytes that are not UTF-8 after the root", "<preset name=\"a\"/>\xff\xfe" },
+        { "bytes that are not UTF-8 after a root with children", "<r><b/></r>\n\xc0\xbc\x80" },
         { "non-ASCII text", "<r a=\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\">\xe2\x80\x83\xc3\xa9\xe3\x80\x80</r>" },
     };
 
@@ -351,8 +381,10 @@ TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
         { "a number with a letter", "<r a=\"&#12a;\"/>" },
         { "a number with a sign", "<r a=\"&#-1;\"/>" },
         { "a hexadecimal number with a letter beyond f", "<r>&#xg;</r>" },
-        { "a code point beyond Unicode", "<r a=\"&#x110000;\"/>" },
-        { "a decimal code point beyond Unicode", "<r>&#1114112;</r>" },
+        // The framework's strings hold numbers up to 0x3fffff (see the table
+        // above); beyond, its parser writes bytes its decoder reads otherwise.
+        { "a number beyond what the framework's strings hold", "<r a=\"&#x400000;\"/>" },
+        { "a decimal number beyond what the framework's strings hold", "<r>&#4194304;</r>" },
         { "more hexadecimal digits than the framework takes", "<r a=\"&#x000000041;\"/>" },
         { "more decimal digits than the framework takes", "<r a=\"&#0000000000065;\"/>" },
         { "an attribute twice", "<r a=\"1\" b=\"\" a=\"1\"/>" },
@@ -403,6 +435,9 @@ TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
         { "a five-byte sequence", "<r a=\"\xf8\x88\x80\x80\x80\"/>" },
         { "a cut sequence", "<r a=\"\xe2\x82\"/>" },
         { "a stray continuation byte", "<r>\x80</r>" },
+        { "bytes that are not UTF-8 before the root", "\xff\xfe<r/>" },
+        { "bytes that are not UTF-8 in a comment inside the root", "<r><!-- \xff --></r>" },
+        { "bytes that are not UTF-8 in the root's close tag", "<r></r\xff>" },
     };
 
     for (const auto& c : cases)
