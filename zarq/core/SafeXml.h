@@ -27,7 +27,7 @@ constexpr int maximumNestingDepth = 64;
     counted over the whole document. Within these caps (maximumNameBytes
     below too) this reader reads or refuses any text in at most about 15 ms,
     a host's restore of the plug-in's state takes at most about 25 ms and a
-    preset load (the root-tag check, then the restore) at most about 45 ms
+    preset load (the root-tag check, then the restore) at most about 41 ms
     (bench/processor/StateReaderBench.cpp: Release build, one core). */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;

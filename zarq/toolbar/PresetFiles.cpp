@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <set>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,10 +47,97 @@ juce::String canonicalPath (const juce::File& folder)
 #else
     char resolved[PATH_MAX];
 
+    // The bytes as they stand (see isHeldAsItStands): a link may lead
+    // anywhere.
     if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return juce::String::fromUTF8 (resolved);
+        return juce::String::fromUTF8 (resolved, (int) std::strlen (resolved));
 
     return folder.getFullPathName();
+#endif
+}
+
+#if ! JUCE_WINDOWS
+/** Whether the framework's strings hold a file name as it stands. Linux
+    file names are bytes: the framework's decoder reads any of them, but
+    where they are not UTF-8 as its encoder writes it (a cut or overlong
+    sequence, a lone continuation byte) it reads other characters, or (a
+    lone byte 80) the end of the text. The framework's own folder listing
+    sizes the string for such a name by what it reads and then copies the
+    bytes, past the end of the string. */
+bool isHeldAsItStands (const char* name)
+{
+    const auto length = std::strlen (name);
+    juce::CharPointer_UTF8 reader (name);
+    size_t matched = 0;
+
+    while (const auto c = reader.getAndAdvance())
+    {
+        char bytes[8];
+        juce::CharPointer_UTF8 writer (bytes);
+        writer.write (c);
+        const auto size = (size_t) (writer.getAddress() - bytes);
+
+        if (matched + size > length || std::memcmp (bytes, name + matched, size) != 0)
+            return false;
+
+        matched += size;
+    }
+
+    return matched == length;
+}
+#endif
+
+/** Hands `visit` each entry of a folder, in the file system's order, as long
+    as it returns true: the entry's file (links followed for the type; an
+    entry whose name the framework's strings cannot hold as it stands gets
+    no file) and whether it is a folder. */
+template <typename Visit>
+void forEachEntry (const juce::File& folder, Visit&& visit)
+{
+#if JUCE_WINDOWS
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::noCycles))
+        if (! visit (std::optional<juce::File> (entry.getFile()), entry.isDirectory()))
+            return;
+#else
+    auto* const listing = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (listing == nullptr)
+        return;
+
+    struct Closer
+    {
+        DIR* listing;
+        ~Closer() { ::closedir (listing); }
+    } closer { listing };
+
+    while (const auto* entry = ::readdir (listing))
+    {
+        const auto* name = entry->d_name;
+
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+
+        if (! isHeldAsItStands (name))
+        {
+            if (! visit (std::optional<juce::File>(), false))
+                return;
+
+            continue;
+        }
+
+        // As the framework's listing makes it: a name is never read as a
+        // path of its own ("~x" is not a home folder).
+        const auto file = juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (folder.getFullPathName())
+                                                                     + juce::String::fromUTF8 (name, (int) std::strlen (name)));
+        struct stat info
+        {
+        };
+        const auto isFolder = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+
+        if (! visit (std::optional<juce::File> (file), isFolder))
+            return;
+    }
 #endif
 }
 
@@ -112,24 +202,25 @@ struct Scan
     {
         juce::Array<juce::File> folders;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (node.folder, false, "*",
-                                                                juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::noCycles))
-        {
+        forEachEntry (node.folder, [&] (const std::optional<juce::File>& file, bool isFolder) {
             if (entriesLeft <= 0)
             {
                 cut = true;
-                break;
+                return false;
             }
 
             --entriesLeft;
-            const auto file = entry.getFile();
 
-            if (entry.isDirectory())
-                folders.add (file);
-            else if (matches (file.getFileName()))
-                node.files.add (file);
-        }
+            if (! file.has_value())
+                return true;
+
+            if (isFolder)
+                folders.add (*file);
+            else if (matches (file->getFileName()))
+                node.files.add (*file);
+
+            return true;
+        });
 
         if (folders.isEmpty())
             return;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <sys/stat.h>
@@ -360,6 +361,28 @@ TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
 
 // The bound on listed presets is shared out: a folder full of presets never
 // hides a sub-folder, and a cut list says so.
+// Every entry is a file or folder of the scanned folder under its own name,
+// whatever that name looks like as a path.
+TEST (PresetFolderScan, TakesEachNameAsAnEntryOfTheFolder)
+{
+    ScratchFolder scratch;
+    const auto root = scratch.folder.getFullPathName().toStdString() + "/";
+
+    for (const auto* name : { "~x.kalvopatch", "..kalvopatch", "a b.kalvopatch" })
+        std::ofstream (root + name) << "x";
+
+    ::mkdir ((root + "~Drums").c_str(), 0755);
+    std::ofstream (root + "~Drums/~d.kalvopatch") << "x";
+
+    juce::StringArray paths;
+
+    for (const auto& f : PF::listPresetFiles (PF::scanFolderTree (scratch.folder, "*kalvopatch"), "*kalvopatch"))
+        paths.add (f.getFullPathName().substring (scratch.folder.getFullPathName().length()));
+
+    paths.sort (false);
+    EXPECT_EQ (paths.joinIntoString (","), "/..kalvopatch,/a b.kalvopatch,/~Drums/~d.kalvopatch,/~x.kalvopatch");
+}
+
 TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
 {
     ScratchFolder scratch;

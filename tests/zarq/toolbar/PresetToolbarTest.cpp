@@ -383,43 +383,40 @@ TEST_F (PresetToolbar, LoadingOddFilesLosesNothing)
     EXPECT_TRUE (huge.existsAsFile() && empty.existsAsFile() && folder.isDirectory() && locked.existsAsFile());
 }
 
-// Linux file names are bytes, and not always UTF-8; the framework keeps a
-// name's bytes as they stand, and its writer writes what its decoder reads in
-// them (lead bytes F4 90 to FF as numbers beyond Unicode). Whatever a preset's
-// file name holds, the state that names it reads back whole in a fresh
-// instance; where the writer's references stand for the name's own bytes,
-// the restored path still names the preset.
+// Linux file names are bytes, and not always UTF-8. The framework holds a
+// name as it stands where its decoder reads the bytes as characters its
+// encoder writes back the same (lead bytes F4 90 to FF as numbers beyond
+// Unicode among them): the browser lists and loads such a preset, the state
+// then reads back whole in a fresh instance, and the restored path still
+// names the preset. Other names (it would read other characters, or none,
+// and its own folder listing would write past the string it makes for
+// them) are not listed; a state naming them reads back all the same.
 TEST_F (PresetToolbar, PresetsWhoseFileNamesAreNotUtf8GiveStatesThatReadBack)
 {
     struct Case
     {
         const char* what;
         std::string bytes;
-        bool browserLoadsIt, writtenAsItStands;
+        bool heldAsItStands;
     };
 
     const Case cases[] = {
-        { "lead byte F4 90", "\xf4\x90\x80\x80", true, true },
-        { "lead byte F4 BF", "\xf4\xbf\xbf\xbf", true, true },
-        { "lead byte F5", "\xf5\x80\x80\x80", true, true },
-        { "lead byte F7", "\xf7\xbf\xbf\xbf", true, true },
-        { "lead byte F8", "\xf8\x80\x80\x80", true, true },
-        { "lead byte FF", "\xff\xbf\xbf\xbf", true, true },
-        { "an encoded surrogate", "\xed\xa0\x80", true, true },
-        { "C0 controls", "\x01\x09\x1b\x1f\x7f", true, true },
-        { "C1 controls", "\xc2\x80\xc2\x85\xc2\x9f", true, true },
-        // The framework's decoder reads these as other characters, or (a lone
-        // 80) as the end of the text.
-        { "lead byte F8 and four more", "\xf8\x88\x80\x80\x80", true, false },
-        { "lone continuation bytes", "\x81x\xbf", true, false },
-        { "a lone continuation byte 80", "a\x80z", true, false },
-        { "overlong forms with lead bytes C0 and C1", "\xc0\xb1\xc1\xbf", true, false },
-        // The framework's string steps over a cut sequence by its lead byte:
-        // it finds no ".kalvopatch" at the end of such a name, and the
-        // browser's click does nothing. A host project may hold the name.
-        { "a cut two-byte sequence", "\xc3x", false, false },
-        { "a cut three-byte sequence", "\xe2\x82x", false, false },
-        { "a cut four-byte sequence before the extension", "\xf0\x9f\x98", false, false },
+        { "lead byte F4 90", "\xf4\x90\x80\x80", true },
+        { "lead byte F4 BF", "\xf4\xbf\xbf\xbf", true },
+        { "lead byte F5", "\xf5\x80\x80\x80", true },
+        { "lead byte F7", "\xf7\xbf\xbf\xbf", true },
+        { "lead byte F8", "\xf8\x80\x80\x80", true },
+        { "lead byte FF", "\xff\xbf\xbf\xbf", true },
+        { "an encoded surrogate", "\xed\xa0\x80", true },
+        { "C0 controls", "\x01\x09\x1b\x1f\x7f", true },
+        { "C1 controls", "\xc2\x80\xc2\x85\xc2\x9f", true },
+        { "lead byte F8 and four more", "\xf8\x88\x80\x80\x80", false },
+        { "lone continuation bytes", "\x81x\xbf", false },
+        { "a lone continuation byte 80", "a\x80z", false },
+        { "overlong forms with lead bytes C0 and C1", "\xc0\xb1\xc1\xbf", false },
+        { "a cut two-byte sequence", "\xc3x", false },
+        { "a cut three-byte sequence", "\xe2\x82x", false },
+        { "a cut four-byte sequence before the extension", "\xf0\x9f\x98", false },
     };
 
     presets.createDirectory();
@@ -437,26 +434,29 @@ TEST_F (PresetToolbar, PresetsWhoseFileNamesAreNotUtf8GiveStatesThatReadBack)
         std::ofstream (path, std::ios::binary).write (static_cast<const char*> (preset.getData()), (std::streamsize) preset.getSize());
         setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
 
-        // The browser lists the file and a click loads it.
         const auto menu = toolbar->buildPresetMenu();
-        const juce::PopupMenu::Item* item = nullptr;
 
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            if (it.getItem().text.startsWith ("Bass"))
-                item = &it.getItem();
-
-        ASSERT_NE (item, nullptr);
-        ASSERT_NE (item->action, nullptr);
-        item->action();
-
-        if (c.browserLoadsIt)
+        if (c.heldAsItStands)
         {
+            // The browser lists the file and a click loads it.
+            const juce::PopupMenu::Item* item = nullptr;
+
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+                if (it.getItem().text.startsWith ("Bass"))
+                    item = &it.getItem();
+
+            ASSERT_NE (item, nullptr);
+            ASSERT_NE (item->action, nullptr);
+            item->action();
             EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), 3.0f, 0.01f);
             EXPECT_EQ (toolbar->presetName.getText().toStdString(), name);
             EXPECT_EQ (storedLocation().toStdString(), path);
         }
         else
         {
+            EXPECT_EQ (describe (menu), "[No Presets Found]");
+
+            // What a host project may hold all the same.
             setPlainValue (processor, ParameterIDs::inputGain, 3.0f);
             processor.pluginState.setProperty (zarq::currentPresetNameIdt, juce::String::fromUTF8 (name.data(), (int) name.size()), nullptr);
             processor.pluginState.setProperty (zarq::currentPresetFileLocationIdt, juce::String::fromUTF8 (path.data(), (int) path.size()), nullptr);
@@ -472,9 +472,12 @@ TEST_F (PresetToolbar, PresetsWhoseFileNamesAreNotUtf8GiveStatesThatReadBack)
         EXPECT_TRUE (again == state) << "the fresh instance writes another state";
         EXPECT_NEAR (plainValue (fresh, ParameterIDs::inputGain), 3.0f, 0.01f);
 
-        const auto restoredLocation = fresh.pluginState[zarq::currentPresetFileLocationIdt].toString();
-        EXPECT_EQ (restoredLocation.toStdString() == path, c.writtenAsItStands);
-        EXPECT_EQ (zarq::PresetFiles::isUsablePresetLocation (restoredLocation, "kalvopatch"), c.writtenAsItStands);
+        if (c.heldAsItStands)
+        {
+            const auto restoredLocation = fresh.pluginState[zarq::currentPresetFileLocationIdt].toString();
+            EXPECT_EQ (restoredLocation.toStdString(), path);
+            EXPECT_TRUE (zarq::PresetFiles::isUsablePresetLocation (restoredLocation, "kalvopatch"));
+        }
 
         std::remove (path.c_str());
     }
