@@ -244,6 +244,9 @@ const Case cases[] = {
     // A long value followed by references: each costs the framework's parser a
     // copy of the value decoded so far.
     { "LongValueThenReferences", [] { return state (" v=\"" + juce::String::repeatedString ("x", 1572864) + juce::String::repeatedString ("&amp;", 1900) + "\"", {}); } },
+    // 8,180 names of 236 bytes that share their first 230, descending: past
+    // the cap on name bytes.
+    { "RefusedNamesBeyondTheCap", [] { return state ({}, "<PluginState" + attributes (8180, juce::String::repeatedString ("n", 230)) + "/>"); } },
     // A reference in text whose name the framework's parser takes up to the
     // next ';', wherever it is: it hides a start tag, whose value it then
     // reads as one long value followed by references.
