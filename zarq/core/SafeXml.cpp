@@ -194,9 +194,10 @@ private:
 
     /** The framework's strings hold what its UTF-8 decoder makes of any
         bytes: a file name on Linux that is not UTF-8 (F5 80 80 80, say)
-        becomes a number beyond Unicode, up to 0x3fffff (a lead byte F8 to FF
-        counts as F0 to F7 and three more bytes), which its writer writes as
-        a reference and its UTF-8 encoder writes back as the same bytes. */
+        becomes a number beyond Unicode, up to 0x3fffff (the decoder takes
+        the low four bits of any lead byte F0 to FF and three more bytes),
+        which its writer writes as a reference and its UTF-8 encoder writes
+        back as the same bytes. */
     static constexpr juce::uint64 largestWrittenCodePoint = 0x3fffff;
 
     bool startsWith (std::string_view prefix) const noexcept
