@@ -6,11 +6,10 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <utility>
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,21 +37,31 @@ bool isRegularFile (const juce::File& file)
 #endif
 }
 
-/** The path a folder resolves to, links and all, so that a folder reached
-    twice (through a link cycle, say) is recognised. */
-juce::String canonicalPath (const juce::File& folder)
+#if JUCE_WINDOWS
+using FolderIdentity = juce::String;
+#else
+using FolderIdentity = std::pair<dev_t, ino_t>;
+#endif
+
+/** What tells a folder from every other, so that a folder reached twice
+    (through a link cycle, say) is recognised. On Windows its path in lower
+    case. Elsewhere the device and file number of the folder its path leads
+    to, links followed, as the file system gives them: a path is bytes, and
+    the framework's strings read paths that differ only after bytes that are
+    not UTF-8 as one. Nothing when the folder cannot be looked at. */
+std::optional<FolderIdentity> folderIdentity (const juce::File& folder)
 {
 #if JUCE_WINDOWS
     return folder.getFullPathName().toLowerCase();
 #else
-    char resolved[PATH_MAX];
+    struct stat info
+    {
+    };
 
-    // The bytes as they stand (see isHeldAsItStands): a link may lead
-    // anywhere.
-    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return juce::String::fromUTF8 (resolved, (int) std::strlen (resolved));
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
 
-    return folder.getFullPathName();
+    return FolderIdentity (info.st_dev, info.st_ino);
 #endif
 }
 
@@ -145,7 +154,7 @@ struct Scan
 {
     juce::StringArray wildcards;
     int entriesLeft = maximumScanEntries;
-    std::set<juce::String> visited;
+    std::set<FolderIdentity> visited;
     bool cut = false;
 
     /** A folder found in `parent`, to be listed once the level above it is done. */
@@ -169,9 +178,20 @@ struct Scan
         return false;
     }
 
+    /** Whether a folder is one not entered before. A folder that cannot be
+        looked at (gone since its parent was listed, say) cannot be listed
+        either, and is left out. */
+    bool enter (const juce::File& folder)
+    {
+        const auto identity = folderIdentity (folder);
+        return identity.has_value() && visited.insert (*identity).second;
+    }
+
     void scan (FolderNode& root)
     {
-        visited.insert (canonicalPath (root.folder));
+        if (! enter (root.folder))
+            return;
+
         list (root, 0);
 
         while (! pending.empty())
@@ -185,7 +205,7 @@ struct Scan
                 break;
             }
 
-            if (! visited.insert (canonicalPath (next.folder)).second)
+            if (! enter (next.folder))
                 continue;
 
             // The parent reserved room for all its sub-folders: nodes

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <ftw.h>
 #include <functional>
 #include <future>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace toolbartest;
 namespace PF = zarq::PresetFiles;
@@ -433,4 +436,119 @@ TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
         EXPECT_LE (list.size(), PF::maximumListedFiles) << c.ownFiles;
         EXPECT_EQ (tree.cut, c.cut) << c.ownFiles;
     }
+}
+
+namespace
+{
+/** A scratch folder for folders, links and presets named by raw bytes, which
+    a juce::File cannot name. The framework's folder listing misreads such
+    names, so everything is removed here by POSIX calls. */
+class RawNamedFolders
+{
+public:
+    ~RawNamedFolders()
+    {
+        // Depth first, links removed rather than followed.
+        ::nftw (scratch.folder.getFullPathName().toRawUTF8(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    std::string path (const std::string& relative) const { return scratch.folder.getFullPathName().toStdString() + "/" + relative; }
+
+    /** A path made of UTF-8 names only. */
+    juce::File file (const std::string& relative) const { return scratch.folder.getChildFile (juce::String::fromUTF8 (relative.c_str())); }
+
+    bool folder (const std::string& relative) const { return ::mkdir (path (relative).c_str(), 0755) == 0; }
+    bool link (const std::string& relative, const std::string& target) const { return ::symlink (target.c_str(), path (relative).c_str()) == 0; }
+    bool preset (const std::string& relative) const { return static_cast<bool> (std::ofstream (path (relative)) << "x"); }
+
+private:
+    static int removeEntry (const char* entry, const struct stat*, int, FTW*) { return ::remove (entry); }
+
+    ScratchFolder scratch;
+};
+
+struct ListedPresets
+{
+    juce::String paths; // below the scanned folder, sorted, comma-separated
+    bool cut;
+};
+
+ListedPresets scanPresets (const juce::File& folder)
+{
+    const auto tree = PF::scanFolderTree (folder, "*kalvopatch");
+    juce::StringArray paths;
+
+    for (const auto& f : PF::listPresetFiles (tree, "*kalvopatch"))
+        paths.add (f.getFullPathName().substring (folder.getFullPathName().length()));
+
+    paths.sort (false);
+    return { paths.joinIntoString (","), tree.cut };
+}
+} // namespace
+
+// Linux names are bytes: folders whose real names differ only after bytes
+// that are not UTF-8 are still different folders, each listed under the path
+// it was reached by.
+TEST (PresetFolderScan, TellsApartLinkedFoldersWhoseRealNamesAreNotUtf8)
+{
+    struct Case
+    {
+        const char* what;
+        std::string stem;
+    };
+
+    // Bytes the framework's decoder takes for the end of the text.
+    const Case cases[] = {
+        { "E0 before a space", "Voil\xE0 Kit" },
+        { "C0 before a space", "Voil\xC0 Kit" },
+        { "F0 before a space", "Voil\xF0 Kit" },
+        { "a lone 80", "Voil\x80Kit" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const RawNamedFolders raw;
+        ASSERT_TRUE (raw.folder ("Presets"));
+        ASSERT_TRUE (raw.folder (c.stem + "1") && raw.folder (c.stem + "2"));
+        ASSERT_TRUE (raw.preset (c.stem + "1/a.kalvopatch") && raw.preset (c.stem + "2/b.kalvopatch"));
+        ASSERT_TRUE (raw.link ("Presets/linkV1", raw.path (c.stem + "1")) && raw.link ("Presets/linkV2", raw.path (c.stem + "2")));
+
+        const auto listed = scanPresets (raw.file ("Presets"));
+        EXPECT_EQ (listed.paths, juce::String ("/linkV1/a.kalvopatch,/linkV2/b.kalvopatch"));
+        EXPECT_FALSE (listed.cut);
+    }
+}
+
+TEST (PresetFolderScan, ListsEverySubFolderOfALinkToAFolderWhoseRealNameIsNotUtf8)
+{
+    const RawNamedFolders raw;
+    const std::string real = "Voil\xE0 Presets";
+    ASSERT_TRUE (raw.folder (real) && raw.folder (real + "/Kits") && raw.folder (real + "/Kits/Rock"));
+
+    for (const auto* preset : { "/top.kalvopatch", "/Kits/k.kalvopatch", "/Kits/Rock/r.kalvopatch" })
+        ASSERT_TRUE (raw.preset (real + preset));
+
+    ASSERT_TRUE (raw.link ("Presets", raw.path (real)));
+
+    const auto listed = scanPresets (raw.file ("Presets"));
+    EXPECT_EQ (listed.paths, juce::String ("/Kits/Rock/r.kalvopatch,/Kits/k.kalvopatch,/top.kalvopatch"));
+    EXPECT_FALSE (listed.cut);
+}
+
+// A folder reached again through a link is not entered again, and leaves out
+// nothing that the list should say was cut.
+TEST (PresetFolderScan, EndsALinkCycleThroughFoldersWhoseRealNamesAreNotUtf8)
+{
+    const RawNamedFolders raw;
+    const std::string first = "Voil\xE0 A", second = "Voil\xE0 B";
+    ASSERT_TRUE (raw.folder ("Presets") && raw.folder (first) && raw.folder (second));
+    ASSERT_TRUE (raw.preset (first + "/a.kalvopatch") && raw.preset (second + "/b.kalvopatch"));
+    ASSERT_TRUE (raw.link ("Presets/linkA", raw.path (first)));
+    ASSERT_TRUE (raw.link (first + "/toB", raw.path (second)));
+    ASSERT_TRUE (raw.link (second + "/toA", "../" + first));
+
+    const auto listed = scanPresets (raw.file ("Presets"));
+    EXPECT_EQ (listed.paths, juce::String ("/linkA/a.kalvopatch,/linkA/toB/b.kalvopatch"));
+    EXPECT_FALSE (listed.cut);
 }
