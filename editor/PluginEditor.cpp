@@ -31,28 +31,43 @@ juce::Image embeddedImage (const char* data, int size)
 
 #define KALVO_IMAGE(name) embeddedImage (KalvoBinaryData::name, KalvoBinaryData::name##Size)
 
+/** Reads a settings file again, unless it holds changes not yet saved. */
+void refreshFromDisk (juce::PropertiesFile* file)
+{
+    if (file != nullptr && ! file->needsToBeSaved())
+        file->reload();
+}
+
 double readStoredZoom (KovuAudioProcessor& processor)
 {
-    if (auto* userSettings = processor.settings.getUserSettings())
-    {
-        // Another instance may have changed the zoom since this one read the file.
-        if (! userSettings->needsToBeSaved())
-            userSettings->reload();
+    auto* userSettings = processor.settings.getUserSettings();
 
-        if (! userSettings->containsKey (zarq::scaleIdt.toString()))
-            return KovuAudioProcessorEditor::defaultStoredZoom;
+    if (userSettings == nullptr)
+        return KovuAudioProcessorEditor::defaultStoredZoom;
 
-        // A setting that is not written as a number (text, "nan", empty) has
-        // no zoom in it; the framework would read it as 0.
-        const auto text = userSettings->getValue (zarq::scaleIdt.toString()).trim();
+    // Another instance may have changed the zoom since this one read the
+    // files, the user's or the one for all users that it falls back to.
+    refreshFromDisk (userSettings);
+    refreshFromDisk (dynamic_cast<juce::PropertiesFile*> (userSettings->getFallbackPropertySet()));
 
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
-            return std::numeric_limits<double>::quiet_NaN();
+    // The user's own setting, or else the one for all users.
+    const auto key = zarq::scaleIdt.toString();
+    const juce::PropertySet* source = userSettings;
 
-        return text.getDoubleValue();
-    }
+    while (source != nullptr && ! source->containsKey (key))
+        source = source->getFallbackPropertySet();
 
-    return KovuAudioProcessorEditor::defaultStoredZoom;
+    if (source == nullptr)
+        return KovuAudioProcessorEditor::defaultStoredZoom;
+
+    // A setting that is not written as a number (text, "nan", empty) has
+    // no zoom in it; the framework would read it as 0.
+    const auto text = source->getValue (key).trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    return text.getDoubleValue();
 }
 
 juce::Font myriadRegularWithPointHeight (float height)

@@ -4,6 +4,7 @@
 #include "support/MessageLoop.h"
 #include "support/OpenGLProbe.h"
 #include "support/ScreenCapture.h"
+#include "support/SettingsFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,67 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms,
                                       + (stored.isEmpty() ? juce::String ("Empty") : stored.retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + (stored.startsWith ("-") ? "Negative" : "")))
                                   .toStdString();
                           });
+
+// The per-user settings file reads through to the all-users one: a zoom set
+// for all users holds until the user picks one of their own.
+TEST (PluginEditor, OpensAtTheZoomSetForAllUsersUnlessTheUserHasOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::var> user, allUsers;
+        bool byAnotherInstance; // saved after this instance read both files
+        float scaleFactor;
+    };
+
+    const Case cases[] = {
+        { "all users only", std::nullopt, 180.0, false, 1.55f },
+        { "user only", 125.0, std::nullopt, false, 1.0f },
+        { "both: the user's wins", 125.0, 180.0, false, 1.0f },
+        { "neither", std::nullopt, std::nullopt, false, 0.75f },
+        // Text is no zoom, in whichever file it is found.
+        { "all users only, text", std::nullopt, juce::var ("abc"), false, 0.75f },
+        { "both, the user's text", juce::var ("abc"), 180.0, false, 0.75f },
+        { "all users only, by another instance", std::nullopt, 180.0, true, 1.55f },
+        { "both, by another instance", 125.0, 180.0, true, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const testsupport::ScopedSettingsFolders folders; // new, empty files, removed after the case
+        KovuAudioProcessor processor;
+        auto* user = processor.settings.getUserSettings();
+        auto* allUsers = processor.settings.getCommonSettings (true);
+        ASSERT_NE (user, nullptr);
+        ASSERT_NE (allUsers, nullptr);
+        ASSERT_EQ (allUsers->getFile(), zarq::ZARQApplicationProperties::getSettingsFile ("Kalvo", true));
+        ASSERT_EQ (user->getFallbackPropertySet(), allUsers);
+        ASSERT_TRUE (processor.settings.saveIfNeeded());
+
+        std::unique_ptr<zarq::ZARQApplicationProperties> anotherInstance;
+
+        if (c.byAnotherInstance)
+        {
+            anotherInstance = std::make_unique<zarq::ZARQApplicationProperties> ("Kalvo");
+            user = anotherInstance->getUserSettings();
+            allUsers = anotherInstance->getCommonSettings (true);
+            ASSERT_EQ (allUsers->getFile(), zarq::ZARQApplicationProperties::getSettingsFile ("Kalvo", true));
+        }
+
+        for (const auto& [file, setting] : { std::pair (user, c.user), std::pair (allUsers, c.allUsers) })
+        {
+            if (setting.has_value())
+                file->setValue (scaleKey, *setting);
+
+            ASSERT_TRUE (file->saveIfNeeded());
+        }
+
+        KovuAudioProcessorEditor editor (processor);
+        EXPECT_FLOAT_EQ (editor.scaleFactor, c.scaleFactor);
+        EXPECT_EQ (editor.getWidth(), juce::roundToInt ((float) editor.nativeWidth * c.scaleFactor));
+    }
+}
 
 TEST (PluginEditor, StoredPercentagesMapToZoomFactors)
 {
