@@ -273,6 +273,14 @@ TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints
     LargeNode node (*editor, editor->getLocalBounds().reduced (10));
     ASSERT_TRUE (probe->waitForFrames (5));
 
+    // The label's first paint may take two frames in a row, and a redraw is
+    // left out of one frame only: the rounds start once the node has been
+    // drawn in frames of its own, and only their paints are looked at.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! label.painted.get().empty() && ! node.drawn.get().empty(); }, 10000));
+    const auto settled = node.drawn.get().size();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return node.drawn.get().size() > settled + 2; }, 10000));
+    const auto firstPaints = label.painted.get();
+
     for (int round = 0; round < 5; ++round)
     {
         const auto paints = label.painted.get().size();
@@ -284,11 +292,11 @@ TEST_F (FramePreparation, LeavesALargeRedrawOutOfFramesInWhichTheFrameworkPaints
     }
 
     const auto painted = label.painted.get(), drawn = node.drawn.get();
-    ASSERT_GE (painted.size(), 5u);
+    ASSERT_GE (painted.size(), firstPaints.size() + 5);
 
     for (const auto frame : painted)
     {
-        if (frame > 0)
+        if (firstPaints.count (frame) == 0)
         {
             EXPECT_EQ (drawn.count (frame), 0u) << "frame " << frame << " drew the large node and painted the label";
         }
