@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/HostileDocuments.h"
 #include "zarq/core/SafeXml.h"
 #include "zarq/toolbar/PresetFiles.h"
 
@@ -19,17 +20,7 @@ namespace
 {
 namespace SX = zarq::SafeXml;
 
-/** `count` attributes with different names, in descending order (the order
-    that costs most to file into the framework's sorted pool of names). */
-juce::String attributes (int count, const juce::String& prefix = "a")
-{
-    juce::MemoryOutputStream text;
-
-    for (int i = count; i > 0; --i)
-        text << " " << prefix << juce::String (i).paddedLeft ('0', 6) << "=''";
-
-    return text.toString();
-}
+using testsupport::descendingAttributes;
 
 juce::String state (const juce::String& rootAttributes, const juce::String& content)
 {
@@ -40,11 +31,13 @@ juce::String state (const juce::String& rootAttributes, const juce::String& cont
 constexpr int attributesLeft = SX::maximumAttributes - 3;
 constexpr int elementsLeft = SX::maximumElements - 3;
 
-/** Fills the rest of the size cap with copies of `unit`. */
+/** Fills the rest of the size cap with copies of `unit`, and what is left
+    over with 'x'. */
 juce::String filledToTheCap (const juce::String& head, const juce::String& tail, const juce::String& unit = "x&amp;")
 {
     const auto room = (int) SX::maximumDocumentBytes - (int) head.getNumBytesAsUTF8() - (int) tail.getNumBytesAsUTF8();
-    return head + juce::String::repeatedString (unit, room / (int) unit.getNumBytesAsUTF8()) + tail;
+    const auto unitBytes = (int) unit.getNumBytesAsUTF8();
+    return head + juce::String::repeatedString (unit, room / unitBytes) + juce::String::repeatedString ("x", room % unitBytes) + tail;
 }
 
 juce::String longestValidState()
@@ -78,11 +71,11 @@ juce::String distinctNames (int generation)
 {
     const auto prefix = ":" + juce::String (generation) + "n";
     juce::MemoryOutputStream text;
-    text << "<PluginState" << attributes (attributesLeft % 2, prefix + "p") << ">";
+    text << "<PluginState" << descendingAttributes (attributesLeft % 2, prefix + "p") << ">";
 
     for (int i = elementsLeft - 1; i > 0; --i)
     {
-        const auto name = prefix + juce::String (i).paddedLeft ('0', 5);
+        const auto name = prefix + juce::String (i).paddedLeft ('0', 4);
         text << "<" << name << " " << name << "a='' " << name << "b=''/>";
     }
 
@@ -137,8 +130,39 @@ std::vector<juce::String> longNames (int count, int bytes, Order order, const ju
     return names;
 }
 
-/** The name bytes the state around the long names leaves. */
+/** The name bytes the state around the names below leaves. */
 constexpr int nameBytesLeft = SX::maximumNameBytes - 64;
+
+/** As many attributes on the root as the caps on attributes and on name
+    bytes allow, with names of `length` bytes that all took one slot of the
+    table the reader used to keep to find repeated names; `repeated` adds the
+    first name again at the end. */
+juce::String collidingNames (size_t length, bool repeated)
+{
+    const auto count = std::min ((size_t) attributesLeft, (size_t) nameBytesLeft / length) - (repeated ? 1 : 0);
+    const auto names = testsupport::collidingAttributeNames (count, length);
+    juce::MemoryOutputStream text;
+
+    for (const auto& name : names)
+        text << " " << name.c_str() << "=''";
+
+    if (repeated)
+        text << " " << names.front().c_str() << "=''";
+
+    return text.toString();
+}
+
+/** A reference of each short kind: an unknown name, one beyond ASCII (the
+    framework's parser puts it in upper case to compare it with the names it
+    knows), a known name in other case, the shortest decimal number and the
+    largest hexadecimal one. */
+const std::pair<const char*, juce::String> shortReferences[] = {
+    { "Unknown", "&a;" },
+    { "UnknownBeyondAscii", juce::String::fromUTF8 ("&\xc5\xbf;") },
+    { "KnownInOtherCase", "&GT;" },
+    { "Decimal", "&#9;" },
+    { "Hexadecimal", "&#x3FFFFF;" },
+};
 
 /** One element (the root, or "PluginState") with `count` attributes whose
     names take the rest of the name bytes. */
@@ -230,10 +254,10 @@ struct Case
 
 const Case cases[] = {
     { "LongestValid", longestValidState },
-    { "Refused350000Attributes", [] { return state (attributes (350000), {}); } },
+    { "Refused350000Attributes", [] { return state (descendingAttributes (350000), {}); } },
     { "Refused140000Children", [] { return state ({}, juce::String::repeatedString ("<a/>", 140000)); } },
-    { "AttributesAtTheCap", [] { return filledToTheCap (state (attributes (attributesLeft), "<PluginState>"), "</PluginState></kovuState>"); } },
-    { "PluginStateAttributesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState" + attributes (attributesLeft) + ">"), "</PluginState></kovuState>"); } },
+    { "AttributesAtTheCap", [] { return filledToTheCap (state (descendingAttributes (attributesLeft), "<PluginState>"), "</PluginState></kovuState>"); } },
+    { "PluginStateAttributesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState" + descendingAttributes (attributesLeft) + ">"), "</PluginState></kovuState>"); } },
     { "LegacyElementsAtTheCap", legacyParametersAtTheCap },
     { "PluginStateElementsAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState>" + juce::String::repeatedString ("<b/>", elementsLeft - 1)), "</PluginState></kovuState>"); } },
     { "PluginStateBandListsAtTheCap", bandListsAtTheCap },
@@ -246,7 +270,14 @@ const Case cases[] = {
     { "LongValueThenReferences", [] { return state (" v=\"" + juce::String::repeatedString ("x", 1572864) + juce::String::repeatedString ("&amp;", 1900) + "\"", {}); } },
     // 8,180 names of 236 bytes that share their first 230, descending: past
     // the cap on name bytes.
-    { "RefusedNamesBeyondTheCap", [] { return state ({}, "<PluginState" + attributes (8180, juce::String::repeatedString ("n", 230)) + "/>"); } },
+    { "RefusedNamesBeyondTheCap", [] { return state ({}, "<PluginState" + descendingAttributes (8180, juce::String::repeatedString ("n", 230)) + "/>"); } },
+    // Names that all took one slot of the table the reader used to keep for
+    // repeated names: short ones, ones of 31 bytes (as many as the cap on
+    // name bytes allows), and short ones with one name repeated at the end
+    // (refused).
+    { "CollidingNames", [] { return state (collidingNames (6, false), {}); } },
+    { "CollidingNames31Bytes", [] { return state (collidingNames (31, false), {}); } },
+    { "RefusedCollidingNamesOneRepeated", [] { return state (collidingNames (6, true), {}); } },
     // A reference in text whose name the framework's parser takes up to the
     // next ';', wherever it is: it hides a start tag, whose value it then
     // reads as one long value followed by references.
@@ -290,13 +321,25 @@ void readDistinctNames (benchmark::State& benchState, Path path)
         benchState.counters["accepted"] = accepted ? 1.0 : 0.0;
 }
 
-/** The cases above, and long names: the name bytes spent on as many names
+/** The cases above, short references up to the size cap (in a value, in
+    text, and in text after the colliding names), and long names: the name bytes spent on as many names
     as the caps allow, on 256 names of about 1 kB and on 4 of about 64 kB, on
     one element and spread over elements, in the root and in "PluginState",
     in each order. */
 std::vector<Case> allCases()
 {
     std::vector<Case> all (std::begin (cases), std::end (cases));
+
+    for (const auto& [kind, reference] : shortReferences)
+    {
+        const auto unit = reference;
+        all.push_back ({ juce::String ("ReferencesInAValue") + kind,
+                         [unit] { return filledToTheCap (state ({}, "<PluginState v=\""), "\"/></kovuState>", unit); } });
+        all.push_back ({ juce::String ("ReferencesAsText") + kind,
+                         [unit] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>", unit); } });
+        all.push_back ({ juce::String ("CollidingNamesThenReferencesAsText") + kind,
+                         [unit] { return filledToTheCap (state (collidingNames (6, false), "<PluginState>"), "</PluginState></kovuState>", unit); } });
+    }
 
     const std::pair<const char*, Order> orders[] = { { "Ascending", Order::ascending }, { "Descending", Order::descending }, { "Shuffled", Order::shuffled } };
     const std::pair<const char*, int> counts[] = { { "Many", 0 }, { "256", 256 }, { "4", 4 } };

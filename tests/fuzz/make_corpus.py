@@ -3,8 +3,10 @@
 (one with references of every kind in its preset name and path, one naming a
 preset whose file name is not UTF-8, one with comments, character data and
 single quotes, one followed by bytes that are not UTF-8), one with long names
-that share a long start, legacy parameter trees and binary-wrapped
-documents."""
+that share a long start, one with names that all took one slot of the table
+the reader once kept for attribute names (and one with a name repeated among
+them), one dense with short references of every kind, legacy parameter trees
+and binary-wrapped documents."""
 import pathlib
 import struct
 import sys
@@ -49,6 +51,29 @@ odd_path_preset = (' CurrentPresetName="Bass &#1310720;"'
 # Names of 236 bytes that share their first 230, in descending order.
 long_names = "".join(' %s%06d=""' % ("n" * 230, i) for i in range(200, 0, -1))
 
+def colliding_names(count):
+    """Names of six bytes whose FNV-1a hash, folded to 14 bits, is 0."""
+    digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    prime, mask = 0x100000001b3, (1 << 64) - 1
+    names, n = [], 0
+    while len(names) < count:
+        stem = "c" + "".join(digits[n // 62 ** k % 62] for k in (3, 2, 1, 0))
+        h = 0xcbf29ce484222325
+        for c in stem.encode():
+            h = ((h ^ c) * prime) & mask
+        for last in digits:
+            full = ((h ^ ord(last)) * prime) & mask
+            if (full ^ (full >> 32)) & 0x3fff == 0:
+                names.append(stem + last)
+        n += 1
+    return names[:count]
+
+colliding = "".join(' %s=""' % name for name in colliding_names(300))
+
+# Short references of every kind: unknown names (one beyond ASCII), known
+# names in other case, decimal and hexadecimal numbers.
+references = "&a;&\u017f;&GT;&aPo\u017f;&#9;&#x3FFFFF;&#x1f941;" * 400
+
 documents = {
     "default.xml": state(),
     "tuned.xml": state(overrides={"tuneFreq": 100, "octaveFilterGain2": 12, "highpassSlope": 0}, frequency=100.0),
@@ -56,6 +81,10 @@ documents = {
     "escaped.xml": state(preset=escaped_preset),
     "odd-path.xml": state(preset=odd_path_preset),
     "long-names.xml": state(preset=long_names),
+    "colliding-names.xml": state(preset=colliding),
+    "colliding-names-repeated.xml": state(preset=colliding + colliding[:colliding.index('=') + 3]),
+    "references.xml": state(preset=' CurrentPresetName="%s"' % references)
+                      .replace("</PluginState>", references + "</PluginState>"),
     "commented.xml": state().replace('<KOVU>', '<!-- parameters --><KOVU>')
                             .replace('</kovuState>', "\n <![CDATA[ note ]]></kovuState>")
                             .replace(' viewFilter="1"', " viewFilter='1' CurrentPresetName='say \"hi\"'"),
@@ -64,7 +93,7 @@ documents = {
 }
 
 for name, text in documents.items():
-    (out / name).write_text(text)
+    (out / name).write_text(text, encoding="utf-8")
 
 # What follows the root is not read.
 (out / "trailing-bytes.xml").write_bytes(documents["default.xml"].encode() + b"\xff\xfe\x80")

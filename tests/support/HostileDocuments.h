@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace testsupport
 {
 /** `count` attributes with different names (" a000003=''", or the prefix
@@ -22,5 +27,61 @@ inline juce::String descendingAttributes (int count, const juce::String& prefix 
 inline juce::String emptyChildren (int count)
 {
     return juce::String::repeatedString ("<a/>", count);
+}
+/** The slot a name took in the table the state reader used to keep to find
+    a repeated attribute: FNV-1a of its bytes, folded to 14 bits. */
+inline size_t formerAttributeTableSlot (std::string_view name)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+
+    for (const auto c : name)
+        h = (h ^ (unsigned char) c) * 0x100000001b3ULL;
+
+    return (size_t) (h ^ (h >> 32)) & 0x3fff;
+}
+
+/** `count` different names of `length` bytes (at least 6) that all took
+    slot 0 of that table, so that each was compared with every one before
+    it: "c", then "x" up to the length, then a count in base 62. One name in
+    about 16,000 falls there; the prefix is hashed once for every 62 tries. */
+inline std::vector<std::string> collidingAttributeNames (size_t count, size_t length)
+{
+    static constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr std::uint64_t basis = 0xcbf29ce484222325ULL, prime = 0x100000001b3ULL;
+    constexpr size_t countedDigits = 5;
+
+    std::vector<std::string> names;
+    std::string name (length < countedDigits + 1 ? countedDigits + 1 : length, 'x');
+    name[0] = 'c';
+    const auto counter = name.size() - countedDigits;
+
+    for (std::uint64_t n = 0; names.size() < count; ++n)
+    {
+        auto rest = n;
+
+        for (auto k = name.size() - 1; k-- > counter;)
+        {
+            name[k] = digits[(size_t) (rest % digits.size())];
+            rest /= digits.size();
+        }
+
+        auto h = basis;
+
+        for (size_t k = 0; k + 1 < name.size(); ++k)
+            h = (h ^ (unsigned char) name[k]) * prime;
+
+        for (const auto last : digits)
+        {
+            const auto full = (h ^ (unsigned char) last) * prime;
+
+            if (((full ^ (full >> 32)) & 0x3fff) == 0 && names.size() < count)
+            {
+                name.back() = last;
+                names.push_back (name);
+            }
+        }
+    }
+
+    return names;
 }
 } // namespace testsupport

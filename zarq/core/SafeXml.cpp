@@ -1,5 +1,6 @@
 #include "zarq/core/SafeXml.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -21,8 +22,10 @@ namespace SafeXml
 namespace
 {
 // The characters of markup the framework's parser takes as white space and
-// as name characters; a name runs on through every byte beyond ASCII, and
-// isValidXmlName then says which of those characters may stand in it.
+// as name characters. Beyond ASCII that parser asks the C library which
+// characters are letters or digits, so what it makes of such a name depends
+// on the process's locale: tag and attribute names are ASCII here (ours all
+// are), and a document with any other is refused.
 bool isSpace (char c) noexcept
 {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -30,9 +33,22 @@ bool isSpace (char c) noexcept
 
 bool isNameByte (char c) noexcept
 {
-    const auto b = (unsigned char) c;
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-           || b == '_' || b == '-' || b == ':' || b == '.' || b >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+/** What may start a name (XmlElement::isValidXmlName, within ASCII). */
+bool isNameStartByte (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+/** Close tags and the names of references may hold any characters the
+    framework's parser skips over alike in every locale (it reads up to the
+    '>' or the ';'). */
+bool isReferenceNameByte (char c) noexcept
+{
+    return isNameByte (c) || (unsigned char) c >= 0x80;
 }
 
 /** How many bytes at the start of the text are UTF-8 without overlong forms
@@ -98,55 +114,6 @@ size_t strictUtf8Prefix (const char* text, size_t length) noexcept
     return length;
 }
 
-/** The attribute names met so far on one element, by their bytes (in strict
-    UTF-8 two names are the same exactly when their bytes are): open
-    addressing over twice as many slots as a document may hold attributes,
-    each holding one more than the index of its name in the element's list,
-    emptied slot by slot. */
-class NameSet
-{
-public:
-    /** False when the name is already among `names`; otherwise it is taken
-        as the one at index `names.size()`. */
-    template <typename Names>
-    bool insert (std::string_view name, const Names& names)
-    {
-        // FNV-1a.
-        juce::uint64 h = 0xcbf29ce484222325ULL;
-
-        for (const auto c : name)
-            h = (h ^ (unsigned char) c) * 0x100000001b3ULL;
-
-        for (auto slot = (size_t) (h ^ (h >> 32)) & mask;; slot = (slot + 1) & mask)
-        {
-            if (slots[slot] == 0)
-            {
-                slots[slot] = (juce::uint32) names.size() + 1;
-                used.push_back (slot);
-                return true;
-            }
-
-            if (names[slots[slot] - 1].name == name)
-                return false;
-        }
-    }
-
-    void clear() noexcept
-    {
-        for (const auto slot : used)
-            slots[slot] = 0;
-
-        used.clear();
-    }
-
-private:
-    static constexpr size_t size = 2 * (size_t) maximumAttributes;
-    static constexpr size_t mask = size - 1;
-    static_assert ((size & mask) == 0, "the slots are a power of two");
-    std::vector<juce::uint32> slots = std::vector<juce::uint32> (size, 0);
-    std::vector<size_t> used;
-};
-
 /** Reads a document into a tree in one pass, giving nullptr for anything it
     refuses. It reads the way the framework's parser does wherever that
     parser is sound (see juce_XmlDocument.cpp), and refuses where that
@@ -161,10 +128,14 @@ public:
         : text (textToRead),
           length (textLength)
     {
-        // Text of white space alone is dropped; the framework's parser asks
-        // the C library what white space is, in the current locale.
+        // Text of white space alone is dropped, and the names of references
+        // are compared ignoring case: the framework's parser asks the C
+        // library what white space and upper case are, in the current locale.
         for (int c = 0; c < 128; ++c)
+        {
             asciiWhitespace[(size_t) c] = juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c);
+            asciiUpper[(size_t) c] = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) c);
+        }
     }
 
     std::unique_ptr<juce::XmlElement> read()
@@ -287,8 +258,8 @@ private:
         return readStartTag();
     }
 
-    /** A name at i: a run of name characters that isValidXmlName accepts,
-        within what is left of maximumNameBytes. */
+    /** A name at i: a run of ASCII name characters that isValidXmlName
+        accepts, within what is left of maximumNameBytes. */
     bool readName (std::string_view& name)
     {
         const auto start = i;
@@ -298,12 +269,28 @@ private:
 
         nameBytes += i - start;
 
-        if (i == start || nameBytes > (size_t) maximumNameBytes)
+        if (i == start || nameBytes > (size_t) maximumNameBytes || ! isNameStartByte (text[start]))
             return false;
 
         name = std::string_view (text + start, i - start);
-        terminatedName.assign (name);
-        return juce::XmlElement::isValidXmlName (juce::StringRef (juce::CharPointer_UTF8 (terminatedName.c_str())));
+        return true;
+    }
+
+    /** Whether two attributes of the element just read share a name: its
+        names sorted, neighbours compared. That takes O(n log n)
+        comparisons whatever the names are, and their bytes are capped. */
+    bool hasRepeatedAttribute()
+    {
+        if (attributeList.size() < 2)
+            return false;
+
+        sortedNames.clear();
+
+        for (const auto& attribute : attributeList)
+            sortedNames.push_back (attribute.name);
+
+        std::sort (sortedNames.begin(), sortedNames.end());
+        return std::adjacent_find (sortedNames.begin(), sortedNames.end()) != sortedNames.end();
     }
 
     /** At a start tag's '<' (white space may follow it, as the framework's
@@ -318,7 +305,6 @@ private:
             return false;
 
         attributeList.clear();
-        names.clear();
 
         for (;;)
         {
@@ -332,7 +318,7 @@ private:
 
             std::string_view name;
 
-            if (! readName (name) || ++attributes > maximumAttributes || ! names.insert (name, attributeList))
+            if (! readName (name) || ++attributes > maximumAttributes)
                 return false;
 
             skipSpaces();
@@ -349,6 +335,9 @@ private:
 
             attributeList.push_back ({ name, std::move (value) });
         }
+
+        if (hasRepeatedAttribute())
+            return false;
 
         const auto isEmpty = text[i] == '/';
 
@@ -406,7 +395,8 @@ private:
 
             if (text[i] == '&')
             {
-                decoded.append (text + run, i - run);
+                if (i > run)
+                    decoded.append (text + run, i - run);
 
                 if (! readReference (decoded))
                     return false;
@@ -419,6 +409,82 @@ private:
         }
 
         return false;
+    }
+
+    /** The character a reference from `first` to its ';' at `end` stands
+        for when its name is one the framework's parser knows, else 0. That
+        parser compares the name with each of the five in turn, ignoring case
+        by the C library: two characters match when their upper cases do (in
+        a UTF-8 locale U+017F, the long s, matches 's'). Here each character
+        up to the ';' (at most five) is put in upper case once, by the same
+        function, and compared with the names' upper cases. */
+    char knownReference (size_t first, size_t end) const
+    {
+        static constexpr std::pair<std::string_view, char> known[] = {
+            { "amp;", '&' },
+            { "quot;", '"' },
+            { "apos;", '\'' },
+            { "lt;", '<' },
+            { "gt;", '>' }
+        };
+        static constexpr size_t longest = 5;
+
+        std::array<juce::juce_wchar, longest> upper {};
+        size_t count = 0;
+
+        for (const auto* p = text + first; count < longest && p <= text + end;)
+        {
+            const auto byte = (unsigned char) *p;
+
+            if (byte < 0x80)
+            {
+                upper[count++] = asciiUpper[byte];
+                ++p;
+            }
+            else
+            {
+                juce::CharPointer_UTF8 character (p);
+                upper[count++] = juce::CharacterFunctions::toUpperCase (character.getAndAdvance());
+                p = character.getAddress();
+            }
+
+            // Most references (numbers, unknown names) part from every known
+            // name at their first character.
+            if (count == 1 && upper[0] != asciiUpper['a'] && upper[0] != asciiUpper['q'] && upper[0] != asciiUpper['l']
+                && upper[0] != asciiUpper['g'])
+                return 0;
+        }
+
+        // The text's ';' ends the comparison with a name: no upper case of a
+        // letter is ';'.
+        for (const auto& [spelling, character] : known)
+        {
+            if (spelling.size() > count)
+                continue;
+
+            size_t k = 0;
+
+            while (k < spelling.size() && upper[k] == asciiUpper[(size_t) spelling[k]])
+                ++k;
+
+            if (k == spelling.size())
+                return character;
+        }
+
+        return 0;
+    }
+
+    static int decimalDigitValue (char c) noexcept { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+    static int hexDigitValue (char c) noexcept
+    {
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+
+        return decimalDigitValue (c);
     }
 
     /** At a '&': appends what the reference stands for, as the framework's
@@ -436,27 +502,12 @@ private:
             return false;
 
         const auto next = end + 1;
-        const juce::CharPointer_UTF8 name (text + first);
 
-        // The names the framework's parser knows, compared its way (ignoring
-        // case, by the C library); the ';' within reach keeps the comparison
-        // inside the text.
-        static constexpr std::pair<const char*, char> known[] = {
-            { "amp;", '&' },
-            { "quot;", '"' },
-            { "apos;", '\'' },
-            { "lt;", '<' },
-            { "gt;", '>' }
-        };
-
-        for (const auto& [spelling, character] : known)
+        if (const auto character = knownReference (first, end))
         {
-            if (name.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (spelling), (int) std::strlen (spelling)) == 0)
-            {
-                out += character;
-                i = next;
-                return true;
-            }
+            out += character;
+            i = next;
+            return true;
         }
 
         if (text[first] == '#')
@@ -474,8 +525,7 @@ private:
 
             for (auto k = digits; k < end; ++k)
             {
-                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) text[k])
-                                       : (text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -1);
+                const auto digit = hex ? hexDigitValue (text[k]) : decimalDigitValue (text[k]);
 
                 if (digit < 0)
                     return false;
@@ -486,7 +536,11 @@ private:
             if (codePoint > largestWrittenCodePoint)
                 return false;
 
-            if (codePoint != 0)
+            if (codePoint > 0 && codePoint < 0x80)
+            {
+                out += (char) codePoint;
+            }
+            else if (codePoint != 0)
             {
                 char bytes[4];
                 juce::CharPointer_UTF8 writer (bytes);
@@ -505,7 +559,7 @@ private:
             return false;
 
         for (auto k = first; k < end; ++k)
-            if (! isNameByte (text[k]))
+            if (! isReferenceNameByte (text[k]))
                 return false;
 
         out.append (text + first, end - first);
@@ -555,6 +609,9 @@ private:
 
     void appendText (size_t start, size_t end)
     {
+        if (start == end)
+            return;
+
         textRun.append (text + start, end - start);
         noteText (text + start, text + end);
     }
@@ -599,7 +656,7 @@ private:
     {
         i += 2;
 
-        while (i < length && isNameByte (text[i]))
+        while (i < length && isReferenceNameByte (text[i]))
             ++i;
 
         skipSpaces();
@@ -634,23 +691,6 @@ private:
         return element;
     }
 
-    /** Whether the framework's parser reads the whole name as one: beyond
-        ASCII it takes letters and digits only, as the C library sees them. */
-    static bool isNameToTheFramework (std::string_view name)
-    {
-        const auto* end = name.data() + name.size();
-
-        for (juce::CharPointer_UTF8 p (name.data()); p.getAddress() < end;)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (c >= 128 && (c < 160 || ! juce::CharacterFunctions::isLetterOrDigit (c)))
-                return false;
-        }
-
-        return true;
-    }
-
     /** An element with many attributes: its list comes from the framework's
         parser, which appends to it directly, reading a start tag of names
         and plain values (for which it copies each value once); values that
@@ -664,9 +704,6 @@ private:
 
         for (const auto& attribute : attributeList)
         {
-            if (! isNameToTheFramework (attribute.name))
-                return nullptr;
-
             const auto* value = attribute.value.toRawUTF8();
             const auto bytes = attribute.value.getNumBytesAsUTF8();
             const auto holds = [value, bytes] (char c) { return std::memchr (value, c, bytes) != nullptr; };
@@ -707,14 +744,14 @@ private:
     size_t i = 0;
     int elements = 0, attributes = 0;
     size_t nameBytes = 0;
-    std::string terminatedName;
     std::array<bool, 128> asciiWhitespace {};
+    std::array<juce::juce_wchar, 128> asciiUpper {};
 
     std::vector<std::unique_ptr<juce::XmlElement>> nodes;
     std::vector<size_t> open;
 
     std::vector<Attribute> attributeList;
-    NameSet names;
+    std::vector<std::string_view> sortedNames;
     std::string decoded;
 
     std::string textRun;

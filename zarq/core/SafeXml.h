@@ -25,10 +25,13 @@ constexpr int maximumNestingDepth = 64;
     longest kind Windows allows, every character escaped) is about 270 kB.
     Elements are start tags and character data sections; attributes are
     counted over the whole document. Within these caps (maximumNameBytes
-    below too) this reader reads or refuses any text in at most about 15 ms,
-    a host's restore of the plug-in's state takes at most about 25 ms and a
-    preset load (the root-tag check, then the restore) at most about 41 ms
-    (bench/processor/StateReaderBench.cpp: Release build, one core). */
+    below too) this reader reads or refuses any text in at most about 14 ms,
+    a host's restore of the plug-in's state takes at most about 22 ms and a
+    preset load (the root-tag check, then the restore) at most about 30 ms
+    (bench/processor/StateReaderBench.cpp, which times the shapes that cost
+    most: names sharing a long start, names that all fall into one slot of
+    a fixed hash table, 2 MB of short references of every kind; Release
+    build, one core). */
 constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 8192;
@@ -37,10 +40,11 @@ constexpr int maximumAttributes = 8192;
     each time it stands there; close tags do not count). Ours hold about
     2.5 kB, the longest name being 25 bytes. The process's pool of names
     compares a name with about two dozen it holds each time the name is
-    looked up, character by character: names that share a long start would
-    otherwise make that the reader's largest cost (8,180 names of 236 bytes
-    took over 100 ms). */
-constexpr int maximumNameBytes = 256 * 1024;
+    looked up, character by character, so that names sharing a long start
+    cost in proportion to their bytes: without a cap 8,180 names of 236
+    bytes took over 100 ms, and at twice this cap such names were the
+    reader's largest cost (about 20 ms). */
+constexpr int maximumNameBytes = 128 * 1024;
 
 /** The framework adds an attribute to an element only after walking the
     element's whole list (its parser alone appends directly), so that adding
@@ -51,8 +55,8 @@ constexpr int maximumNameBytes = 256 * 1024;
     that parser reads in one linear pass. Of such an element's values at
     most this many may hold a '&' or both kinds of quote (those are added
     one by one afterwards), and its attribute names must be ones that parser
-    reads as names (beyond ASCII it takes the letters and digits of the
-    current locale); otherwise the document is refused. */
+    reads as names (all are ASCII, see parseText); otherwise the document
+    is refused. */
 constexpr int largeElementAttributes = 128;
 
 /** Parses UTF-8 bytes as an XML document, up to the first zero byte, and
@@ -69,10 +73,16 @@ constexpr int largeElementAttributes = 128;
     bytes that are not UTF-8, in a Linux file name say, as numbers beyond
     Unicode, and its writer writes those as references), or a named one
     that is not made of name characters (unknown names are kept as text,
-    as the framework's parser keeps them); a name the framework's
-    XmlElement::isValidXmlName rejects; the same attribute twice on an
-    element; an unquoted attribute value; anything else malformed. What
-    follows the root element is not read, whatever its bytes. The
+    as the framework's parser keeps them; names are compared with the ones
+    it knows ignoring case as it does, by the C library, in the current
+    locale); a tag or attribute name beyond ASCII (the framework's parser
+    asks the locale which characters beyond ASCII are letters, so that it
+    reads such a name differently from one host to another) or one the
+    framework's XmlElement::isValidXmlName rejects; the same attribute twice
+    on an element (found by sorting the element's names: O(n log n)
+    comparisons, whatever the names); an unquoted attribute value; anything
+    else malformed. What follows the root element is not read, whatever its
+    bytes. The
     process's pool of names (StringPool) is first rid of the names nothing
     holds any more, so that documents read one after another do not make
     it grow. */

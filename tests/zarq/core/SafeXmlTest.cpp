@@ -6,8 +6,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
+#include <clocale>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace SX = zarq::SafeXml;
 
@@ -302,15 +304,126 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
     EXPECT_EQ (read->getChildElement (1)->getText(), text.replace ("\r\n", "\n").replace ("\r", "\n"));
 }
 
-// Names beyond ASCII are names whatever the locale says of their letters (the
-// framework's parser asks it); the framework's own rule for names decides
-// which characters may stand in them.
-TEST (SafeXml, NamesBeyondAsciiAreReadWhole)
+namespace
 {
-    const auto xml = parse ("<\xc3\xa9l\xc3\xa9ment \xe4\xb8\xad=\"1\"/>");
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), juce::String::fromUTF8 ("\xc3\xa9l\xc3\xa9ment"));
-    EXPECT_EQ (xml->getStringAttribute (juce::String::fromUTF8 ("\xe4\xb8\xad")), "1");
+/** Sets the C library's character classes and case mappings for a scope. */
+class ScopedCharacterLocale
+{
+public:
+    explicit ScopedCharacterLocale (const char* name)
+        : previous (std::setlocale (LC_CTYPE, nullptr))
+    {
+        isSet = std::setlocale (LC_CTYPE, name) != nullptr;
+    }
+
+    ~ScopedCharacterLocale() { std::setlocale (LC_CTYPE, previous.c_str()); }
+
+    bool isSet = false;
+
+private:
+    const std::string previous;
+};
+} // namespace
+
+// The framework's parser asks the C library which characters beyond ASCII
+// are letters or digits and what their upper cases are: what it makes of a
+// name beyond ASCII, or of a reference's name, depends on the locale (a
+// plug-in runs in its host's). Such tag and attribute names are refused in
+// every locale; references are read as that parser reads them in the locale
+// of the moment.
+TEST (SafeXml, ReadsAsTheFrameworksParserDoesInEveryLocale)
+{
+    const std::string namesBeyondAscii[] = {
+        "<t><P\xc6\xaf>&1;</></>", // U+01AF is a letter in a UTF-8 locale only
+        "<r><P\xc6\xaf"
+        "cc>x</P\xc6\xaf"
+        "cc></r>",
+        "<\xc3\xa9l\xc3\xa9ment/>",
+        "<r a\xc3\xa9=\"1\"/>",
+        "<r \xe4\xb8\xad=\"1\"/>",
+    };
+
+    // U+017F (long s) is 'S' in upper case in a UTF-8 locale only.
+    const std::string references = "<r a=\"&apo\xc5\xbf;&AMP;&\xc5\xbf;&Gt;\">&apo\xc5\xbf;&Lt;&QUOT;</r>";
+    juce::StringArray theirValues;
+
+    for (const auto* locale : { "C", "C.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        const ScopedCharacterLocale scoped (locale);
+        ASSERT_TRUE (scoped.isSet);
+
+        for (const auto& text : namesBeyondAscii)
+            EXPECT_EQ (parse (text), nullptr) << text;
+
+        EXPECT_NE (parse ("<r a-b.c:d_1=\"1\"><_x/></r>"), nullptr);
+
+        const auto theirs = juce::parseXML (juce::String::fromUTF8 (references.data(), (int) references.size()));
+        const auto ours = parse (references);
+        ASSERT_NE (theirs, nullptr);
+        ASSERT_NE (ours, nullptr);
+        EXPECT_EQ (ours->toString(), theirs->toString());
+        theirValues.add (theirs->getStringAttribute ("a"));
+    }
+
+    // The two locales do read the references differently.
+    EXPECT_NE (theirValues[0], theirValues[1]);
+}
+
+namespace
+{
+std::string elementWithAttributes (const std::vector<std::string>& names)
+{
+    std::string text = "<r";
+
+    for (const auto& name : names)
+        text += " " + name + "=\"\"";
+
+    return text + "/>";
+}
+} // namespace
+
+// A repeated attribute is refused wherever it stands and whatever its name
+// shares with the others: among names that all took one slot of the table
+// the reader used to keep for them, and among names that start others.
+// Elements without one keep their attributes in document order.
+TEST (SafeXml, RefusesARepeatedAttributeAmongAnyNames)
+{
+    const auto colliding = testsupport::collidingAttributeNames (2000, 6);
+    const auto withCopy = [&colliding] (size_t at, size_t of) {
+        auto names = colliding;
+        names.insert (names.begin() + (std::ptrdiff_t) at, colliding[of]);
+        return elementWithAttributes (names);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "names that took one slot", elementWithAttributes (colliding), true },
+        { "the first of them again at the end", withCopy (colliding.size(), 0), false },
+        { "one of them again next to it", withCopy (1001, 1000), false },
+        { "the last of them again at the start", withCopy (0, colliding.size() - 1), false },
+        { "names that start others", "<r ab=\"\" a=\"\" abc=\"\" a.=\"\" b=\"\"/>", true },
+        { "a name after those that start with it", "<r ab=\"\" abc=\"\" a=\"\" ab=\"\"/>", false },
+        { "names that differ in case", "<r a=\"\" A=\"\"/>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ours = parse (c.text);
+        ASSERT_EQ (ours != nullptr, c.accepted);
+
+        if (ours != nullptr)
+        {
+            EXPECT_EQ (ours->toString(), juce::parseXML (juce::String (c.text))->toString());
+        }
+    }
 }
 
 namespace
@@ -424,10 +537,9 @@ TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
         { "a name holding an ideographic space", "<r\xe3\x80\x80/>" },
         { "nesting one level deeper than the cap", nestedElements (SX::maximumNestingDepth + 1) },
         // A large element's list comes from the framework's parser: only so
-        // many of its values may need references, and its names must be
-        // names to that parser (U+00B7 may stand in a name, but is no letter).
+        // many of its values may need references.
         { "a large element with one escaped value too many", escapedValues (SX::largeElementAttributes + 1) },
-        { "a large element with a name the framework's parser does not read", largeElement (300, "a\xc2\xb7z=\"1\"") },
+        { "a large element with a name beyond ASCII", largeElement (300, "a\xc2\xb7z=\"1\"") },
         // The framework decodes an overlong '<' as markup.
         { "an overlong '<'", "<r>\xc0\xbcr/></r>" },
         { "a surrogate", "<r a=\"\xed\xa0\x80\"/>" },
