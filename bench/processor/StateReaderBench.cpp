@@ -322,10 +322,10 @@ void readDistinctNames (benchmark::State& benchState, Path path)
 }
 
 /** The cases above, short references up to the size cap (in a value, in
-    text, and in text after the colliding names), and long names: the name bytes spent on as many names
-    as the caps allow, on 256 names of about 1 kB and on 4 of about 64 kB, on
-    one element and spread over elements, in the root and in "PluginState",
-    in each order. */
+    text, and in text after the colliding names), and long names: the name
+    bytes spent on as many names as the caps allow, on 256 names and on 4,
+    on one element and spread over elements, in the root and in
+    "PluginState", in each order. */
 std::vector<Case> allCases()
 {
     std::vector<Case> all (std::begin (cases), std::end (cases));
