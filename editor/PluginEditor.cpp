@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "spectrum/SpectrumAxis.h"
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/core/ZARQApplicationProperties.h"
 #include "zarq/core/ZarqIdentifiers.h"
 
 #include <cmath>
@@ -31,13 +32,6 @@ juce::Image embeddedImage (const char* data, int size)
 
 #define KALVO_IMAGE(name) embeddedImage (KalvoBinaryData::name, KalvoBinaryData::name##Size)
 
-/** Reads a settings file again, unless it holds changes not yet saved. */
-void refreshFromDisk (juce::PropertiesFile* file)
-{
-    if (file != nullptr && ! file->needsToBeSaved())
-        file->reload();
-}
-
 double readStoredZoom (KovuAudioProcessor& processor)
 {
     auto* userSettings = processor.settings.getUserSettings();
@@ -47,8 +41,8 @@ double readStoredZoom (KovuAudioProcessor& processor)
 
     // Another instance may have changed the zoom since this one read the
     // files, the user's or the one for all users that it falls back to.
-    refreshFromDisk (userSettings);
-    refreshFromDisk (dynamic_cast<juce::PropertiesFile*> (userSettings->getFallbackPropertySet()));
+    zarq::ZARQApplicationProperties::refreshFromDisk (userSettings);
+    zarq::ZARQApplicationProperties::refreshFromDisk (dynamic_cast<juce::PropertiesFile*> (userSettings->getFallbackPropertySet()));
 
     // The user's own setting, or else the one for all users.
     const auto key = zarq::scaleIdt.toString();

@@ -167,4 +167,9 @@ juce::String ZARQApplicationProperties::getFolderLeadForTesting()
 {
     return folderLead();
 }
+void ZARQApplicationProperties::refreshFromDisk (juce::PropertiesFile* file)
+{
+    if (file != nullptr && ! file->needsToBeSaved())
+        file->reload();
+}
 } // namespace zarq

@@ -36,6 +36,10 @@ public:
     void closeFiles();
 #endif
 
+    /** Reads a settings file again unless it holds changes not yet saved,
+        so that values stored by another instance are seen. Null is ignored. */
+    static void refreshFromDisk (juce::PropertiesFile* file);
+
     /** The storage options before the product folder is added: the maker's
         folder alone, which is where older versions kept the file. */
     static juce::PropertiesFile::Options makeOlderOptions (const juce::String& applicationName);

@@ -228,12 +228,6 @@ void TopToolbar::resized()
     }
 }
 
-void TopToolbar::refreshFromDisk (juce::PropertiesFile* file)
-{
-    if (file != nullptr && ! file->needsToBeSaved())
-        file->reload();
-}
-
 void TopToolbar::getPresetFiles()
 {
     auto* userSettings = properties.getUserSettings();
@@ -241,7 +235,7 @@ void TopToolbar::getPresetFiles()
     if (userSettings == nullptr)
         return;
 
-    refreshFromDisk (userSettings);
+    ZARQApplicationProperties::refreshFromDisk (userSettings);
 
     const auto stored = userSettings->getValue (defPresetFPIdt.toString(), {});
     auto folder = PresetFiles::validatedFolderSetting (stored);
@@ -385,7 +379,7 @@ juce::String TopToolbar::readAcceptedTags()
     if (common == nullptr)
         return {};
 
-    refreshFromDisk (common);
+    ZARQApplicationProperties::refreshFromDisk (common);
     return common->getValue (saveDataTagIdt.toString(), {});
 }
 

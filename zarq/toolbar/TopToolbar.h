@@ -211,10 +211,6 @@ protected:
         alert lies inside the editor where it fits there, else on the screen. */
     void showAlert (const juce::String& title, const juce::String& message, bool withCancel = false, std::function<void (int)> completion = nullptr);
 
-    /** Reloads a settings file that has nothing unsaved, so that values stored
-        by another instance are seen. */
-    static void refreshFromDisk (juce::PropertiesFile* file);
-
     juce::Array<juce::Component::SafePointer<juce::Component>> openAlerts;
 
     /** How soon a click's work that found the trees busy (SharedValueTreeLock
