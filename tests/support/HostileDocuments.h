@@ -28,22 +28,13 @@ inline juce::String emptyChildren (int count)
 {
     return juce::String::repeatedString ("<a/>", count);
 }
-/** The slot a name took in the table the state reader used to keep to find
-    a repeated attribute: FNV-1a of its bytes, folded to 14 bits. */
-inline size_t formerAttributeTableSlot (std::string_view name)
-{
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-
-    for (const auto c : name)
-        h = (h ^ (unsigned char) c) * 0x100000001b3ULL;
-
-    return (size_t) (h ^ (h >> 32)) & 0x3fff;
-}
 
 /** `count` different names of `length` bytes (at least 6) that all took
-    slot 0 of that table, so that each was compared with every one before
-    it: "c", then "x" up to the length, then a count in base 62. One name in
-    about 16,000 falls there; the prefix is hashed once for every 62 tries. */
+    slot 0 of the table the state reader used to keep to find a repeated
+    attribute (FNV-1a of the name's bytes, folded to 14 bits), so that each
+    was compared there with every one before it: "c", then "x" up to the
+    length, then a count in base 62. One name in about 16,000 falls there;
+    the prefix is hashed once for every 62 tries. */
 inline std::vector<std::string> collidingAttributeNames (size_t count, size_t length)
 {
     static constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

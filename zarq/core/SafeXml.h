@@ -82,10 +82,9 @@ constexpr int largeElementAttributes = 128;
     on an element (found by sorting the element's names: O(n log n)
     comparisons, whatever the names); an unquoted attribute value; anything
     else malformed. What follows the root element is not read, whatever its
-    bytes. The
-    process's pool of names (StringPool) is first rid of the names nothing
-    holds any more, so that documents read one after another do not make
-    it grow. */
+    bytes. The process's pool of names (StringPool) is first rid of the
+    names nothing holds any more, so that documents read one after another
+    do not make it grow. */
 std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length);
 
 /** Parses a state document: the framework's binary XML wrapper first, then
