@@ -10,7 +10,16 @@
 # CTest parallelism within a group.
 # The tests always get a display here: a test that would skip for want of one
 # fails instead (KALVO_REQUIRE_DISPLAY=1; set it to 0 to let such tests skip).
+# Every test removes what it makes in the temporary folder: the whole run has
+# TMPDIR at a fresh, empty folder, and fails, listing what is left, when that
+# folder is not empty at the end (scripts/with-empty-tmpdir.sh).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${KALVO_EMPTY_TMPDIR:-}" ] || [ "$KALVO_EMPTY_TMPDIR" != "${TMPDIR:-}" ]; then
+    exec "$root/scripts/with-empty-tmpdir.sh" "$root/scripts/run-tests.sh" "$@"
+fi
+
 export KALVO_REQUIRE_DISPLAY=${KALVO_REQUIRE_DISPLAY:-1}
 build_dir=$1
 shift

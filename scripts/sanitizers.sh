@@ -15,6 +15,9 @@
 #            link the same library.
 #   thread:  the concurrency tests only (also the editor's against host
 #            restores), with ThreadSanitizer.
+# The tests of every stage run with TMPDIR at a fresh, empty folder that
+# must be empty again when they end (scripts/run-tests.sh and, for the fuzz
+# targets, scripts/with-empty-tmpdir.sh); the builds use the caller's.
 # SANITIZER_STAGES (default "address thread fuzz") picks the stages,
 # SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
 # JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
@@ -98,7 +101,7 @@ for stage in $stages; do
             # Already built when the address stage ran: then this only checks.
             build_address
             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-                ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -j 2 -L fuzz
+                "$root/scripts/with-empty-tmpdir.sh" ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -j 2 -L fuzz
             ;;
         thread)
             BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \

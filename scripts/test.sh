@@ -17,7 +17,9 @@ python3 "$root/scripts/check-layers.py"
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
 BUILD_DIR="$build_dir" "$root/scripts/check-artwork.sh"
 
-# GUI tests need an X server: the one we have, or private Xvfb displays.
+# GUI tests need an X server: the one we have, or private Xvfb displays. The
+# tests run with TMPDIR at an empty folder of their own, which they must leave
+# empty (see run-tests.sh).
 "$root/scripts/run-tests.sh" "$build_dir"
 
 "$root/scripts/sanitizers.sh"

@@ -4,26 +4,147 @@
 
 #include "support/SettingsFolders.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-// Tests must never read or write the real user's settings: point HOME (and the
-// XDG folders the framework consults) at a private temporary folder before the
-// framework resolves any user folder.
-void usePrivateHome()
-{
-    char folderTemplate[] = "/tmp/kalvo-tests-home-XXXXXX";
+// The program's own folder in the temporary folder, and the process that
+// made it. Only that process removes it: a child forked from it (a death
+// test, a child process before it starts its program) inherits the exit and
+// signal handlers below and must leave the folder to its parent.
+char ownFolder[4096] = {};
+pid_t ownFolderMaker = 0;
 
-    if (auto* folder = mkdtemp (folderTemplate))
+/** Removes the entry `name` of the folder open as `parent` with everything
+    under it; links are removed, never followed. Made of system calls alone,
+    so that a signal handler may call it. */
+void removeTree (int parent, const char* name, int depth)
+{
+    if (unlinkat (parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > 64)
+        return;
+
+    // A folder. Tests take permissions away from folders they make; ours to
+    // remove, it gets them back first.
+    fchmodat (parent, name, S_IRWXU, 0);
+    const auto folder = openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (folder < 0)
+        return;
+
+    // Removing entries while reading the folder may make the reading skip
+    // some: it is read again from the start while there were entries.
+    bool hadEntries = true;
+
+    for (int pass = 0; pass < 3 && hadEntries; ++pass)
     {
-        const std::string home (folder);
-        setenv ("HOME", home.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        hadEntries = false;
+        lseek (folder, 0, SEEK_SET);
+        char entries[1024];
+
+        for (ssize_t bytes; (bytes = getdents64 (folder, entries, sizeof (entries))) > 0;)
+        {
+            for (ssize_t offset = 0; offset < bytes;)
+            {
+                const auto* entry = entries + offset;
+                const auto* entryName = entry + offsetof (dirent64, d_name);
+                unsigned short entryLength = 0;
+                std::memcpy (&entryLength, entry + offsetof (dirent64, d_reclen), sizeof (entryLength));
+                if (entryLength == 0)
+                    break;
+
+                offset += entryLength;
+
+                if (std::strcmp (entryName, ".") != 0 && std::strcmp (entryName, "..") != 0)
+                {
+                    removeTree (folder, entryName, depth + 1);
+                    hadEntries = true;
+                }
+            }
+        }
     }
+
+    close (folder);
+    unlinkat (parent, name, AT_REMOVEDIR);
+}
+
+void removeOwnFolder()
+{
+    if (ownFolder[0] != 0 && getpid() == ownFolderMaker)
+        removeTree (AT_FDCWD, ownFolder, 0);
+}
+
+// Asked to end (a time-out's SIGTERM, Ctrl-C, a closed terminal), the program
+// removes its folder too, then ends by the same signal (SA_RESETHAND has
+// restored its default action).
+void removeOwnFolderAndEnd (int signalNumber)
+{
+    removeOwnFolder();
+    raise (signalNumber);
+}
+
+void removeOwnFolderWhenAskedToEnd()
+{
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        struct sigaction previous = {};
+        sigaction (signalNumber, nullptr, &previous);
+
+        // A signal the program was started to ignore (SIGINT in a background
+        // job, SIGHUP under nohup) stays ignored.
+        if (previous.sa_handler == SIG_IGN)
+            continue;
+
+        struct sigaction action = {};
+        action.sa_handler = removeOwnFolderAndEnd;
+        action.sa_flags = (int) SA_RESETHAND;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+}
+
+// Tests must never read or write the real user's settings nor leave anything
+// in a folder other users share. Before the framework resolves any user
+// folder, HOME (and the XDG folders the framework consults) and TMPDIR point
+// into a folder of the program's own, made in the temporary folder ($TMPDIR,
+// else /tmp): whatever the tests and the programs they start write there, by
+// any name (settings, presets, screen captures), stays in it, and it goes
+// with everything in it when the program ends, whether the tests pass or
+// fail, by exit or by a request to end (a program killed outright leaves it).
+bool useOwnFolder()
+{
+    const auto* temporary = std::getenv ("TMPDIR");
+    std::string folderTemplate = (temporary != nullptr && *temporary != 0) ? temporary : "/tmp";
+    folderTemplate += "/kalvo-tests-XXXXXX";
+
+    if (folderTemplate.size() >= sizeof (ownFolder) || mkdtemp (folderTemplate.data()) == nullptr)
+    {
+        std::fprintf (stderr, "cannot make the tests' folder %s: %s\n", folderTemplate.c_str(), std::strerror (errno));
+        return false;
+    }
+
+    std::strcpy (ownFolder, folderTemplate.c_str());
+    ownFolderMaker = getpid();
+    std::atexit (removeOwnFolder);
+    removeOwnFolderWhenAskedToEnd();
+
+    const std::string folder (ownFolder);
+    mkdir ((folder + "/home").c_str(), S_IRWXU);
+    mkdir ((folder + "/tmp").c_str(), S_IRWXU);
+    setenv ("HOME", (folder + "/home").c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (folder + "/home/.config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (folder + "/home/.local/share").c_str(), 1);
+    setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
+    return true;
 }
 
 // Test programs stand in for an application built on the framework. Marked as
@@ -40,7 +161,9 @@ void actAsApplication()
 
 int main (int argc, char** argv)
 {
-    usePrivateHome();
+    if (! useOwnFolder())
+        return 1;
+
     actAsApplication();
     testing::InitGoogleTest (&argc, argv);
 

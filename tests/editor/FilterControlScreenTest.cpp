@@ -150,17 +150,6 @@ void useTestPictures (FilterControl& panel)
                            on, 1.0f, juce::Colours::transparentWhite, 0.0f);
 }
 
-/** Keeps a screenshot in the temporary folder for a person to look at. */
-void savePicture (const juce::Image& picture, const char* name)
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-
-    if (picture.isValid() && stream.openedOk())
-        juce::PNGImageFormat().writeImageToStream (picture, stream);
-}
-
 struct PanelOnScreen : ::testing::Test
 {
     void SetUp() override
@@ -227,9 +216,10 @@ TEST_P (PanelPicture, ShowsKnobFramesAndButtonStatesAtZoomOne)
 
     open (false);
 
-    // First as the product draws it, to be looked at.
+    // First as the product draws it, kept in KALVO_SCREENSHOT_DIR (when set)
+    // to be looked at.
     testsupport::runMessageLoopFor (500);
-    savePicture (testsupport::captureScreenArea (editor->getScreenBounds()), "band-panels-art-zoom-1.png");
+    testsupport::keepScreenshot (testsupport::captureScreenArea (editor->getScreenBounds()), "band-panels-art-zoom-1.png");
 
     for (auto* panel : editor->panels)
         useTestPictures (*panel);
@@ -295,7 +285,7 @@ TEST_P (PanelPicture, ShowsKnobFramesAndButtonStatesAtZoomOne)
     };
 
     EXPECT_TRUE (testsupport::runMessageLoopUntil (showsEverySample, 20000)) << mismatch;
-    savePicture (shot, "band-panels-zoom-1.png");
+    testsupport::keepScreenshot (shot, "band-panels-zoom-1.png");
 }
 
 INSTANTIATE_TEST_SUITE_P (SurfacePaths,

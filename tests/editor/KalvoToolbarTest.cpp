@@ -144,7 +144,8 @@ TEST_F (KalvoToolbarFixture, ZoomChoiceRescalesEveryOpenEditorOfTheProcess)
 }
 
 // Draws the toolbar at zoom 1 on the product's dark strip and keeps the
-// picture for a look: /tmp/kalvo-toolbar-zoom1.png.
+// picture for a look (kalvo-toolbar-zoom1.png in KALVO_SCREENSHOT_DIR, when
+// that is set).
 TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
 {
     KALVO_SKIP_WITHOUT_DISPLAY();
@@ -164,11 +165,7 @@ TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
     // Cached buttons draw on the shared painter tick.
     testsupport::runMessageLoopFor (300);
     const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-    juce::File ("/tmp/kalvo-toolbar-zoom1.png").deleteFile();
-    {
-        juce::FileOutputStream out (juce::File ("/tmp/kalvo-toolbar-zoom1.png"));
-        juce::PNGImageFormat().writeImageToStream (shot, out);
-    }
+    testsupport::keepScreenshot (shot, "kalvo-toolbar-zoom1.png");
 
     const auto background = juce::Colour (0xff181a1b);
 

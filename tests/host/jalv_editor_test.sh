@@ -13,8 +13,8 @@ export LV2_PATH="$bundle_folder"
 export JACK_DEFAULT_SERVER="kalvo-editor-test-$$"
 # A settings folder of its own: no "SCALE" is stored, so the default zoom applies.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$XDG_CONFIG_HOME"
 source "$(dirname "$0")/jack_server.sh"
+mkdir -p "$XDG_CONFIG_HOME"
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 

@@ -11,6 +11,17 @@ source "$(dirname "$0")/window_checks.sh"
 source "$(dirname "$0")/helper_processes.sh"
 program=$1
 work=$(mktemp -d)
+
+# The program and the X holder run as helpers (helper_processes.sh): they end
+# with the test, the program first, also when a time-out ends it; then the
+# test's folder goes, whatever ends the test but SIGKILL.
+cleanup()
+{
+    stop_helpers
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 # No JACK server to find or start: the program opens whatever else it finds,
@@ -18,15 +29,6 @@ mkdir -p "$XDG_CONFIG_HOME"
 export JACK_DEFAULT_SERVER="kalvo-standalone-test-$$" JACK_NO_START_SERVER=1
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
-
-# The program and the X holder run as helpers (helper_processes.sh): they end
-# with the test, the program first, also when a time-out ends it.
-cleanup()
-{
-    stop_helpers
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # A stand-in for the window manager's part, through Xlib (a script of its own,
 # so that the holder is a helper process by itself):

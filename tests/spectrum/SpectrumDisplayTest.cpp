@@ -329,10 +329,7 @@ TEST_F (SpectrumOnScreen, ASineShowsAtItsColumnAndTheCurveFollowsTheBands)
 
     const auto shot = capture();
     ASSERT_TRUE (shot.isValid());
-    const auto file = juce::File ("/tmp/spectrum-display.png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (shot, stream);
+    testsupport::keepScreenshot (shot, "spectrum-display.png");
 }
 
 TEST_F (SpectrumOnScreen, MovingTheFundamentalMovesTheMarkersAndButtons)

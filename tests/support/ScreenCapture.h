@@ -80,19 +80,24 @@ inline std::vector<juce::Point<int>> differingPixels (const juce::Image& a, cons
 }
 
 /** Keeps a picture as fileName in the folder KALVO_SCREENSHOT_DIR names,
-    when it names one, for a person to look at. */
-inline void keepScreenshot (const juce::Image& picture, const juce::String& fileName)
+    when it names one, for a person to look at; the only place tests keep
+    pictures. Returns the file written, or no file. */
+inline juce::File keepScreenshot (const juce::Image& picture, const juce::String& fileName)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("KALVO_SCREENSHOT_DIR", {});
 
     if (folder.isEmpty() || ! picture.isValid())
-        return;
+        return {};
 
     const auto file = juce::File (folder).getChildFile (fileName);
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (picture, stream);
+
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
+        return {};
+
+    return file;
 }
 } // namespace testsupport
 

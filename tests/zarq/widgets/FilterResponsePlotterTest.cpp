@@ -424,7 +424,9 @@ protected:
     }
 
     /** Waits, without asking for frames itself, until the screen shows the curve
-        through each (column, row) of the plot within two pixels. */
+        through each (column, row) of the plot within two pixels. On failure
+        the last capture is kept for a look (filter-response-plotter.png in
+        KALVO_SCREENSHOT_DIR, when that is set). */
     bool waitForCurve (std::initializer_list<juce::Point<float>> points)
     {
         const std::vector<juce::Point<float>> expected (points);
@@ -449,11 +451,8 @@ protected:
             for (auto point : expected)
                 ADD_FAILURE() << "column " << point.x << ": curve at row " << curveTop (shot, (int) point.x) << ", expected " << point.y;
 
-            const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("filter-response-plotter.png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (shot, stream);
-            ADD_FAILURE() << "screen saved to " << file.getFullPathName();
+            if (const auto kept = testsupport::keepScreenshot (shot, "filter-response-plotter.png"); kept != juce::File())
+                ADD_FAILURE() << "screen kept in " << kept.getFullPathName();
         }
 
         return shown;

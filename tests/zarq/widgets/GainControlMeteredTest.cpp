@@ -287,13 +287,6 @@ juce::Image makeTestLightStrip()
 
 juce::Image picture (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
-bool savePicture (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
 /** An editor showing the input and the output strip as the product's
     editor places them, with the OpenGL context attached. */
 class StripEditor : public zarq::Editor
@@ -397,7 +390,8 @@ protected:
     }
 
     /** Pumps the message loop until a capture satisfies check. On failure
-        the last capture is left in /tmp for a look. */
+        the last capture is kept for a look (meters-<test name>.png in
+        KALVO_SCREENSHOT_DIR, when that is set). */
     template <typename Check>
     bool waitForScreen (Check&& check, int timeoutMs = 20000)
     {
@@ -412,7 +406,7 @@ protected:
                                                              timeoutMs);
 
         if (! shown && last.isValid())
-            savePicture (last, juce::File ("/tmp/meters-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + ".png"));
+            testsupport::keepScreenshot (last, "meters-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + ".png");
 
         return shown;
     }
@@ -571,7 +565,7 @@ TEST_F (GainControlMeteredOnScreen, ScreenCaptureAtThreeLevels)
         ++column;
     }
 
-    EXPECT_TRUE (savePicture (sheet, juce::File ("/tmp/meters-strip-three-levels.png")));
+    testsupport::keepScreenshot (sheet, "meters-strip-three-levels.png");
 }
 
 TEST_F (GainControlMeteredOnScreen, OpensAndClosesAHundredTimesWhileAudioRuns)
