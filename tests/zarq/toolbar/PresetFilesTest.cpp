@@ -121,6 +121,7 @@ TEST (PresetRootTags, AreAcceptedExactlyAsListed)
         { "kovuState,KOVU", text ("<kovustate/>"), false, "differs in case" },
         { "kovuState, KOVU", text ("<KOVU/>"), false, "entries are not trimmed" },
         { "", text ("<kovuState/>"), false, "empty setting" },
+        { "kovuState,", text ("not xml at all"), false, "an empty entry, a refused document" },
         { "kovuState,KOVU", binaryXml ("KOVU"), true, "binary XML" },
         { "kovuState,KOVU", binaryXml ("Other"), false, "binary XML, other root" },
         { "kovuState,KOVU", text ("not xml at all"), false, "not XML" },
@@ -362,8 +363,6 @@ TEST (PresetFolderScan, EndsOnLinkCyclesAndStaysWithinItsCaps)
     EXPECT_TRUE (bigTree.cut);
 }
 
-// The bound on listed presets is shared out: a folder full of presets never
-// hides a sub-folder, and a cut list says so.
 // Every entry is a file or folder of the scanned folder under its own name,
 // whatever that name looks like as a path.
 TEST (PresetFolderScan, TakesEachNameAsAnEntryOfTheFolder)
@@ -386,6 +385,8 @@ TEST (PresetFolderScan, TakesEachNameAsAnEntryOfTheFolder)
     EXPECT_EQ (paths.joinIntoString (","), "/..kalvopatch,/a b.kalvopatch,/~Drums/~d.kalvopatch,/~x.kalvopatch");
 }
 
+// The bound on listed presets is shared out: a folder full of presets never
+// hides a sub-folder, and a cut list says so.
 TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
 {
     ScratchFolder scratch;
