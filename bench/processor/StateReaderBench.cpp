@@ -16,9 +16,28 @@
 #include <random>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 namespace SX = zarq::SafeXml;
+
+/** Blocks from 128 KiB up (the C library's first threshold for them) come
+    from the system afresh for every document, as they do in a host's first
+    restore of a large one: each page of them the readers write then costs
+    a page fault, which on a virtual machine costs more than the copy into
+    it. The C library otherwise raises that threshold once such a block has
+    been freed, keeps freed blocks for the next document, and the figures
+    then depend on which cases ran before. Set for the rest of the process. */
+void allocateLargeBlocksAfresh()
+{
+#if defined(__GLIBC__)
+    static const auto set = mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+    juce::ignoreUnused (set);
+#endif
+}
 
 using testsupport::descendingAttributes;
 
@@ -30,14 +49,16 @@ juce::String state (const juce::String& rootAttributes, const juce::String& cont
 // The state above holds three attributes and three elements.
 constexpr int attributesLeft = SX::maximumAttributes - 3;
 constexpr int elementsLeft = SX::maximumElements - 3;
+// The name bytes the state around the names below leaves.
+constexpr int nameBytesLeft = SX::maximumNameBytes - 64;
 
 /** Fills the rest of the size cap with copies of `unit`, and what is left
-    over with 'x'. */
-juce::String filledToTheCap (const juce::String& head, const juce::String& tail, const juce::String& unit = "x&amp;")
+    over with `filler`. */
+juce::String filledToTheCap (const juce::String& head, const juce::String& tail, const juce::String& unit = "x&amp;", const char* filler = "x")
 {
     const auto room = (int) SX::maximumDocumentBytes - (int) head.getNumBytesAsUTF8() - (int) tail.getNumBytesAsUTF8();
     const auto unitBytes = (int) unit.getNumBytesAsUTF8();
-    return head + juce::String::repeatedString (unit, room / unitBytes) + juce::String::repeatedString ("x", room % unitBytes) + tail;
+    return head + juce::String::repeatedString (unit, room / unitBytes) + juce::String::repeatedString (filler, room % unitBytes) + tail;
 }
 
 juce::String longestValidState()
@@ -51,12 +72,14 @@ juce::String longestValidState()
     return block.toString();
 }
 
+/** As many legacy parameter elements (two attributes each) as the caps
+    allow, the rest of the size cap in text. */
 juce::String legacyParametersAtTheCap()
 {
     juce::MemoryOutputStream text;
     text << "<kovuState SaveDataVersionNumber=\"0.9\">";
 
-    for (int i = 0; i < SX::maximumElements - 1; ++i)
+    for (int i = 0; i < std::min (SX::maximumElements - 1, (SX::maximumAttributes - 1) / 2); ++i)
         text << "<PARAM id=\"p" << i << "\" value=\"1\"/>";
 
     return filledToTheCap (text.toString(), "</kovuState>");
@@ -70,13 +93,14 @@ juce::String legacyParametersAtTheCap()
 juce::String distinctNames (int generation)
 {
     const auto prefix = ":" + juce::String (generation) + "n";
+    const auto count = elementsLeft - 1;
     juce::MemoryOutputStream text;
-    text << "<PluginState" << descendingAttributes (attributesLeft % 2, prefix + "p") << ">";
+    text << "<PluginState" << descendingAttributes (attributesLeft - count, prefix + "p") << ">";
 
-    for (int i = elementsLeft - 1; i > 0; --i)
+    for (int i = count; i > 0; --i)
     {
         const auto name = prefix + juce::String (i).paddedLeft ('0', 4);
-        text << "<" << name << " " << name << "a='' " << name << "b=''/>";
+        text << "<" << name << " " << name << "a=''/>";
     }
 
     text << "</PluginState>";
@@ -91,14 +115,35 @@ juce::String bandListsAtTheCap()
     return filledToTheCap (state ({}, "<PluginState viewFilter=\"2\">" + juce::String::repeatedString (list, (elementsLeft - 1) / 2)), "</PluginState></kovuState>");
 }
 
+/** Chains of elements nested as deep as the cap allows, under the root and
+    "PluginState", as many as the element cap leaves. */
+juce::String deepChains()
+{
+    constexpr int chain = SX::maximumNestingDepth - 2; // under the root and "PluginState"
+    return juce::String::repeatedString (juce::String::repeatedString ("<d>", chain) + juce::String::repeatedString ("</d>", chain),
+                                         (elementsLeft - 1) / chain);
+}
+
 /** Elements nested as deep as the cap allows, as many as the element cap
     allows, the rest of the size cap in text. */
 juce::String deepestAtTheCap()
 {
-    constexpr int chain = SX::maximumNestingDepth - 2; // under the root and "PluginState"
-    const auto chains = juce::String::repeatedString (juce::String::repeatedString ("<d>", chain) + juce::String::repeatedString ("</d>", chain),
-                                                      (elementsLeft - 1) / chain);
-    return filledToTheCap (state ({}, "<PluginState>" + chains), "</PluginState></kovuState>");
+    return filledToTheCap (state ({}, "<PluginState>" + deepChains()), "</PluginState></kovuState>");
+}
+
+/** Every cap at once: as many distinct names on "PluginState" as the
+    attribute cap allows, as long as the cap on name bytes then allows
+    (descending, so that each goes to the front of the pool of names), as
+    many nested elements as the element cap leaves, then `unit` as text up
+    to the size cap. */
+juce::String everyCapAtOnce (const juce::String& unit)
+{
+    // What the state around them and the one-byte tags of the chains take.
+    const auto nameBytes = nameBytesLeft - 11 - (elementsLeft - 1);
+    const auto prefix = ":" + juce::String::repeatedString ("n", nameBytes / attributesLeft - 7);
+    return filledToTheCap (state ({}, "<PluginState" + descendingAttributes (attributesLeft, prefix) + ">" + deepChains()),
+                           "</PluginState></kovuState>",
+                           unit);
 }
 
 enum class Order
@@ -130,9 +175,6 @@ std::vector<juce::String> longNames (int count, int bytes, Order order, const ju
     return names;
 }
 
-/** The name bytes the state around the names below leaves. */
-constexpr int nameBytesLeft = SX::maximumNameBytes - 64;
-
 /** As many attributes on the root as the caps on attributes and on name
     bytes allow, with names of `length` bytes that all took one slot of the
     table the reader used to keep to find repeated names; `repeated` adds the
@@ -152,6 +194,27 @@ juce::String collidingNames (size_t length, bool repeated)
     return text.toString();
 }
 
+/** "PluginState" with as many attributes as the cap allows, the last `count`
+    of them holding copies of `unit` that fill the rest of the size cap. An
+    element with that many attributes is made from a start tag handed to the
+    framework's parser (values it can take as they are copied into it), and
+    values that hold a '&' are set afterwards, each walking the list. */
+juce::String largeElementValues (int count, const juce::String& unit)
+{
+    const auto plain = descendingAttributes (attributesLeft - count);
+    const auto document = [&] (int unitsEach) {
+        juce::MemoryOutputStream values;
+
+        for (int k = 0; k < count; ++k)
+            values << " v" << k << "=\"" << juce::String::repeatedString (unit, unitsEach) << "\"";
+
+        return state ({}, "<PluginState" + plain + values.toString() + "/>");
+    };
+
+    const auto room = (int) SX::maximumDocumentBytes - (int) document (0).getNumBytesAsUTF8();
+    return document (room / count / (int) unit.getNumBytesAsUTF8());
+}
+
 /** A reference of each short kind: an unknown name, one beyond ASCII (the
     framework's parser puts it in upper case to compare it with the names it
     knows), a known name in other case, the shortest decimal number and the
@@ -162,6 +225,9 @@ const std::pair<const char*, juce::String> shortReferences[] = {
     { "KnownInOtherCase", "&GT;" },
     { "Decimal", "&#9;" },
     { "Hexadecimal", "&#x3FFFFF;" },
+    // The longest unknown names, of characters beyond ASCII: each reference
+    // is read and copied nearly whole.
+    { "LongUnknownBeyondAscii", "&" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc5\xbf"), 15) + ";" },
 };
 
 /** One element (the root, or "PluginState") with `count` attributes whose
@@ -199,6 +265,7 @@ juce::String longNamesSpread (bool inPluginState, int count, Order order)
 
 void readState (benchmark::State& benchState, const juce::String& text)
 {
+    allocateLargeBlocksAfresh();
     KovuAudioProcessor processor;
     const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
@@ -212,11 +279,14 @@ void readState (benchmark::State& benchState, const juce::String& text)
     at a cap must be, the refused ones must not. */
 void parse (benchmark::State& benchState, const juce::String& text)
 {
+    allocateLargeBlocksAfresh();
+    const auto* bytes = text.toRawUTF8();
+    const auto size = (int) text.getNumBytesAsUTF8();
     bool accepted = false;
 
     for (auto _ : benchState)
     {
-        accepted = SX::parseText (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()) != nullptr;
+        accepted = SX::parseText (bytes, size) != nullptr;
         benchmark::DoNotOptimize (accepted);
     }
 
@@ -236,6 +306,7 @@ bool loadPreset (KovuAudioProcessor& processor, const juce::MemoryBlock& block)
 
 void loadPreset (benchmark::State& benchState, const juce::String& text)
 {
+    allocateLargeBlocksAfresh();
     KovuAudioProcessor processor;
     const juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
     bool accepted = false;
@@ -267,7 +338,7 @@ const Case cases[] = {
     { "ReferencesAtTheCap", [] { return filledToTheCap (state ({}, "<PluginState v=\""), "\"/></kovuState>", "&amp;"); } },
     // A long value followed by references: each costs the framework's parser a
     // copy of the value decoded so far.
-    { "LongValueThenReferences", [] { return state (" v=\"" + juce::String::repeatedString ("x", 1572864) + juce::String::repeatedString ("&amp;", 1900) + "\"", {}); } },
+    { "LongValueThenReferences", [] { return state (" v=\"" + juce::String::repeatedString ("x", 786432) + juce::String::repeatedString ("&amp;", 1900) + "\"", {}); } },
     // 8,180 names of 236 bytes that share their first 230, descending: past
     // the cap on name bytes.
     { "RefusedNamesBeyondTheCap", [] { return state ({}, "<PluginState" + descendingAttributes (8180, juce::String::repeatedString ("n", 230)) + "/>"); } },
@@ -278,10 +349,37 @@ const Case cases[] = {
     { "CollidingNames", [] { return state (collidingNames (6, false), {}); } },
     { "CollidingNames31Bytes", [] { return state (collidingNames (31, false), {}); } },
     { "RefusedCollidingNamesOneRepeated", [] { return state (collidingNames (6, true), {}); } },
+    // Every cap at once, with short unknown references or plain text after
+    // the names and elements; and the distinct names of two kinds on many
+    // elements, then plain text.
+    { "EveryCapAtOnceThenReferences", [] { return everyCapAtOnce ("&a;"); } },
+    { "EveryCapAtOnceThenText", [] { return everyCapAtOnce ("x"); } },
+    { "DistinctNamesThenText", [] {
+         const auto names = distinctNames (0);
+         return filledToTheCap (names.upToLastOccurrenceOf ("</PluginState>", false, false), "</PluginState></kovuState>", "x");
+     } },
+    // Large elements: one value as long as the size cap allows, plain, with
+    // a reference here and there (decoded, then copied into the start tag),
+    // or made of references to '&' (set afterwards); and as many values set
+    // afterwards as such an element may hold, at the end of its list.
+    { "LargeElementOneLongValue", [] { return largeElementValues (1, "x"); } },
+    { "LargeElementOneLongDecodedValue", [] { return largeElementValues (1, "xxxxxxxxxxx&#9;"); } },
+    { "LargeElementOneLongValueSetAfterwards", [] { return largeElementValues (1, "&amp;"); } },
+    { "LargeElementValuesSetAfterwardsAtTheCap", [] { return largeElementValues (SX::largeElementAttributes, "&amp;"); } },
+    // The shortest tokens repeated to the size cap: comments and processing
+    // instructions before the root, comments cutting a text, line breaks
+    // (each "\r" becomes "\n"), and text of white space alone, ASCII and
+    // beyond (dropped, after every character has been asked about).
+    { "CommentsBeforeTheRoot", [] { return filledToTheCap ({}, state ({}, {}), "<!---->", " "); } },
+    { "InstructionsBeforeTheRoot", [] { return filledToTheCap ({}, state ({}, {}), "<?a?>", " "); } },
+    { "TextCutByComments", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>", "x<!---->"); } },
+    { "LineBreaksAsText", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>", "\r"); } },
+    { "WhiteSpaceAsText", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>", " "); } },
+    { "WhiteSpaceBeyondAsciiAsText", [] { return filledToTheCap (state ({}, "<PluginState>"), "</PluginState></kovuState>", juce::String::charToString ((juce::juce_wchar) 0x3000), " "); } },
     // A reference in text whose name the framework's parser takes up to the
     // next ';', wherever it is: it hides a start tag, whose value it then
     // reads as one long value followed by references.
-    { "RefusedReferenceAcrossTags", [] { return "<r>&z <b x=\"; <c y=\"" + juce::String::repeatedString ("A", 1 << 20) + juce::String::repeatedString ("&amp;", 200000) + "\"/></r>"; } },
+    { "RefusedReferenceAcrossTags", [] { return "<r>&z <b x=\"; <c y=\"" + juce::String::repeatedString ("A", 1 << 19) + juce::String::repeatedString ("&amp;", 100000) + "\"/></r>"; } },
 };
 
 enum class Path
@@ -294,6 +392,7 @@ enum class Path
 /** Each iteration reads a document whose names the last one did not use. */
 void readDistinctNames (benchmark::State& benchState, Path path)
 {
+    allocateLargeBlocksAfresh();
     static int generation = 0;
     KovuAudioProcessor processor;
     size_t bytes = 0;
@@ -344,16 +443,20 @@ std::vector<Case> allCases()
     const std::pair<const char*, Order> orders[] = { { "Ascending", Order::ascending }, { "Descending", Order::descending }, { "Shuffled", Order::shuffled } };
     const std::pair<const char*, int> counts[] = { { "Many", 0 }, { "256", 256 }, { "4", 4 } };
 
-    for (const auto& [orderName, order] : orders)
+    // Plain variables, not structured bindings: the lambdas below capture
+    // them, which C++17 does not allow for a binding.
+    for (const auto& orderEntry : orders)
     {
+        const auto order = orderEntry.second;
+
         for (const auto& [countName, count] : counts)
         {
             for (const auto inPluginState : { false, true })
             {
                 const auto where = juce::String (inPluginState ? "InPluginState" : "InTheRoot");
-                const auto suffix = where + countName + orderName;
+                const auto suffix = where + countName + orderEntry.first;
                 const auto attributesThere = count > 0 ? count : attributesLeft;
-                const auto elementsThere = count > 0 ? count : elementsLeft - 1;
+                const auto elementsThere = count > 0 ? count : std::min (elementsLeft - 1, attributesLeft / 2);
                 all.push_back ({ "LongNamesOneElement" + suffix,
                                  [=] { return longNamesOnOneElement (inPluginState, attributesThere, order); } });
                 all.push_back ({ "LongNamesSpread" + suffix,

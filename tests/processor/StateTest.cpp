@@ -380,8 +380,9 @@ TEST (StateBlob, TheLongestStateThePluginWritesLoads)
     };
     count (*xml);
 
-    // A wide margin to every cap.
-    EXPECT_LT (state.getSize() * 4, zarq::SafeXml::maximumDocumentBytes) << state.getSize();
+    // A wide margin to every cap (the size cap is more than three times the
+    // longest state: 268 kB).
+    EXPECT_LT (state.getSize() * 3, zarq::SafeXml::maximumDocumentBytes) << state.getSize();
     EXPECT_LT (elements * 10, zarq::SafeXml::maximumElements) << elements;
     EXPECT_LT (attributes * 10, zarq::SafeXml::maximumAttributes) << attributes;
     EXPECT_LT (nameBytes * 10, zarq::SafeXml::maximumNameBytes) << nameBytes;

@@ -58,6 +58,15 @@ size_t strictUtf8Prefix (const char* text, size_t length) noexcept
 {
     for (size_t i = 0; i < length;)
     {
+        // ASCII eight bytes at a time.
+        juce::uint64 eight = 0;
+
+        if (length - i >= sizeof (eight) && (std::memcpy (&eight, text + i, sizeof (eight)), (eight & 0x8080808080808080ull) == 0))
+        {
+            i += sizeof (eight);
+            continue;
+        }
+
         const auto lead = (unsigned char) text[i];
 
         if (lead < 0x80)
@@ -114,19 +123,33 @@ size_t strictUtf8Prefix (const char* text, size_t length) noexcept
     return length;
 }
 
-/** Reads a document into a tree in one pass, giving nullptr for anything it
-    refuses. It reads the way the framework's parser does wherever that
-    parser is sound (see juce_XmlDocument.cpp), and refuses where that
-    parser would guess, loop or take long. The elements of the tree under
-    construction stay in one list in document order: an open element is
-    followed by its finished children, which it takes over when it
-    closes. */
+/** Reads a document in one pass, into a tree or, when only checking it, into
+    nothing: both apply every rule alike, so that the check accepts exactly
+    the documents a tree is made of. It reads the way the framework's parser
+    does wherever that parser is sound (see juce_XmlDocument.cpp), and
+    refuses where that parser would guess, loop or take long. The elements
+    of the tree under construction stay in one list in document order: an
+    open element is followed by its finished children, which it takes over
+    when it closes.
+
+    What it copies: a value or a text with nothing to decode becomes a
+    string straight from the document's bytes; one with references or line
+    breaks to change is decoded into one scratch buffer first, sized for it
+    up front (no reference is shorter than what it stands for, so the
+    decoded bytes never outgrow the ones read). */
 class Reader
 {
 public:
-    Reader (const char* textToRead, size_t textLength)
+    enum class Mode
+    {
+        tree,
+        check
+    };
+
+    Reader (const char* textToRead, size_t textLength, Mode readerMode)
         : text (textToRead),
-          length (textLength)
+          length (textLength),
+          mode (readerMode)
     {
         // Text of white space alone is dropped, and the names of references
         // are compared ignoring case: the framework's parser asks the C
@@ -138,26 +161,38 @@ public:
         }
     }
 
-    std::unique_ptr<juce::XmlElement> read()
+    /** Reads the whole document: true when it is accepted. */
+    bool read()
     {
         if (! readProlog() || ! readStartTag())
-            return nullptr;
+            return false;
 
         while (! open.empty())
             if (! readContent())
-                return nullptr;
+                return false;
 
-        return std::move (nodes.front());
+        return true;
     }
 
+    /** The tree of a document read() accepted in Mode::tree. */
+    std::unique_ptr<juce::XmlElement> takeTree() { return std::move (nodes.front()); }
+
+    /** The root element's tag, once read() has begun it. */
+    std::string_view getRootTag() const noexcept { return rootTag; }
+
 private:
-    /** A name by its bytes in the text: it goes into the process's pool of
-        names (which compares it with about two dozen names it holds, each
-        time it is looked up) once, as the element is made. */
+    /** An attribute by its bytes in the text. Its name goes into the process's
+        pool of names (which compares it with about two dozen names it holds,
+        each time it is looked up) once, as the element is made; a value with
+        references is decoded then, straight to where it goes. */
     struct Attribute
     {
         std::string_view name;
-        juce::String value;
+        std::string_view raw; ///< the value as it stands between its quotes
+        char quote = '"'; ///< the quote around it
+        bool hasReferences = false;
+        bool setAfterwards = false; ///< decoded, it holds a '&' or both kinds of quote
+        bool holdsDoubleQuote = false; ///< decoded, it holds a '"'
     };
 
     /** The longest reference: '&', the name or number, ';'. */
@@ -171,12 +206,49 @@ private:
         back as the same bytes. */
     static constexpr juce::uint64 largestWrittenCodePoint = 0x3fffff;
 
+    bool makesTree() const noexcept { return mode == Mode::tree; }
+
     bool startsWith (std::string_view prefix) const noexcept
     {
         return std::string_view (text + i, length - i).substr (0, prefix.size()) == prefix;
     }
 
     bool at (char c) const noexcept { return i < length && text[i] == c; }
+
+    /** Where the first `c` at or after i stands before `end`, else `end`. */
+    size_t find (char c, size_t end) const noexcept
+    {
+        const auto* found = static_cast<const char*> (std::memchr (text + i, c, end - i));
+        return found != nullptr ? (size_t) (found - text) : end;
+    }
+
+    /** Where the next reference at or after i starts before `end`, else
+        `end`: the first bytes are looked at here, as references often stand
+        close together, the rest by the C library. */
+    size_t findReference (size_t end) const noexcept
+    {
+        constexpr size_t nearby = 16;
+
+        for (auto k = i; k < end && k < i + nearby; ++k)
+            if (text[k] == '&')
+                return k;
+
+        return end - i <= nearby ? end : find ('&', end);
+    }
+
+    /** Appends `count` bytes at `out` and moves `out` past them. */
+    static void append (char*& out, const char* bytes, size_t count) noexcept
+    {
+        if (count > 16)
+        {
+            std::memcpy (out, bytes, count);
+            out += count;
+            return;
+        }
+
+        for (size_t k = 0; k < count; ++k)
+            *out++ = bytes[k];
+    }
 
     void skipSpaces() noexcept
     {
@@ -203,6 +275,20 @@ private:
     static juce::Identifier toIdentifier (std::string_view bytes)
     {
         return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
+    }
+
+    /** The scratch buffer, holding at least `bytes` bytes; what it held is
+        kept. It grows at least twofold, so that a text cut into many parts
+        by comments is not copied again for each part. */
+    char* scratchOf (size_t bytes)
+    {
+        if (bytes > scratchCapacity)
+        {
+            scratchCapacity = juce::jmax (bytes, 2 * scratchCapacity);
+            scratch.realloc (scratchCapacity);
+        }
+
+        return scratch.get();
     }
 
     /** White space, comments and processing instructions up to the root's '<'. */
@@ -297,12 +383,15 @@ private:
         parser allows). */
     bool readStartTag()
     {
-        ++i;
+        const auto tagStart = i++;
         skipSpaces();
         std::string_view tag;
 
         if (! readName (tag) || ++elements > maximumElements)
             return false;
+
+        if (rootTag.empty())
+            rootTag = tag;
 
         attributeList.clear();
 
@@ -316,9 +405,9 @@ private:
             if (text[i] == '/' || text[i] == '>')
                 break;
 
-            std::string_view name;
+            Attribute attribute;
 
-            if (! readName (name) || ++attributes > maximumAttributes)
+            if (! readName (attribute.name) || ++attributes > maximumAttributes)
                 return false;
 
             skipSpaces();
@@ -328,12 +417,11 @@ private:
 
             ++i;
             skipSpaces();
-            juce::String value;
 
-            if (! readValue (value))
+            if (! readValue (attribute))
                 return false;
 
-            attributeList.push_back ({ name, std::move (value) });
+            attributeList.push_back (std::move (attribute));
         }
 
         if (hasRepeatedAttribute())
@@ -345,12 +433,9 @@ private:
             return false;
 
         i += isEmpty ? 2 : 1;
-        auto element = makeElement (toIdentifier (tag));
 
-        if (element == nullptr)
+        if (! addElement (tag, std::string_view (text + tagStart, i - tagStart)))
             return false;
-
-        nodes.push_back (std::move (element));
 
         if (isEmpty)
             return true;
@@ -358,57 +443,117 @@ private:
         if ((int) open.size() >= maximumNestingDepth)
             return false;
 
-        open.push_back (nodes.size() - 1);
+        open.push_back (makesTree() ? nodes.size() - 1 : 0);
         return true;
     }
 
     /** At a value's opening quote. The value is kept as it stands (line
         breaks and all, as the framework's parser keeps it) but for its
-        references. */
-    bool readValue (juce::String& value)
+        references, which are read here (and what the value holds decoded
+        noted) and decoded again as the element is made. */
+    bool readValue (Attribute& attribute)
     {
         if (! at ('"') && ! at ('\''))
             return false;
 
-        const auto quote = text[i++];
+        attribute.quote = text[i++];
         const auto start = i;
-        auto run = i;
-        decoded.clear();
+        const auto end = find (attribute.quote, length);
 
-        while (i < length)
+        if (end == length)
+            return false;
+
+        attribute.raw = std::string_view (text + start, end - start);
+        i = find ('&', end);
+
+        if (i == end)
         {
-            if (text[i] == quote)
-            {
-                if (run == start)
-                {
-                    value = slice (start, i);
-                }
-                else
-                {
-                    decoded.append (text + run, i - run);
-                    value = toJuceString (decoded);
-                }
-
-                ++i;
-                return true;
-            }
-
-            if (text[i] == '&')
-            {
-                if (i > run)
-                    decoded.append (text + run, i - run);
-
-                if (! readReference (decoded))
-                    return false;
-
-                run = i;
-                continue;
-            }
-
             ++i;
+            return true;
         }
 
-        return false;
+        // No reference reaches past the closing quote: a quote is neither a
+        // name character nor a digit.
+        i = start;
+        bool holdsAmpersand = false, holdsDoubleQuote = false, holdsSingleQuote = false;
+
+        const auto note = [&] (const char* bytes, size_t count) {
+            if (count > 16)
+            {
+                holdsAmpersand = holdsAmpersand || std::memchr (bytes, '&', count) != nullptr;
+                holdsDoubleQuote = holdsDoubleQuote || std::memchr (bytes, '"', count) != nullptr;
+                holdsSingleQuote = holdsSingleQuote || std::memchr (bytes, '\'', count) != nullptr;
+                return;
+            }
+
+            for (size_t k = 0; k < count; ++k)
+            {
+                holdsAmpersand = holdsAmpersand || bytes[k] == '&';
+                holdsDoubleQuote = holdsDoubleQuote || bytes[k] == '"';
+                holdsSingleQuote = holdsSingleQuote || bytes[k] == '\'';
+            }
+        };
+
+        while (i < end)
+        {
+            const auto run = i;
+            i = findReference (end);
+            note (text + run, i - run);
+
+            if (i == end)
+                break;
+
+            char decoded[longestReference];
+            auto* decodedEnd = decoded;
+
+            if (! readReference (decodedEnd))
+                return false;
+
+            jassert (i <= end);
+            note (decoded, (size_t) (decodedEnd - decoded));
+        }
+
+        i = end + 1;
+        attribute.hasReferences = true;
+        attribute.holdsDoubleQuote = holdsDoubleQuote;
+        attribute.setAfterwards = holdsAmpersand || (holdsDoubleQuote && holdsSingleQuote);
+        return true;
+    }
+
+    /** Writes a value that readValue read with references, decoded, at
+        `out` (no more bytes than it stands in) and gives the end of what it
+        wrote. */
+    char* decode (const Attribute& attribute, char* out)
+    {
+        const auto resume = i;
+        const auto end = (size_t) (attribute.raw.data() + attribute.raw.size() - text);
+        i = (size_t) (attribute.raw.data() - text);
+
+        while (i < end)
+        {
+            const auto run = i;
+            i = findReference (end);
+            append (out, text + run, i - run);
+
+            if (i < end)
+            {
+                [[maybe_unused]] const auto read = readReference (out);
+                jassert (read);
+            }
+        }
+
+        i = resume;
+        return out;
+    }
+
+    /** A value as the tree holds it. */
+    juce::String valueOf (const Attribute& attribute)
+    {
+        if (! attribute.hasReferences)
+            return toJuceString (attribute.raw);
+
+        auto* const first = scratchOf (attribute.raw.size());
+        return juce::String::fromUTF8 (first, (int) (decode (attribute, first) - first));
     }
 
     /** The character a reference from `first` to its ';' at `end` stands
@@ -487,9 +632,10 @@ private:
         return decimalDigitValue (c);
     }
 
-    /** At a '&': appends what the reference stands for, as the framework's
-        parser decodes it. */
-    bool readReference (std::string& out)
+    /** At a '&': writes what the reference stands for, as the framework's
+        parser decodes it, at `out` (fewer bytes than the reference takes)
+        and moves `out` past it. */
+    bool readReference (char*& out)
     {
         const auto first = i + 1;
         const auto limit = juce::jmin (length, first + longestReference);
@@ -505,7 +651,7 @@ private:
 
         if (const auto character = knownReference (first, end))
         {
-            out += character;
+            *out++ = character;
             i = next;
             return true;
         }
@@ -538,14 +684,13 @@ private:
 
             if (codePoint > 0 && codePoint < 0x80)
             {
-                out += (char) codePoint;
+                *out++ = (char) codePoint;
             }
             else if (codePoint != 0)
             {
-                char bytes[4];
-                juce::CharPointer_UTF8 writer (bytes);
+                juce::CharPointer_UTF8 writer (out);
                 writer.write ((juce::juce_wchar) codePoint);
-                out.append (bytes, (size_t) (writer.getAddress() - bytes));
+                out = writer.getAddress();
             }
 
             i = next;
@@ -562,58 +707,91 @@ private:
             if (! isReferenceNameByte (text[k]))
                 return false;
 
-        out.append (text + first, end - first);
+        append (out, text + first, end - first);
         i = next;
         return true;
     }
 
     /** Text up to the next '<': references decoded, each "\r\n" and lone
-        '\r' turned into "\n" (in text only, as the framework's parser does). */
+        '\r' turned into "\n" (in text only, as the framework's parser does).
+        A text with nothing to change, in one piece, is kept as a part of
+        the document until it ends. */
     bool readText()
     {
-        auto run = i;
+        const auto end = find ('<', length);
 
-        while (i < length && text[i] != '<')
+        if (! makesTree())
+            return checkReferences (end);
+
+        if (! textInScratch && ! hasPlainText && find ('&', end) == end && find ('\r', end) == end)
         {
-            if (text[i] == '&')
-            {
-                appendText (run, i);
-                const auto before = textRun.size();
-
-                if (! readReference (textRun))
-                    return false;
-
-                noteText (textRun.data() + before, textRun.data() + textRun.size());
-                run = i;
-            }
-            else if (text[i] == '\r')
-            {
-                appendText (run, i);
-                textRun += '\n';
-                ++i;
-
-                if (at ('\n'))
-                    ++i;
-
-                run = i;
-            }
-            else
-            {
-                ++i;
-            }
+            hasPlainText = true;
+            plainTextStart = i;
+            plainTextEnd = end;
+            noteText (text + i, text + end);
+            i = end;
+            return true;
         }
 
-        appendText (run, i);
+        const auto plainBytes = hasPlainText ? plainTextEnd - plainTextStart : 0;
+        auto* const first = scratchOf (textBytes + plainBytes + (end - i));
+        auto* out = first + textBytes;
+
+        if (hasPlainText)
+        {
+            std::memcpy (out, text + plainTextStart, plainBytes);
+            out += plainBytes;
+            hasPlainText = false;
+        }
+
+        textInScratch = true;
+
+        while (i < end)
+        {
+            auto run = i;
+
+            while (run < end && text[run] != '&' && text[run] != '\r')
+                ++run;
+
+            auto* const piece = out;
+            append (out, text + i, run - i);
+            i = run;
+
+            if (i < end && text[i] == '&')
+            {
+                if (! readReference (out))
+                    return false;
+            }
+            else if (i < end)
+            {
+                *out++ = '\n';
+                ++i;
+
+                if (i < end && text[i] == '\n')
+                    ++i;
+            }
+
+            noteText (piece, out);
+        }
+
+        textBytes = (size_t) (out - first);
         return true;
     }
 
-    void appendText (size_t start, size_t end)
+    /** Checking only: the references of a text up to `end` are read, and
+        what they stand for dropped. */
+    bool checkReferences (size_t end)
     {
-        if (start == end)
-            return;
+        for (i = findReference (end); i < end; i = findReference (end))
+        {
+            char decoded[longestReference];
+            auto* out = decoded;
 
-        textRun.append (text + start, end - start);
-        noteText (text + start, text + end);
+            if (! readReference (out))
+                return false;
+        }
+
+        return true;
     }
 
     /** Whether the text so far holds anything but white space. */
@@ -626,13 +804,16 @@ private:
         }
     }
 
-    /** Ends the text run: a text element, unless it was white space alone. */
+    /** Ends the text: a text element, unless it was white space alone. */
     void endText()
     {
         if (textHasContent)
-            nodes.emplace_back (juce::XmlElement::createTextElement (toJuceString (textRun)));
+            nodes.emplace_back (juce::XmlElement::createTextElement (textInScratch ? juce::String::fromUTF8 (scratch.get(), (int) textBytes)
+                                                                                   : slice (plainTextStart, plainTextEnd)));
 
-        textRun.clear();
+        hasPlainText = false;
+        textInScratch = false;
+        textBytes = 0;
         textHasContent = false;
     }
 
@@ -645,7 +826,9 @@ private:
         if (end == std::string_view::npos || ++elements > maximumElements)
             return false;
 
-        nodes.emplace_back (juce::XmlElement::createTextElement (slice (start, end)));
+        if (makesTree())
+            nodes.emplace_back (juce::XmlElement::createTextElement (slice (start, end)));
+
         i = end + 3;
         return true;
     }
@@ -668,6 +851,9 @@ private:
         const auto index = open.back();
         open.pop_back();
 
+        if (! makesTree())
+            return true;
+
         // Prepending, last child first: adding at the end walks the list.
         auto& element = *nodes[index];
 
@@ -678,72 +864,110 @@ private:
         return true;
     }
 
-    std::unique_ptr<juce::XmlElement> makeElement (const juce::Identifier& tag)
+    /** The element whose start tag was just read, added to the tree. A large
+        one may hold only so many values that need setting afterwards (see
+        largeElement). */
+    bool addElement (std::string_view tag, std::string_view startTag)
     {
-        if ((int) attributeList.size() > largeElementAttributes)
-            return largeElement (tag);
+        const auto isLarge = (int) attributeList.size() > largeElementAttributes;
 
+        if (isLarge
+            && std::count_if (attributeList.begin(), attributeList.end(), [] (const Attribute& a) { return a.setAfterwards; }) > largeElementAttributes)
+            return false;
+
+        if (! makesTree())
+            return true;
+
+        auto element = isLarge ? largeElement (toIdentifier (tag), startTag) : smallElement (toIdentifier (tag));
+
+        if (element == nullptr)
+            return false;
+
+        nodes.push_back (std::move (element));
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> smallElement (const juce::Identifier& tag)
+    {
         auto element = std::make_unique<juce::XmlElement> (tag);
 
         for (const auto& attribute : attributeList)
-            element->setAttribute (toIdentifier (attribute.name), attribute.value);
+            element->setAttribute (toIdentifier (attribute.name), valueOf (attribute));
 
         return element;
     }
 
     /** An element with many attributes: its list comes from the framework's
         parser, which appends to it directly, reading a start tag of names
-        and plain values (for which it copies each value once); values that
-        need a reference there are set afterwards, walking the list. Only
-        that parser pools the names. */
-    std::unique_ptr<juce::XmlElement> largeElement (const juce::Identifier& tag)
+        and values with nothing to decode (each of which it copies once).
+        When no value holds a reference, that is the element's own start tag
+        (`startTag`, as it stands), read alone. Otherwise one is written
+        here, of values as they stand or decoded ones that hold neither '&'
+        nor both kinds of quote, decoded straight into it; the other values
+        are set afterwards, walking the list. Only that parser pools the
+        names. */
+    std::unique_ptr<juce::XmlElement> largeElement (const juce::Identifier& tag, std::string_view startTag)
     {
-        juce::MemoryOutputStream tagText;
-        tagText.write ("<x", 2);
-        std::vector<const Attribute*> setAfterwards;
+        if (std::none_of (attributeList.begin(), attributeList.end(), [] (const Attribute& a) { return a.hasReferences; }))
+        {
+            juce::XmlDocument document (toJuceString (startTag));
+            auto element = document.getDocumentElement (true);
+
+            if (element == nullptr || element->getNumAttributes() != (int) attributeList.size())
+                return nullptr;
+
+            return element;
+        }
+
+        // Sized for the values as they stand: decoded, none is longer.
+        size_t tagBytes = std::string_view ("<x/>").size();
+
+        for (const auto& attribute : attributeList)
+            tagBytes += 4 + attribute.name.size() + (attribute.setAfterwards ? 0 : attribute.raw.size());
+
+        juce::HeapBlock<char, true> tagText (tagBytes);
+        auto* out = tagText.get();
+        append (out, "<x", 2);
 
         for (const auto& attribute : attributeList)
         {
-            const auto* value = attribute.value.toRawUTF8();
-            const auto bytes = attribute.value.getNumBytesAsUTF8();
-            const auto holds = [value, bytes] (char c) { return std::memchr (value, c, bytes) != nullptr; };
-            const auto quote = holds ('"') ? '\'' : '"';
+            const auto quote = attribute.hasReferences && ! attribute.setAfterwards ? (attribute.holdsDoubleQuote ? '\'' : '"') : attribute.quote;
+            *out++ = ' ';
+            append (out, attribute.name.data(), attribute.name.size());
+            *out++ = '=';
+            *out++ = quote;
 
-            tagText.writeByte (' ');
-            tagText.write (attribute.name.data(), attribute.name.size());
-            tagText.writeByte ('=');
-            tagText.writeByte (quote);
+            if (attribute.hasReferences && ! attribute.setAfterwards)
+                out = decode (attribute, out);
+            else if (! attribute.hasReferences)
+                append (out, attribute.raw.data(), attribute.raw.size());
 
-            if (holds ('&') || holds (quote))
-                setAfterwards.push_back (&attribute);
-            else
-                tagText.write (value, bytes);
-
-            tagText.writeByte (quote);
+            *out++ = quote;
         }
 
-        if ((int) setAfterwards.size() > largeElementAttributes)
-            return nullptr;
-
-        tagText.write ("/>", 2);
-        auto element = juce::parseXML (tagText.toUTF8());
+        append (out, "/>", 2);
+        auto element = juce::parseXML (juce::String::fromUTF8 (tagText.get(), (int) (out - tagText.get())));
+        tagText.free();
 
         if (element == nullptr || element->getNumAttributes() != (int) attributeList.size())
             return nullptr;
 
         element->setTagName (tag.toString());
 
-        for (const auto* attribute : setAfterwards)
-            element->setAttribute (toIdentifier (attribute->name), attribute->value);
+        for (const auto& attribute : attributeList)
+            if (attribute.setAfterwards)
+                element->setAttribute (toIdentifier (attribute.name), valueOf (attribute));
 
         return element;
     }
 
     const char* const text;
     const size_t length;
+    const Mode mode;
     size_t i = 0;
     int elements = 0, attributes = 0;
     size_t nameBytes = 0;
+    std::string_view rootTag;
     std::array<bool, 128> asciiWhitespace {};
     std::array<juce::juce_wchar, 128> asciiUpper {};
 
@@ -752,47 +976,42 @@ private:
 
     std::vector<Attribute> attributeList;
     std::vector<std::string_view> sortedNames;
-    std::string decoded;
 
-    std::string textRun;
-    bool textHasContent = false;
+    juce::HeapBlock<char, true> scratch;
+    size_t scratchCapacity = 0;
+
+    // The text being read: a part of the document (plainText...) while it
+    // has had nothing to change, else textBytes in the scratch buffer.
+    bool hasPlainText = false, textInScratch = false, textHasContent = false;
+    size_t plainTextStart = 0, plainTextEnd = 0, textBytes = 0;
 };
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
+/** How many bytes of a document's text the readers read: up to the first
+    zero byte (the framework's parser reads a text up to there; the binary
+    wrapper's length counts one), and only as far as the bytes are strict
+    UTF-8 (bytes that are not may only follow the root: a root that has not
+    ended there is refused). Nothing for a text beyond the size cap. */
+size_t readableBytes (const char* bytes, int length)
 {
     if (bytes == nullptr || length <= 0 || (size_t) length > maximumDocumentBytes)
-        return nullptr;
+        return 0;
 
-    // The framework's parser reads a text up to its first zero byte (the
-    // binary wrapper's length counts one).
     const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, (size_t) length));
     const auto textLength = zero != nullptr ? (size_t) (zero - bytes) : (size_t) length;
-
-    // Bytes that are not strict UTF-8 may only follow the root: the text is
-    // read up to them, and a root that has not ended there is refused.
-    const auto readable = strictUtf8Prefix (bytes, textLength);
-
-    // Names stay in the process's pool until it is swept (by the framework
-    // every 30 s): without a sweep here, documents with new names read one
-    // after another would each file theirs into a longer sorted list.
-    juce::StringPool::getGlobalPool().garbageCollect();
-    return Reader (bytes, readable).read();
+    return strictUtf8Prefix (bytes, textLength);
 }
 
-std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInBytes)
+bool isAccepted (const std::unique_ptr<juce::XmlElement>& tree) noexcept { return tree != nullptr; }
+
+bool isAccepted (const juce::String& rootTag) noexcept { return rootTag.isNotEmpty(); }
+
+/** What a state document holds: the text in the framework's binary wrapper,
+    when it has one and that text is accepted, else the bytes up to the
+    first zero byte, read as text. `read` gives what a text reads as, and
+    false for a refused one. */
+template <typename Result, typename Read>
+Result readStateDocument (const char* bytes, int size, Read&& read)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return nullptr;
-
-    // A private copy: a caller's buffer is only read once. A longer text than
-    // the header, the cap and one byte more is refused whatever follows.
-    constexpr size_t binaryHeaderBytes = 8;
-    const auto copied = juce::jmin ((size_t) sizeInBytes, binaryHeaderBytes + maximumDocumentBytes + 1);
-    const juce::MemoryBlock copy (data, copied);
-    const auto* bytes = static_cast<const char*> (copy.getData());
-    const auto size = (int) copy.getSize();
-
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
     if (size > 8 && juce::ByteOrder::littleEndianInt (bytes) == binaryXmlMagic)
@@ -800,8 +1019,8 @@ std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInByt
         const auto stored = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
         if (stored > 0)
-            if (auto xml = parseText (bytes + 8, juce::jmin (size - 8, stored)))
-                return xml;
+            if (auto result = read (bytes + 8, juce::jmin (size - 8, stored)); isAccepted (result))
+                return result;
     }
 
     int length = 0;
@@ -809,7 +1028,59 @@ std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInByt
     while (length < size && bytes[length] != 0)
         ++length;
 
-    return parseText (bytes, length);
+    return read (bytes, length);
+}
+
+/** Text and binary wrapper alike are refused beyond the size cap: nothing
+    past the wrapper's header, the cap and one byte more is read. */
+constexpr size_t binaryHeaderBytes = 8;
+constexpr size_t largestReadDocument = binaryHeaderBytes + maximumDocumentBytes + 1;
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length)
+{
+    const auto readable = readableBytes (bytes, length);
+
+    if (readable == 0)
+        return nullptr;
+
+    // Names stay in the process's pool until it is swept (by the framework
+    // every 30 s): without a sweep here, documents with new names read one
+    // after another would each file theirs into a longer sorted list.
+    juce::StringPool::getGlobalPool().garbageCollect();
+    Reader reader (bytes, readable, Reader::Mode::tree);
+    return reader.read() ? reader.takeTree() : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return nullptr;
+
+    // A private copy: a caller's buffer is only read once.
+    const juce::MemoryBlock copy (data, juce::jmin ((size_t) sizeInBytes, largestReadDocument));
+
+    return readStateDocument<std::unique_ptr<juce::XmlElement>> (static_cast<const char*> (copy.getData()),
+                                                                 (int) copy.getSize(),
+                                                                 [] (const char* text, int length) { return parseText (text, length); });
+}
+
+juce::String readRootTag (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return {};
+
+    const auto size = juce::jmin ((size_t) sizeInBytes, largestReadDocument);
+
+    return readStateDocument<juce::String> (static_cast<const char*> (data), (int) size, [] (const char* text, int length) {
+        const auto readable = readableBytes (text, length);
+
+        if (readable == 0)
+            return juce::String();
+
+        Reader reader (text, readable, Reader::Mode::check);
+        return reader.read() ? juce::String::fromUTF8 (reader.getRootTag().data(), (int) reader.getRootTag().size()) : juce::String();
+    });
 }
 
 #if JUCE_WINDOWS

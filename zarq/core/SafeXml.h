@@ -32,9 +32,9 @@ constexpr int maximumNestingDepth = 64;
     most: names sharing a long start, names that all fall into one slot of
     a fixed hash table, 2 MB of short references of every kind; Release
     build, one core). */
-constexpr size_t maximumDocumentBytes = 2 * 1024 * 1024;
+constexpr size_t maximumDocumentBytes = 1024 * 1024;
 constexpr int maximumElements = 4096;
-constexpr int maximumAttributes = 8192;
+constexpr int maximumAttributes = 4096;
 
 /** The bytes of all tag and attribute names in a document (a name counts
     each time it stands there; close tags do not count). Ours hold about
@@ -92,6 +92,14 @@ std::unique_ptr<juce::XmlElement> parseText (const char* bytes, int length);
     less gives nullptr. The bytes are copied before they are read; nothing
     past what the caps allow is copied or read. */
 std::unique_ptr<juce::XmlElement> parseDocument (const void* data, int sizeInBytes);
+
+/** The root element's tag of a state document that parseDocument would
+    read, else an empty string: every rule of parseDocument applied alike,
+    but no element, string or pooled name made, so that it costs a fraction
+    of a parse. It reads the bytes where they stand, and may read some of
+    them more than once: for a buffer that no other thread writes meanwhile
+    (what it makes of one that changes is only its answer). */
+juce::String readRootTag (const void* data, int sizeInBytes);
 
 /** Why readRegularFile refused a file. */
 enum class ReadResult

@@ -358,9 +358,11 @@ bool isAcceptedDocument (const juce::String& tags, const void* data, size_t size
     if (data == nullptr || size == 0 || size > maximumPresetBytes)
         return false;
 
-    const auto xml = SafeXml::parseDocument (data, (int) size);
+    // Only the root's tag is looked at: the document is checked, not made
+    // into a tree (the state reader that loads it makes that).
+    const auto tag = SafeXml::readRootTag (data, (int) size);
 
-    return xml != nullptr && splitTags (tags).contains (xml->getTagName(), false);
+    return tag.isNotEmpty() && splitTags (tags).contains (tag, false);
 }
 
 FolderNode scanFolderTree (const juce::File& folder, const juce::String& pattern)

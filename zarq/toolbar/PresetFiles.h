@@ -49,9 +49,10 @@ juce::String validatedFolderSetting (const juce::String& storedValue);
     empty entries stay. */
 juce::StringArray splitTags (const juce::String& tags);
 
-/** Whether the bytes parse (binary XML first, then UTF-8 text, through the
-    hardened parser) into an element whose tag is one of the tags, compared
-    case-sensitively. */
+/** Whether the state reader (SafeXml::parseDocument: binary XML first, then
+    UTF-8 text) would read the bytes into an element whose tag is one of the
+    tags, compared case-sensitively. Checked without making the tree
+    (SafeXml::readRootTag), in the caller's buffer. */
 bool isAcceptedDocument (const juce::String& tags, const void* data, size_t size);
 
 /** A bounded view of a presets folder: sub-folders (in the file system's

@@ -57,11 +57,21 @@ juce::MemoryBlock blockOf (const juce::String& text)
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
+/** The root-tag check says of a document what the state reader does: the
+    root's tag of one it reads, nothing of one it refuses. */
+void expectTheCheckToAgree (const void* data, int size, const juce::XmlElement* read)
+{
+    EXPECT_EQ (SX::readRootTag (data, size), read != nullptr ? read->getTagName() : juce::String());
+}
+
 double millisecondsToParse (const juce::MemoryBlock& block, bool& parsed)
 {
     const auto start = std::chrono::steady_clock::now();
-    parsed = SX::parseDocument (block.getData(), (int) block.getSize()) != nullptr;
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    const auto read = SX::parseDocument (block.getData(), (int) block.getSize());
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    parsed = read != nullptr;
+    expectTheCheckToAgree (block.getData(), (int) block.getSize(), read.get());
+    return elapsed.count();
 }
 } // namespace
 
@@ -79,7 +89,7 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
 
     const Case cases[] = {
         { "350,000 attribute names, descending (about 4 MB)", descendingAttributes (350000), false },
-        { "180,000 attribute names, descending (under the size cap)", descendingAttributes (180000), false },
+        { "90,000 attribute names, descending (under the size cap)", descendingAttributes (90000), false },
         { "140,000 children", children (140000), false },
         { "one attribute over the cap", descendingAttributes (SX::maximumAttributes + 1), false },
         { "attributes at the cap", descendingAttributes (SX::maximumAttributes), true },
@@ -107,10 +117,10 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
           false },
         // The framework's parser copies a value decoded so far once for every
         // reference in it; the reader decodes in one pass.
-        { "an attribute of 400,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", true },
+        { "an attribute of 200,000 references", "<kovuState v=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>", true },
         { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", true },
         { "a reference without its ';'", "<kovuState v=\"a &amp b\"/>", false },
-        { "references in text", "<kovuState>" + juce::String::repeatedString ("&amp;", 400000) + "</kovuState>", true },
+        { "references in text", "<kovuState>" + juce::String::repeatedString ("&amp;", 200000) + "</kovuState>", true },
     };
 
     for (const auto& c : cases)
@@ -135,10 +145,12 @@ TEST (SafeXml, ReadsOnlyWhatTheCapsAllowOfABlock)
     auto xml = SX::parseDocument (padded.getData(), (int) padded.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "kovuState");
+    EXPECT_EQ (SX::readRootTag (padded.getData(), (int) padded.getSize()), "kovuState");
 
     // A text running past the cap is refused however it ends.
     const auto longText = blockOf (documentOfLength (SX::maximumDocumentBytes + 100));
     EXPECT_EQ (SX::parseDocument (longText.getData(), (int) longText.getSize()), nullptr);
+    EXPECT_EQ (SX::readRootTag (longText.getData(), (int) longText.getSize()), juce::String());
 
     // The binary wrapper: a stored length past the cap is refused, one within
     // it is read.
@@ -152,6 +164,7 @@ TEST (SafeXml, ReadsOnlyWhatTheCapsAllowOfABlock)
 
         const auto result = SX::parseDocument (wrapped.getData(), (int) wrapped.getDataSize());
         EXPECT_EQ (result != nullptr, length <= SX::maximumDocumentBytes) << length;
+        expectTheCheckToAgree (wrapped.getData(), (int) wrapped.getDataSize(), result.get());
     }
 }
 
@@ -175,7 +188,9 @@ std::string written (const juce::XmlElement& element, const juce::XmlElement::Te
 
 std::unique_ptr<juce::XmlElement> parse (const std::string& text)
 {
-    return SX::parseText (text.data(), (int) text.size());
+    auto read = SX::parseText (text.data(), (int) text.size());
+    expectTheCheckToAgree (text.data(), (int) text.size(), read.get());
+    return read;
 }
 
 /** An element with `count` attributes; every `escapedEvery`th value holds
@@ -188,6 +203,24 @@ juce::XmlElement manyAttributes (int count, int escapedEvery, const juce::String
         element.setAttribute ("a" + juce::String (i), escapedEvery > 0 && i % escapedEvery == 0 ? escaped : "v " + juce::String (i));
 
     return element;
+}
+
+/** A large element's start tag as a person might write it: white space of
+    every kind around names and '=', both quotes, values holding markup
+    characters, the other quote, line breaks and characters beyond ASCII;
+    then children and text. */
+std::string handWrittenLargeElement()
+{
+    const char* const spaces[] = { " ", "\n", "\t", "\r\n", " \x0b", "\x0c" };
+    std::string text = "<r";
+
+    for (int i = 0; i < 3 * SX::largeElementAttributes; ++i)
+    {
+        text += std::string (spaces[i % 6]) + "a" + std::to_string (i) + (i % 3 == 0 ? " = " : "=");
+        text += i % 2 == 0 ? "'say \"<hi>\"\r\n\xc3\xa9 " + std::to_string (i) + "'" : "\"it's > " + std::to_string (i) + "\"";
+    }
+
+    return text + " ><b c='1'/>text</r>";
 }
 
 /** What the framework's writer makes of a state-like tree that holds every
@@ -256,6 +289,7 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
         { "many attributes, values with double quotes", written (manyAttributes (200, 2, "say \"hi\"")) },
         { "many attributes, as many escaped values as allowed",
           written (manyAttributes (2 * SX::largeElementAttributes, 2, "&")) },
+        { "many attributes, written by hand", handWrittenLargeElement() },
 
         { "declaration, comments and processing instructions before the root",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a -->\r\n<?pi x?><!--b--> <r a=\"1\"/>" },
@@ -478,9 +512,9 @@ TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
     const Case cases[] = {
         // The framework's parser takes an unknown reference's name up to the
         // next ';' anywhere: here it reads element c, hidden in the value of
-        // b, whose value costs it 200,000 copies of a megabyte.
+        // b, whose value costs it 100,000 copies of half a megabyte.
         { "a reference reaching across tags",
-          "<r>&z <b x=\"; <c y=\"" + std::string (1 << 20, 'A') + juce::String::repeatedString ("&amp;", 200000).toStdString() + "\"/></r>" },
+          "<r>&z <b x=\"; <c y=\"" + std::string (1 << 19, 'A') + juce::String::repeatedString ("&amp;", 100000).toStdString() + "\"/></r>" },
         // ... and parses a name that starts with '<' as markup.
         { "a reference whose name is markup", "<r>&<b a=\"1\"/>;</r>" },
         { "a reference without ';' close by", "<r a=\"&" + std::string (40, 'x') + ";\"/>" },
