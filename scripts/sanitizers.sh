@@ -12,7 +12,9 @@
 #            and the tests are compiled once, with AddressSanitizer,
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
 #            instrumentation, and the unit tests and the two fuzz targets
-#            link the same library.
+#            link the same library. That build also compiles the benchmarks
+#            and the tools (not run there), so that every target of ours
+#            builds with clang as well as with GCC, warnings as errors.
 #   thread:  the concurrency tests only (also the editor's against host
 #            restores), with ThreadSanitizer.
 # The tests of every stage run with TMPDIR at a fresh, empty folder that
@@ -50,6 +52,9 @@ concurrency_tests='ProcessorConcurrency\.|EditorConcurrency\.|StateBlob\.Restori
 host_validation_tests='^Formats/HostValidation\..*/VST3 |^plugin_exports_only_its_entry_points_VST3$'
 host_validation_skipped='EditorOpensDrawsAndClosesWhileAudioRuns'
 
+# Compiled by clang, never run there (see build_address).
+clang_only_targets="kalvo_bench kalvo_render kalvo_host_latency kalvo_screenshots kalvo_artwork"
+
 # The unit tests only: the host tests need the plug-in formats, and the fuzz
 # targets run in their own stage.
 run_unit_tests()
@@ -60,7 +65,8 @@ run_unit_tests()
 
 # The unit tests and the fuzz targets in one build (see above), by clang with
 # the framework's headers precompiled, which compiles it in about 40 % of the
-# time GCC takes. (The ThreadSanitizer build stays with GCC: clang links its
+# time GCC takes. The benchmarks and the tools are only compiled: the release
+# build (GCC) runs them. (The ThreadSanitizer build stays with GCC: clang links its
 # own allocation functions into every ThreadSanitizer program, and the unit
 # tests replace them to count allocations.)
 build_address()
@@ -73,8 +79,8 @@ build_address()
     fi
 
     CC=clang CXX=clang++ BUILD_DIR="$build_root/build-asan" BUILD_TYPE=RelWithDebInfo \
-        BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer Kalvo_VST3 kalvo_host_validation" \
-        "$root/scripts/build.sh" "${common[@]}" -DKALVO_PLUGIN_HOSTING=VST3 \
+        BUILD_TARGETS="kalvo_tests kalvo_state_fuzzer kalvo_preset_tag_fuzzer Kalvo_VST3 kalvo_host_validation $clang_only_targets" \
+        "$root/scripts/build.sh" "${common[@]}" -DKALVO_BUILD_BENCHMARKS=ON -DKALVO_PLUGIN_HOSTING=VST3 \
         -DKALVO_PRECOMPILE_HEADERS=ON \
         -DKALVO_SANITIZE=address,undefined -DKALVO_FUZZ=ON -DKALVO_FUZZ_SECONDS="${FUZZ_SECONDS:-120}" -DKALVO_TEST_ONLY= \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
