@@ -134,9 +134,11 @@ size_t strictUtf8Prefix (const char* text, size_t length) noexcept
 
     What it copies: a value or a text with nothing to decode becomes a
     string straight from the document's bytes; one with references or line
-    breaks to change is decoded into one scratch buffer first, sized for it
-    up front (no reference is shorter than what it stands for, so the
-    decoded bytes never outgrow the ones read). */
+    breaks to change is decoded once, straight into the string that holds
+    it, made large enough up front (no reference is shorter than what it
+    stands for, so the decoded bytes never outgrow the ones read). Every
+    copy goes to memory that may never have been written, where each page
+    costs a fault. */
 class Reader
 {
 public:
@@ -277,19 +279,18 @@ private:
         return { juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()) };
     }
 
-    /** The scratch buffer, holding at least `bytes` bytes; what it held is
-        kept. It grows at least twofold, so that a text cut into many parts
-        by comments is not copied again for each part. */
-    char* scratchOf (size_t bytes)
+    /** Makes `string` hold at least `bytes` bytes more than the `used` it
+        holds, and gives where they go. The bytes are written straight into
+        the string's storage, as the framework's own StringArray builds one
+        (joinIntoString), and end with a zero byte once written
+        (terminate): the string's text until then is what it held. */
+    static char* roomIn (juce::String& string, size_t used, size_t bytes)
     {
-        if (bytes > scratchCapacity)
-        {
-            scratchCapacity = juce::jmax (bytes, 2 * scratchCapacity);
-            scratch.realloc (scratchCapacity);
-        }
-
-        return scratch.get();
+        string.preallocateBytes (used + bytes);
+        return string.getCharPointer().getAddress() + used;
     }
+
+    static void terminate (char* end) noexcept { *end = 0; }
 
     /** White space, comments and processing instructions up to the root's '<'. */
     bool readProlog()
@@ -552,8 +553,9 @@ private:
         if (! attribute.hasReferences)
             return toJuceString (attribute.raw);
 
-        auto* const first = scratchOf (attribute.raw.size());
-        return juce::String::fromUTF8 (first, (int) (decode (attribute, first) - first));
+        juce::String value;
+        terminate (decode (attribute, roomIn (value, 0, attribute.raw.size())));
+        return value;
     }
 
     /** The character a reference from `first` to its ';' at `end` stands
@@ -639,12 +641,16 @@ private:
     {
         const auto first = i + 1;
         const auto limit = juce::jmin (length, first + longestReference);
+        const auto isNumber = first < limit && text[first] == '#';
         auto end = first;
 
-        while (end < limit && text[end] != ';')
+        // A name (the known ones too) is made of name characters, which no
+        // ';' is: a reference is refused at any other character before its
+        // ';'. A number's digits are read below.
+        while (end < limit && (isNumber ? text[end] != ';' : isReferenceNameByte (text[end])))
             ++end;
 
-        if (end >= limit)
+        if (end >= limit || text[end] != ';')
             return false;
 
         const auto next = end + 1;
@@ -656,7 +662,7 @@ private:
             return true;
         }
 
-        if (text[first] == '#')
+        if (isNumber)
         {
             // The digits the framework's parser takes: at most 8 hexadecimal
             // or 12 decimal ones. 0 stands for nothing, as there; numbers
@@ -703,10 +709,6 @@ private:
         if (first == end)
             return false;
 
-        for (auto k = first; k < end; ++k)
-            if (! isReferenceNameByte (text[k]))
-                return false;
-
         append (out, text + first, end - first);
         i = next;
         return true;
@@ -723,7 +725,7 @@ private:
         if (! makesTree())
             return checkReferences (end);
 
-        if (! textInScratch && ! hasPlainText && find ('&', end) == end && find ('\r', end) == end)
+        if (! textIsDecoded && ! hasPlainText && find ('&', end) == end && find ('\r', end) == end)
         {
             hasPlainText = true;
             plainTextStart = i;
@@ -733,18 +735,22 @@ private:
             return true;
         }
 
+        // Room for the text so far and this part: at least twice what the
+        // string had, so that a text cut into many parts by comments is not
+        // copied again for each.
         const auto plainBytes = hasPlainText ? plainTextEnd - plainTextStart : 0;
-        auto* const first = scratchOf (textBytes + plainBytes + (end - i));
-        auto* out = first + textBytes;
+        const auto needed = juce::jmax (textBytes + plainBytes + (end - i), 2 * textCapacity);
+        auto* out = roomIn (textRun, textBytes, needed - textBytes);
+        auto* const first = out - textBytes;
+        textCapacity = needed;
 
         if (hasPlainText)
         {
-            std::memcpy (out, text + plainTextStart, plainBytes);
-            out += plainBytes;
+            append (out, text + plainTextStart, plainBytes);
             hasPlainText = false;
         }
 
-        textInScratch = true;
+        textIsDecoded = true;
 
         while (i < end)
         {
@@ -775,6 +781,7 @@ private:
         }
 
         textBytes = (size_t) (out - first);
+        terminate (out);
         return true;
     }
 
@@ -808,12 +815,13 @@ private:
     void endText()
     {
         if (textHasContent)
-            nodes.emplace_back (juce::XmlElement::createTextElement (textInScratch ? juce::String::fromUTF8 (scratch.get(), (int) textBytes)
+            nodes.emplace_back (juce::XmlElement::createTextElement (textIsDecoded ? textRun
                                                                                    : slice (plainTextStart, plainTextEnd)));
 
         hasPlainText = false;
-        textInScratch = false;
-        textBytes = 0;
+        textIsDecoded = false;
+        textRun = {};
+        textBytes = textCapacity = 0;
         textHasContent = false;
     }
 
@@ -925,8 +933,8 @@ private:
         for (const auto& attribute : attributeList)
             tagBytes += 4 + attribute.name.size() + (attribute.setAfterwards ? 0 : attribute.raw.size());
 
-        juce::HeapBlock<char, true> tagText (tagBytes);
-        auto* out = tagText.get();
+        juce::String tagText;
+        auto* out = roomIn (tagText, 0, tagBytes);
         append (out, "<x", 2);
 
         for (const auto& attribute : attributeList)
@@ -946,8 +954,9 @@ private:
         }
 
         append (out, "/>", 2);
-        auto element = juce::parseXML (juce::String::fromUTF8 (tagText.get(), (int) (out - tagText.get())));
-        tagText.free();
+        terminate (out);
+        auto element = juce::parseXML (tagText);
+        tagText = {};
 
         if (element == nullptr || element->getNumAttributes() != (int) attributeList.size())
             return nullptr;
@@ -977,13 +986,12 @@ private:
     std::vector<Attribute> attributeList;
     std::vector<std::string_view> sortedNames;
 
-    juce::HeapBlock<char, true> scratch;
-    size_t scratchCapacity = 0;
-
     // The text being read: a part of the document (plainText...) while it
-    // has had nothing to change, else textBytes in the scratch buffer.
-    bool hasPlainText = false, textInScratch = false, textHasContent = false;
-    size_t plainTextStart = 0, plainTextEnd = 0, textBytes = 0;
+    // has had nothing to change, else textBytes decoded into textRun, made
+    // to hold textCapacity.
+    bool hasPlainText = false, textIsDecoded = false, textHasContent = false;
+    size_t plainTextStart = 0, plainTextEnd = 0, textBytes = 0, textCapacity = 0;
+    juce::String textRun;
 };
 
 /** How many bytes of a document's text the readers read: up to the first
