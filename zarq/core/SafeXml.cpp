@@ -735,14 +735,17 @@ private:
             return true;
         }
 
-        // Room for the text so far and this part: at least twice what the
-        // string had, so that a text cut into many parts by comments is not
-        // copied again for each.
+        // Room for the text so far and this part; when it grows, at least
+        // twice what it was, so that a text cut into many parts by comments
+        // is not copied again for each.
         const auto plainBytes = hasPlainText ? plainTextEnd - plainTextStart : 0;
-        const auto needed = juce::jmax (textBytes + plainBytes + (end - i), 2 * textCapacity);
-        auto* out = roomIn (textRun, textBytes, needed - textBytes);
+        const auto needed = textBytes + plainBytes + (end - i);
+
+        if (needed > textCapacity)
+            textCapacity = juce::jmax (needed, 2 * textCapacity);
+
+        auto* out = roomIn (textRun, textBytes, textCapacity - textBytes);
         auto* const first = out - textBytes;
-        textCapacity = needed;
 
         if (hasPlainText)
         {

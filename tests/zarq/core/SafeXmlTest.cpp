@@ -121,6 +121,9 @@ TEST (SafeXml, RefusesDocumentsBeyondItsCapsAndParsesThoseWithinAtOnce)
         { "references after a long value", "<kovuState v=\"" + juce::String::repeatedString ("x", 1000000) + juce::String::repeatedString ("&lt;", 8000) + "\"/>", true },
         { "a reference without its ';'", "<kovuState v=\"a &amp b\"/>", false },
         { "references in text", "<kovuState>" + juce::String::repeatedString ("&amp;", 200000) + "</kovuState>", true },
+        // Each part of the text after the first is added to what it has.
+        { "text cut into parts by comments", "<kovuState>" + juce::String::repeatedString ("x<!---->", 130000) + "</kovuState>", true },
+        { "references cut apart by comments", "<kovuState>" + juce::String::repeatedString ("&amp;<!---->", 80000) + "</kovuState>", true },
     };
 
     for (const auto& c : cases)
@@ -294,6 +297,7 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
         { "declaration, comments and processing instructions before the root",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a -->\r\n<?pi x?><!--b--> <r a=\"1\"/>" },
         { "comments between elements and inside text", "<r><!--1--><b/> <!-- 2 --> x<!--3-->y <!--4--><c/><!----></r><!-- after -->" },
+        { "text in many parts", "<r>" + juce::String::repeatedString ("a<!---->b&amp;\r\n<!-- -->", 100).toStdString() + "</r>" },
         { "single quotes", "<r a='say \"hi\"' b=\"it's\" c=''/>" },
         { "white space around names and values", "< r  a = \"1\"\n b\t=\t'2' c=\"3\"d='4' ><b\n/></r >" },
         { "mixed text", "<r>  lead <b>in</b> mid <c/> tail  </r>" },
