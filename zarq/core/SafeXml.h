@@ -22,16 +22,21 @@ constexpr int maximumNestingDepth = 64;
 
 /** The caps on a document. Ours are about 10 kB with under 200 elements and
     400 attributes; the longest one a state can be (a preset path of the
-    longest kind Windows allows, every character escaped) is about 270 kB.
-    Elements are start tags and character data sections; attributes are
-    counted over the whole document. Within these caps (maximumNameBytes
-    below too) this reader reads or refuses any text in at most about 14 ms,
-    a host's restore of the plug-in's state takes at most about 22 ms and a
-    preset load (the root-tag check, then the restore) at most about 30 ms
+    longest kind Windows allows, every character escaped) is 268 kB with
+    180 elements and 352 attributes. Elements are start tags and character
+    data sections; attributes are counted over the whole document. What a
+    document costs grows with its bytes (copied into fresh memory, which
+    costs a page fault per page: on a virtual machine more than the copy)
+    and, in the framework's pool of names, with the square of its distinct
+    names: the size and attribute caps are no higher than a wide margin
+    over ours needs. Within these caps (maximumNameBytes below too) this
+    reader reads or refuses any text in at most about 15 ms, a host's
+    restore of the plug-in's state takes at most about 26 ms and a preset
+    load (the root-tag check, then the restore) at most about 32 ms
     (bench/processor/StateReaderBench.cpp, which times the shapes that cost
-    most: names sharing a long start, names that all fall into one slot of
-    a fixed hash table, 2 MB of short references of every kind; Release
-    build, one core). */
+    most, every cap at once and a large element with a value as long as
+    the size cap allows among them; Release build, one core, blocks from
+    128 KiB up in fresh memory). */
 constexpr size_t maximumDocumentBytes = 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 4096;
@@ -50,13 +55,14 @@ constexpr int maximumNameBytes = 128 * 1024;
     element's whole list (its parser alone appends directly), so that adding
     thousands to one element costs time that grows with their square. An
     element with more attributes than this (ours have at most a dozen) gets
-    its list from the framework's parser instead, fed a start tag written
-    here from the values already decoded: names and plain values only, text
-    that parser reads in one linear pass. Of such an element's values at
-    most this many may hold a '&' or both kinds of quote (those are added
-    one by one afterwards), and its attribute names must be ones that parser
-    reads as names (all are ASCII, see parseText); otherwise the document
-    is refused. */
+    its list from the framework's parser instead, fed a start tag that
+    parser reads in one linear pass: the element's own when no value holds
+    a reference, else one written here of names and values with nothing to
+    decode (decoded ones among them). Of such an element's values at most
+    this many may hold a '&' or both kinds of quote once decoded (those are
+    added one by one afterwards), and its attribute names must be ones that
+    parser reads as names (all are ASCII, see parseText); otherwise the
+    document is refused. */
 constexpr int largeElementAttributes = 128;
 
 /** Parses UTF-8 bytes as an XML document, up to the first zero byte, and
