@@ -473,8 +473,6 @@ private:
             return true;
         }
 
-        // No reference reaches past the closing quote: a quote is neither a
-        // name character nor a digit.
         i = start;
         bool holdsAmpersand = false, holdsDoubleQuote = false, holdsSingleQuote = false;
 
@@ -495,11 +493,29 @@ private:
             }
         };
 
+        if (! walkReferences (end, note))
+            return false;
+
+        i = end + 1;
+        attribute.hasReferences = true;
+        attribute.holdsDoubleQuote = holdsDoubleQuote;
+        attribute.setAfterwards = holdsAmpersand || (holdsDoubleQuote && holdsSingleQuote);
+        return true;
+    }
+
+    /** Reads from i up to `end` (a closing quote or the next '<'), handing
+        `piece` each run of bytes without a reference and what each
+        reference stands for, in order: false at a reference refused. No
+        accepted reference reaches past `end`: neither a quote nor a '<' is
+        a name character or a digit. */
+    template <typename Piece>
+    bool walkReferences (size_t end, Piece&& piece)
+    {
         while (i < end)
         {
             const auto run = i;
             i = findReference (end);
-            note (text + run, i - run);
+            piece (text + run, i - run);
 
             if (i == end)
                 break;
@@ -511,13 +527,9 @@ private:
                 return false;
 
             jassert (i <= end);
-            note (decoded, (size_t) (decodedEnd - decoded));
+            piece (decoded, (size_t) (decodedEnd - decoded));
         }
 
-        i = end + 1;
-        attribute.hasReferences = true;
-        attribute.holdsDoubleQuote = holdsDoubleQuote;
-        attribute.setAfterwards = holdsAmpersand || (holdsDoubleQuote && holdsSingleQuote);
         return true;
     }
 
@@ -527,22 +539,9 @@ private:
     char* decode (const Attribute& attribute, char* out)
     {
         const auto resume = i;
-        const auto end = (size_t) (attribute.raw.data() + attribute.raw.size() - text);
         i = (size_t) (attribute.raw.data() - text);
-
-        while (i < end)
-        {
-            const auto run = i;
-            i = findReference (end);
-            append (out, text + run, i - run);
-
-            if (i < end)
-            {
-                [[maybe_unused]] const auto read = readReference (out);
-                jassert (read);
-            }
-        }
-
+        [[maybe_unused]] const auto read = walkReferences (i + attribute.raw.size(), [&out] (const char* bytes, size_t count) { append (out, bytes, count); });
+        jassert (read);
         i = resume;
         return out;
     }
@@ -792,16 +791,7 @@ private:
         what they stand for dropped. */
     bool checkReferences (size_t end)
     {
-        for (i = findReference (end); i < end; i = findReference (end))
-        {
-            char decoded[longestReference];
-            auto* out = decoded;
-
-            if (! readReference (out))
-                return false;
-        }
-
-        return true;
+        return walkReferences (end, [] (const char*, size_t) {});
     }
 
     /** Whether the text so far holds anything but white space. */
@@ -889,7 +879,7 @@ private:
         if (! makesTree())
             return true;
 
-        auto element = isLarge ? largeElement (toIdentifier (tag), startTag) : smallElement (toIdentifier (tag));
+        auto element = isLarge ? largeElement (tag, startTag) : smallElement (toIdentifier (tag));
 
         if (element == nullptr)
             return false;
@@ -917,7 +907,7 @@ private:
         nor both kinds of quote, decoded straight into it; the other values
         are set afterwards, walking the list. Only that parser pools the
         names. */
-    std::unique_ptr<juce::XmlElement> largeElement (const juce::Identifier& tag, std::string_view startTag)
+    std::unique_ptr<juce::XmlElement> largeElement (std::string_view tag, std::string_view startTag)
     {
         if (std::none_of (attributeList.begin(), attributeList.end(), [] (const Attribute& a) { return a.hasReferences; }))
         {
@@ -964,7 +954,7 @@ private:
         if (element == nullptr || element->getNumAttributes() != (int) attributeList.size())
             return nullptr;
 
-        element->setTagName (tag.toString());
+        element->setTagName (toIdentifier (tag));
 
         for (const auto& attribute : attributeList)
             if (attribute.setAfterwards)
