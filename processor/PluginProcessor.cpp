@@ -92,12 +92,17 @@ void KovuAudioProcessor::init()
 
     addParameterCallback (
         ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
-        [this] (float newest) { writePendingMasterTransposition (newest); });
+        [this] (float) { writeRetunedBands(); });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
 
-    addParameterCallback (ParameterIDs::tuneFreq, nullptr, [this] (float v) { setFundamental (v); });
+    // The bands retune at once, on whichever thread changed the fundamental, so
+    // that the change reaches the audio at the next block; their children, which
+    // need the tree lock, follow on the tick.
+    appliedFundamental = parameterState.getRawParameterValue (ParameterIDs::tuneFreq)->load();
+    addParameterCallback (
+        ParameterIDs::tuneFreq, [this] (float v) { retuneToFundamental (v); }, [this] (float) { writeRetunedBands(); });
 
     addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
     addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
@@ -178,12 +183,15 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
         return;
     }
 
-    // The band's own transposition parameter reaches the child on the tick,
-    // and only when it has changed: its first report, or a value a restored
-    // state already accounts for, must not undo a master transposition.
+    // The band's own transposition parameter retunes the band at once and
+    // reaches the child on the tick, and only when it has changed: its first
+    // report, or a value a restored state already accounts for, must not undo
+    // a master transposition.
     const auto transpositionID = ParameterIDs::bandParameterID (true, groupIndex, ParameterIDs::BandField::transposition);
     appliedBandTransposition[(size_t) groupIndex] = parameterState.getRawParameterValue (transpositionID)->load();
-    addParameterCallback (transpositionID, nullptr, [this, groupIndex] (float v) { applyBandTransposition (groupIndex, v); });
+    addParameterCallback (
+        transpositionID, [this, groupIndex] (float v) { retuneToBandTransposition (groupIndex, v); },
+        [this] (float) { writeRetunedBands(); });
 
     addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
     addTreeCallback<float> (
@@ -194,10 +202,46 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
         true);
 }
 
-void KovuAudioProcessor::setFundamental (float hertz)
+namespace
 {
-    // Message thread (60 Hz tick); the host may be restoring the tree
+/** Whether a parameter value differs from the one last applied by more than a
+    host's round trip through its normalised value may move it. */
+bool isNewValue (std::atomic<float>& applied, float value) noexcept
+{
+    if (std::abs (applied.load() - value) < 0.001f)
+        return false;
+
+    applied.store (value);
+    return true;
+}
+} // namespace
+
+void KovuAudioProcessor::retuneToFundamental (float hertz)
+{
+    if (! isNewValue (appliedFundamental, hertz))
+        return;
+
+    for (auto* band : bands)
+        band->setFundamental (hertz);
+
+    retunedBands.fetch_or ((1u << bands.size()) - 1u);
+}
+
+void KovuAudioProcessor::retuneToBandTransposition (int groupIndex, float semitones)
+{
+    if (! isNewValue (appliedBandTransposition[(size_t) groupIndex], semitones))
+        return;
+
+    const auto bandIndex = bandsPerGroup + groupIndex;
+    bands[bandIndex]->setTransposition (semitones);
+    retunedBands.fetch_or (1u << bandIndex);
+}
+
+void KovuAudioProcessor::writeRetunedBands()
+{
+    // Message thread (60 Hz tick); the host may be restoring the trees
     // meanwhile: the tick never waits for it, it comes back on the next one.
+    // A restore leaves nothing to write: its trees already hold the bands.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
 
     if (! treeLock.isLocked())
@@ -206,36 +250,26 @@ void KovuAudioProcessor::setFundamental (float hertz)
         return;
     }
 
+    writeRetunedBandsLocked();
+}
+
+void KovuAudioProcessor::writeRetunedBandsLocked()
+{
+    const auto retuned = retunedBands.exchange (0);
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
     for (int m = 0; m < bands.size(); ++m)
     {
-        bands[m]->setFundamental (hertz);
-        subFilters.getChild (m).setProperty (frequencyIdt, (double) bands[m]->getFrequency(), nullptr);
+        if ((retuned & (1u << m)) == 0)
+            continue;
+
+        auto child = subFilters.getChildWithName (*bandTreeTypes[m]);
+
+        if (m >= bandsPerGroup)
+            child.setProperty (transpositionIdt, (double) bands[m]->transposition.load(), nullptr);
+
+        child.setProperty (frequencyIdt, (double) bands[m]->getFrequency(), nullptr);
     }
-}
-
-void KovuAudioProcessor::applyBandTransposition (int groupIndex, float semitones)
-{
-    // Message thread (60 Hz tick); a restore may be running on a host thread:
-    // the tick never waits for it, it comes back on the next one.
-    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
-
-    if (! treeLock.isLocked())
-    {
-        zarq::APVTSCallback::retryOnNextTick();
-        return;
-    }
-
-    auto& applied = appliedBandTransposition[(size_t) groupIndex];
-
-    if (applied == semitones)
-        return;
-
-    applied = semitones;
-    pluginState.getChildWithName (subFiltersTreeIdt)
-        .getChildWithName (*bandTreeTypes[bandsPerGroup + groupIndex])
-        .setProperty (transpositionIdt, (double) semitones, nullptr);
 }
 
 bool KovuAudioProcessor::isOnAudioThread() noexcept
@@ -253,34 +287,22 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
     if (isOnAudioThread())
     {
         // Host automation in the audio callback: the resonant bands retune at once
-        // (atomics only); the trees, which need the shared lock, follow on the tick.
+        // (atomics only); the trees, which need the shared lock, follow on the
+        // tick, which writes what the bands then hold: a band's own transposition
+        // changed after this master still wins.
+        juce::uint32 resonant = 0;
+
         for (int m = bands.size() / 2; m < bands.size(); ++m)
+        {
             bands[m]->setTransposition (semitones);
+            resonant |= 1u << m;
+        }
 
-        masterTranspositionPending.store (true);
+        retunedBands.fetch_or (resonant);
         return;
     }
 
-    masterTranspositionPending.store (false);
     writeMasterTransposition (semitones);
-}
-
-void KovuAudioProcessor::writePendingMasterTransposition (float semitones)
-{
-    // Message thread (60 Hz tick). The write left to the tick is taken under
-    // the trees' lock: a restore on a host thread holds it and drops that
-    // write, since the trees it restores already hold what the master made
-    // of them. The tick never waits for it: it comes back on the next one.
-    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
-
-    if (! treeLock.isLocked())
-    {
-        zarq::APVTSCallback::retryOnNextTick();
-        return;
-    }
-
-    if (masterTranspositionPending.exchange (false))
-        writeMasterTransposition (semitones);
 }
 
 void KovuAudioProcessor::writeMasterTransposition (float semitones)
@@ -315,6 +337,14 @@ void KovuAudioProcessor::setProcessingStatus (bool hostIsProcessing)
 {
     for (auto* band : bands)
         band->setNotProcessing (! hostIsProcessing);
+
+    // The cut filters too: while no block runs, their setters flag the drawn
+    // response themselves.
+    for (auto* filter : cutFilters)
+    {
+        filter->setNotProcessing (! hostIsProcessing);
+        filter->changed.store (true);
+    }
 }
 
 void KovuAudioProcessor::addParameterCallback (const juce::String& parameterID,

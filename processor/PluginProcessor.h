@@ -88,7 +88,15 @@ private:
     void init();
     void addBand (int bandIndex, juce::ValueTree subFilters);
     void addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters);
-    void setFundamental (float hertz);
+    /** Retunes every band to a new fundamental at once (atomics only, any thread). */
+    void retuneToFundamental (float hertz);
+    /** Retunes a resonant band to its own transposition parameter at once (atomics only, any thread). */
+    void retuneToBandTransposition (int groupIndex, float semitones);
+    /** Writes the frequencies (and transpositions) of the bands retuned since the last
+        write into their children (message thread, 60 Hz tick). */
+    void writeRetunedBands();
+    /** The same, with the tree lock held by the caller (any thread). */
+    void writeRetunedBandsLocked();
     void setMasterTransposition (float semitones);
     void setSoloBand (int soloBand);
     void setProcessingStatus (bool hostIsProcessing);
@@ -101,11 +109,18 @@ private:
     {
         treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
     }
-    void upgradeLegacyState (juce::XmlElement& root);
+    /** Per band, the frequency a state being restored holds for it, or none. */
+    using RestoredFrequencies = std::array<std::optional<double>, ParameterIDs::numBands>;
+
+    void upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies);
     /** Replaces the parameter state with the usable values of a restored parameter tree. */
     void restoreParameterTree (const juce::ValueTree& restoredTree);
     /** Called with the tree lock held, after a "PluginState" restore. */
     void acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState);
+    /** After a restore: every band at the frequency the state holds, or, where
+        it holds none (older states), at the frequency its tuning gives; the
+        children show the same, and nothing is left for the tick to retune. */
+    void settleRestoredBands (const RestoredFrequencies& restored);
     /** Whether the calling thread runs audio callbacks: it has entered
         processBlock (of any instance) at least once and is not the message
         thread (some hosts render offline there). Hosts apply automation on
@@ -114,19 +129,19 @@ private:
     static bool isOnAudioThread() noexcept;
 
     void writeMasterTransposition (float semitones);
-    void writePendingMasterTransposition (float semitones);
 
-    /** Writes a resonant band's own transposition parameter into its child,
-        when that value differs from the one the band last took from it. */
-    void applyBandTransposition (int groupIndex, float semitones);
+    /** The fundamental the bands were last tuned to. Hosts re-send unchanged
+        values; only a change retunes the bands and overwrites their frequencies. */
+    std::atomic<float> appliedFundamental { ParameterIDs::defaultFundamental };
 
-    /** A master transposition set on the audio thread waits for the tick to reach the band trees. */
-    std::atomic<bool> masterTranspositionPending { false };
+    /** Per resonant band, the value of its transposition parameter that the
+        band last took (or that a restored state already accounts for). */
+    std::array<std::atomic<float>, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
 
-    /** Per resonant band, the value of its transposition parameter that its
-        child last took (or that a restored state already accounts for).
-        Guarded by the tree lock. */
-    std::array<float, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
+    /** One bit per band retuned by the fundamental, its own transposition or a
+        master transposition set on the audio thread, since its child was last
+        written (the tick writes it). */
+    std::atomic<juce::uint32> retunedBands { 0 };
 
     /** The master transposition the resonant bands last took. Hosts re-send
         unchanged values (after a restore the VST3 and LV2 wrappers report every

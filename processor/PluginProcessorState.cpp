@@ -80,6 +80,27 @@ bool restorableBandValue (const juce::Identifier& property, const juce::var& val
     return true;
 }
 
+/** The band frequencies a restored "PluginState" holds, by band, as the copy
+    into the live tree takes them (a later band list overrides an earlier). */
+void collectRestoredFrequencies (const juce::ValueTree& restored,
+                                 const juce::OwnedArray<juce::Identifier>& bandTypes,
+                                 std::array<std::optional<double>, ParameterIDs::numBands>& frequencies)
+{
+    for (const auto& subFilters : restored)
+    {
+        if (subFilters.getType() != subFiltersTreeIdt)
+            continue;
+
+        for (int m = 0; m < bandTypes.size() && m < ParameterIDs::numBands; ++m)
+        {
+            const auto band = subFilters.getChildWithName (*bandTypes[m]);
+
+            if (band.hasProperty (frequencyIdt))
+                frequencies[(size_t) m] = (double) band[frequencyIdt];
+        }
+    }
+}
+
 /** The numbers of "PluginState" besides the bands' and the ranges they are
     restored within: the three switches, the band pair the normal layout
     shows, and the soloed band (-1 for none). Readers take them as int or
@@ -151,6 +172,9 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         // The editor's bindings write "PluginState" on the message thread.
         const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
+        // Bands retuned since the last tick: the state holds where they are now.
+        writeRetunedBandsLocked();
+
         if (pluginState.isValid())
             if (auto xml = pluginState.createXml())
                 root.addChildElement (xml.release());
@@ -173,11 +197,28 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // bindings listen to it and write it on the message thread.
     const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
-    if (zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3)
-        upgradeLegacyState (*root);
+    // The band frequencies the document holds, applied once everything else is
+    // in place: restoring the fundamental and the transpositions retunes the
+    // bands by their rule, and must not override what the state says.
+    RestoredFrequencies restoredFrequencies;
+    std::array<double, ParameterIDs::numBands> liveFrequencies {};
+
+    for (int m = 0; m < bands.size() && m < ParameterIDs::numBands; ++m)
+        liveFrequencies[(size_t) m] = (double) bands.getUnchecked (m)->getFrequency();
+
+    const auto legacy = zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3;
+
+    if (legacy)
+        upgradeLegacyState (*root, restoredFrequencies);
 
     if (root->getTagName() != stateRootTag)
+    {
+        // An older bare parameter tree was restored above; any other document changed nothing.
+        if (legacy)
+            settleRestoredBands (restoredFrequencies);
+
         return;
+    }
 
     const auto* parameterXml = root->getChildByName (parameterState.state.getType().toString());
 
@@ -193,15 +234,51 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (child->getTagName().equalsIgnoreCase (pluginState.getType().toString()))
         {
             auto restored = juce::ValueTree::fromXml (*child);
+
+            // A frequency the state holds but that is unusable keeps the band where it is.
+            RestoredFrequencies held;
+            collectRestoredFrequencies (restored, bandTreeTypes, held);
+
+            for (size_t m = 0; m < held.size() && m < (size_t) bands.size(); ++m)
+                if (held[m].has_value())
+                    restoredFrequencies[m] = liveFrequencies[m];
+
             sanitisePluginState (restored, parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition)));
             zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
             acceptRestoredTranspositions (restored);
+            collectRestoredFrequencies (restored, bandTreeTypes, restoredFrequencies);
             break;
         }
     }
+
+    settleRestoredBands (restoredFrequencies);
 }
 
-void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
+void KovuAudioProcessor::settleRestoredBands (const RestoredFrequencies& restored)
+{
+    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    for (int m = 0; m < bands.size(); ++m)
+    {
+        auto& band = *bands.getUnchecked (m);
+        auto child = subFilters.getChildWithName (*bandTreeTypes[m]);
+
+        // A master transposition restored on a rendering thread reached the
+        // bands only: the children show what the bands hold.
+        if (m >= bandsPerGroup)
+            child.setProperty (transpositionIdt, (double) band.transposition.load(), nullptr);
+
+        const auto& frequency = restored[(size_t) m];
+        band.setFrequency (frequency.has_value() ? (float) *frequency : band.getTunedFrequency());
+        child.setProperty (frequencyIdt, frequency.value_or ((double) band.getFrequency()), nullptr);
+    }
+
+    // The trees now hold the restored bands: a retuning left for the tick by
+    // the restored fundamental or transpositions is already accounted for.
+    retunedBands = 0;
+}
+
+void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies)
 {
     auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
@@ -221,13 +298,18 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root)
 
     const auto transpositionRange = parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition));
 
-    auto setBandProperty = [&subFilters, &transpositionRange] (int band, const juce::Identifier& property) {
-        return [&subFilters, &transpositionRange, band, property] (const juce::String& value) {
+    auto setBandProperty = [&subFilters, &transpositionRange, &restoredFrequencies] (int band, const juce::Identifier& property) {
+        return [&subFilters, &transpositionRange, &restoredFrequencies, band, property] (const juce::String& value) {
             double number = 0.0;
             auto child = subFilters.getChild (band);
 
-            if (child.isValid() && restorableBandValue (property, value, transpositionRange, number))
-                child.setProperty (property, number, nullptr);
+            if (! child.isValid() || ! restorableBandValue (property, value, transpositionRange, number))
+                return;
+
+            child.setProperty (property, number, nullptr);
+
+            if (property == frequencyIdt)
+                restoredFrequencies[(size_t) band] = number;
         };
     };
 
@@ -264,7 +346,6 @@ void KovuAudioProcessor::acceptRestoredTranspositions (const juce::ValueTree& re
     // waits for the tick) is already in the restored trees.
     const auto subFilters = restoredPluginState.getChildWithName (subFiltersTreeIdt);
     appliedMasterTransposition = parameterState.getRawParameterValue (ParameterIDs::masterTransposition)->load();
-    masterTranspositionPending = false;
 
     for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
     {

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -671,6 +673,193 @@ TEST_P (HostValidation, MasterTranspositionSetOrRestoredAtOnceHoldsInEveryFreshI
             instance->releaseResources();
         }
     }
+}
+
+namespace
+{
+/** Where a hosted state holds the plug-in's own state document: VST 2 keeps
+    it as it is inside its bank, VST3 as the component's state (in the
+    framework's base-64 text, inside the host's binary XML), LV2 as the
+    framework's base-64 text in a Turtle document. Reads the document out of
+    a hosted state or, given an edit, writes a changed one back. */
+struct HostedPluginState
+{
+    static juce::String read (const juce::String& format, const juce::MemoryBlock& hosted)
+    {
+        juce::String document;
+        rewrite (format, hosted, [&document] (const juce::String& text) { return document = text; });
+        return document;
+    }
+
+    static juce::MemoryBlock rewrite (const juce::String& format, const juce::MemoryBlock& hosted, const std::function<juce::String (const juce::String&)>& edit)
+    {
+        if (format == "VST3")
+        {
+            auto head = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), (int) hosted.getSize());
+            auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+            juce::MemoryBlock bytes;
+
+            if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()))
+                return {};
+
+            bytes = rewriteDocument (bytes, edit);
+            component->deleteAllTextElements();
+            component->addTextElement (bytes.toBase64Encoding());
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*head, result);
+            return result;
+        }
+
+        if (format == "LV2")
+        {
+            // Every quoted literal that decodes to a document of ours.
+            auto turtle = hosted.toString();
+            int from = 0;
+
+            for (int open = turtle.indexOfChar ('"'); open >= 0; open = turtle.indexOfChar (from, '"'))
+            {
+                const auto close = turtle.indexOfChar (open + 1, '"');
+
+                if (close < 0)
+                    break;
+
+                juce::MemoryBlock bytes;
+                const auto literal = turtle.substring (open + 1, close);
+                from = close + 1;
+
+                if (bytes.fromBase64Encoding (literal) && bytes.toString().contains ("<kovuState"))
+                {
+                    const auto encoded = rewriteDocument (bytes, edit).toBase64Encoding();
+                    turtle = turtle.substring (0, open + 1) + encoded + turtle.substring (close);
+                    from = open + 2 + encoded.length();
+                }
+            }
+
+            return { turtle.toRawUTF8(), turtle.getNumBytesAsUTF8() };
+        }
+
+        return rewriteDocument (hosted, edit); // VST 2: the bank's chunk, as it is
+    }
+
+    /** The document's bytes within bytes, edited; what surrounds it stays. */
+    static juce::MemoryBlock rewriteDocument (const juce::MemoryBlock& bytes, const std::function<juce::String (const juce::String&)>& edit)
+    {
+        const std::string all (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        const auto begin = all.find ("<?xml");
+        const std::string closing ("</kovuState>");
+        const auto end = all.find (closing, begin == std::string::npos ? 0 : begin);
+
+        if (begin == std::string::npos || end == std::string::npos)
+            return bytes;
+
+        const auto document = juce::String::fromUTF8 (all.data() + begin, (int) (end + closing.size() - begin));
+        const auto edited = edit (document).toStdString();
+        const auto result = all.substr (0, begin) + edited + all.substr (end + closing.size());
+        return { result.data(), result.size() };
+    }
+};
+
+/** value written in exactly width characters (as a number the reader takes):
+    a hosted state with a length field stays valid when a value changes. */
+juce::String inWidth (double value, int width)
+{
+    auto text = juce::String (value, 6);
+
+    while (text.length() > width && text.containsChar ('.'))
+        text = text.dropLastCharacters (1);
+
+    if (! text.containsChar ('.') && text.length() < width - 1)
+        text << '.';
+
+    return text.paddedRight ('0', width);
+}
+
+/** The document with each named band's "frequency" set, in the width it had. */
+juce::String withBandFrequencies (const juce::String& document, const std::vector<std::pair<juce::String, double>>& frequencies)
+{
+    auto text = document;
+
+    for (const auto& [type, frequency] : frequencies)
+    {
+        const auto start = text.indexOf ("<" + type + " ");
+        const auto valueStart = text.indexOf (start, "frequency=\"") + 11;
+        const auto valueEnd = text.indexOfChar (valueStart, '"');
+        jassert (start >= 0 && valueStart > 10 && valueEnd > valueStart);
+        text = text.substring (0, valueStart) + inWidth (frequency, valueEnd - valueStart) + text.substring (valueEnd);
+    }
+
+    return text;
+}
+} // namespace
+
+TEST_P (HostValidation, RestoredBandFrequenciesHoldAfterTheTicks)
+{
+    // A project saved at a 100 Hz fundamental with band frequencies typed
+    // into the editor, restored right after an instance at 80 Hz was made:
+    // each band stays where the project put it (boosted and narrowed, it
+    // shows there), however long the host's message thread runs afterwards,
+    // and a save keeps it.
+    struct Band
+    {
+        bool resonant;
+        int index;
+        double frequency, byTheRule;
+    };
+
+    // The rule at 100 Hz: 100 x 2^((12 i + t) / 12), t = 7 for resonant bands.
+    const Band bands[] = {
+        { false, 2, 500.0, 400.0 },
+        { true, 0, 300.0, 149.83 },
+        { true, 2, 950.0, 598.66 },
+    };
+
+    std::vector<std::pair<int, float>> settings { { indexOf (ParameterIDs::tuneFreq), hostValueFor (ParameterIDs::tuneFreq, 100.0f) } };
+    std::vector<std::pair<juce::String, double>> frequencies;
+
+    for (const auto& band : bands)
+    {
+        const auto gainID = ParameterIDs::bandParameterID (band.resonant, band.index, ParameterIDs::BandField::gain);
+        const auto qID = ParameterIDs::bandParameterID (band.resonant, band.index, ParameterIDs::BandField::q);
+        settings.emplace_back (indexOf (gainID), hostValueFor (gainID, 12.0f));
+        settings.emplace_back (indexOf (qID), hostValueFor (qID, 4.0f));
+        frequencies.emplace_back ((band.resonant ? "resonantFilters" : "octaveFilters") + juce::String (band.index), band.frequency);
+    }
+
+    juce::MemoryBlock project;
+    {
+        auto& maker = *plugin.instance;
+        setAll (parameters, settings);
+        maker.prepareToPlay (48000.0, 512);
+        Feeder feeder (maker, 48000.0, 512);
+        settle (feeder);
+        const auto saved = saveState (maker);
+        ASSERT_TRUE (HostedPluginState::read (format, saved).contains ("<kovuState")) << "the plug-in's state was not found";
+        project = HostedPluginState::rewrite (format, saved, [&] (const juce::String& document) { return withBandFrequencies (document, frequencies); });
+    }
+
+    auto instance = plugin.createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->setStateInformation (project.getData(), (int) project.getSize());
+    instance->prepareToPlay (48000.0, 512);
+    hostedSineGainDb (*instance, 1000.0); // delivers queued parameter changes with the audio
+    testsupport::runMessageLoopFor (500); // many ticks
+
+    const auto reread = juce::parseXML (HostedPluginState::read (format, saveState (*instance)));
+    ASSERT_NE (reread, nullptr);
+    const auto* rereadBands = reread->getChildByName ("PluginState")->getChildByName ("SubFiltersTree");
+
+    for (const auto& [type, frequency] : frequencies)
+        EXPECT_NEAR (rereadBands->getChildByName (type)->getDoubleAttribute ("frequency"), frequency, 1.0e-3) << type;
+
+    for (const auto& band : bands)
+    {
+        SCOPED_TRACE (band.frequency);
+        const auto atBand = hostedSineGainDb (*instance, band.frequency);
+        EXPECT_GT (atBand, 9.0);
+        EXPECT_LT (hostedSineGainDb (*instance, band.byTheRule), atBand - 5.0);
+    }
+
+    instance->releaseResources();
 }
 
 TEST_P (HostValidation, RandomAutomationFromAnotherThreadKeepsTheOutputFinite)

@@ -83,25 +83,27 @@ TEST (BandRouting, AStateSavedBeforeTheFirstTickKeepsTheBandsTuned)
         EXPECT_FLOAT_EQ (restored.bands[i]->getFrequency(), octaveFrequency (80.0f, i)) << i;
 }
 
-TEST (BandRouting, FundamentalRetunesEveryBandOnTheTick)
+TEST (BandRouting, FundamentalRetunesEveryBandAtOnceAndTheTreesOnTheTick)
 {
     KovuAudioProcessor processor;
     waitForTicks();
 
     setPlainValue (processor, ParameterIDs::tuneFreq, 150.0f);
     setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
-    EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 640.0f); // deferred: not yet
-
-    waitForTicks();
     EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 800.0f);
     EXPECT_NEAR (processor.bands[8]->getFrequency(), 149.83f, 0.01f);
+    EXPECT_FLOAT_EQ (processor.bands[3]->peakFilters[0]->frequency.load(), 800.0f);
+    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 640.0, 1.0e-3) << "the trees follow on the tick";
+
+    waitForTicks();
     EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
     EXPECT_NEAR ((double) child (processor, 8)[frequencyIdt], 149.83, 0.01);
 
-    // Above Nyquist: stored and shown, while the band's filters keep their frequency.
+    // Above Nyquist: stored, shown and kept by the band's filters.
     setPlainValue (processor, ParameterIDs::tuneFreq, 220.0f);
     waitForTicks();
     EXPECT_FLOAT_EQ (processor.bands[7]->getFrequency(), 28160.0f);
+    EXPECT_FLOAT_EQ (processor.bands[7]->peakFilters[0]->frequency.load(), 28160.0f);
     EXPECT_NEAR ((double) child (processor, 7)[frequencyIdt], 28160.0, 1.0e-2);
 }
 
@@ -232,7 +234,6 @@ TEST (BandRouting, TicksNeverWaitForAHostThreadHoldingTheTreesAndCatchUpAfterwar
     {
         testsupport::TreeLockHolder host;
         setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
-        setPlainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition), 3.0f);
 
         // Automation on an audio thread leaves the master's tree write to the tick.
         std::thread audio ([&] {
@@ -243,6 +244,9 @@ TEST (BandRouting, TicksNeverWaitForAHostThreadHoldingTheTreesAndCatchUpAfterwar
             setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
         });
         audio.join();
+
+        // A band's own transposition, changed after the master, overrides it.
+        setPlainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition), 3.0f);
 
         waitForTicks();
         EXPECT_TRUE (host.finish()) << "a tick waited for the host thread";

@@ -75,20 +75,59 @@ TEST (CutFilterRouting, SlopeOffPassesAndSwitchingBackRestoresTheSlope)
     EXPECT_NEAR (sineGainDb (processor, 100.0), firstOrderCascadeDb (100.0, 400.0, 3, true), 1.5);
 }
 
-TEST (CutFilterRouting, CutoffAtOrAboveNyquistIsIgnored)
+TEST (CutFilterRouting, CutoffAtOrAboveNyquistSitsJustBelowIt)
 {
-    KovuAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    setPlainValue (processor, ParameterIDs::lowpassCutoff, 1000.0f);
-    const auto before = sineGainDb (processor, 4000.0);
-
-    setPlainValue (processor, ParameterIDs::lowpassCutoff, 20000.0f); // below Nyquist: accepted
-    EXPECT_GT (sineGainDb (processor, 4000.0), before + 10.0);
-
-    // At 32 kHz a 16 kHz cut-off sits exactly at Nyquist: the filter keeps 1 kHz.
+    // At 32 kHz a 16 kHz low-pass sits at Nyquist: it is designed just below
+    // it, so it passes 4 kHz, whatever the cut-off was before.
     KovuAudioProcessor lowRate;
     lowRate.prepareToPlay (32000.0, blockSize);
     setPlainValue (lowRate, ParameterIDs::lowpassCutoff, 1000.0f);
+    ASSERT_LT (sineGainDb (lowRate, 4000.0, 32000.0), -10.0);
+
     setPlainValue (lowRate, ParameterIDs::lowpassCutoff, 16000.0f);
-    EXPECT_LT (sineGainDb (lowRate, 4000.0, 32000.0), -10.0);
+    EXPECT_NEAR (sineGainDb (lowRate, 4000.0, 32000.0), 0.0, 0.5);
+
+    // The same at a high-pass: at Nyquist it cuts everything below it.
+    setPlainValue (lowRate, ParameterIDs::highpassCutoff, 19000.0f);
+    EXPECT_LT (sineGainDb (lowRate, 4000.0, 32000.0), -20.0);
+}
+
+TEST (CutFilterRouting, TheDrawnCurveFollowsWhileTheHostIsStopped)
+{
+    // No block runs while the host is stopped: a cut-off or slope change must
+    // still flag the cut filter's drawn response, which then shows it.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    auto& lowPass = *processor.cutFilters[1];
+
+    auto drawnDb = [&lowPass] (double frequency) {
+        double magnitude = 1.0, scratch = 0.0;
+        lowPass.response (&frequency, &magnitude, &scratch, 1);
+        return 20.0 * std::log10 (magnitude);
+    };
+
+    drawnDb (5000.0);
+    ASSERT_NEAR (drawnDb (5000.0), 0.0, 1.0);
+
+    struct Step
+    {
+        const char* what;
+        const char* id;
+        float value;
+        double expectedDb;
+    };
+
+    const Step steps[] = {
+        { "cut-off to 1 kHz", ParameterIDs::lowpassCutoff, 1000.0f, firstOrderCascadeDb (5000.0, 1000.0, 2, false) },
+        { "slope to 24 dB per octave", ParameterIDs::lowpassSlope, 0.0f, firstOrderCascadeDb (5000.0, 1000.0, 4, false) },
+        { "cut-off back to 18 kHz", ParameterIDs::lowpassCutoff, 18000.0f, firstOrderCascadeDb (5000.0, 18000.0, 4, false) },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        setPlainValue (processor, step.id, step.value);
+        EXPECT_TRUE (lowPass.changed.load());
+        EXPECT_NEAR (drawnDb (5000.0), step.expectedDb, 1.5);
+    }
 }

@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SaveDataHelpers.h"
 #include "support/HostileDocuments.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "zarq/core/SafeXml.h"
 #include "zarq/toolbar/PresetFiles.h"
@@ -570,4 +571,58 @@ TEST (StateBlob, RestoringWhileAudioRunsIsSafe)
     audio.join();
     EXPECT_FALSE (sawBadSample);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::inputGain), -30.0f);
+}
+
+TEST (StateBlob, APresetPutsTheBandsWhereItSaysWhateverTheInstanceWasTunedTo)
+{
+    // A preset made at a 100 Hz fundamental with octave band 3 typed in at
+    // 500 Hz: loaded into instances tuned to other fundamentals, band 3 sits
+    // at 500 Hz in each, also after the ticks, and the others follow the
+    // preset's fundamental.
+    juce::String preset;
+    {
+        KovuAudioProcessor maker;
+        setPlainValue (maker, ParameterIDs::tuneFreq, 100.0f);
+        testsupport::runMessageLoopFor (100);
+        band (maker, 2).setProperty (frequencyIdt, 500.0, nullptr);
+        preset = stateText (maker);
+    }
+
+    for (const auto fundamental : { 100.0f, 80.0f, 220.0f, 10.0f })
+    {
+        SCOPED_TRACE (fundamental);
+        KovuAudioProcessor processor;
+        setPlainValue (processor, ParameterIDs::tuneFreq, fundamental);
+        band (processor, 2).setProperty (frequencyIdt, 1234.0, nullptr);
+        testsupport::runMessageLoopFor (100);
+
+        restore (processor, preset);
+        testsupport::runMessageLoopFor (200);
+
+        EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 500.0f);
+        EXPECT_FLOAT_EQ (processor.bands[2]->peakFilters[0]->frequency.load(), 500.0f);
+        EXPECT_DOUBLE_EQ ((double) band (processor, 2)[frequencyIdt], 500.0);
+        EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 800.0f);
+        EXPECT_NEAR ((double) band (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
+        EXPECT_EQ (stateText (processor), preset);
+    }
+}
+
+TEST (StateBlob, AStateWithoutBandFrequenciesTunesTheBandsByTheirRule)
+{
+    // Older states keep no band frequencies: each band takes the frequency its
+    // restored fundamental and transposition give, whatever it was before.
+    KovuAudioProcessor processor;
+    band (processor, 2).setProperty (frequencyIdt, 1234.0, nullptr);
+    band (processor, 9).setProperty (frequencyIdt, 4321.0, nullptr);
+
+    restore (processor, R"(<kovuState SaveDataVersionNumber="2.0.9"><KOVU>
+        <PARAM id="tuneFreq" value="80"/></KOVU><PluginState><SubFiltersTree>
+        <resonantFilters1 transposition="5"/></SubFiltersTree></PluginState></kovuState>)");
+    testsupport::runMessageLoopFor (100);
+
+    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 320.0f);
+    EXPECT_NEAR ((double) band (processor, 2)[frequencyIdt], 320.0, 1.0e-3);
+    EXPECT_NEAR (processor.bands[9]->getFrequency(), 80.0f * std::exp2 (17.0f / 12.0f), 1.0e-3f);
+    EXPECT_NEAR ((double) band (processor, 9)[frequencyIdt], 80.0 * std::exp2 (17.0 / 12.0), 1.0e-2);
 }

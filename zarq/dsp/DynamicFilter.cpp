@@ -152,28 +152,30 @@ void DynamicFilter<ownsScratchBuffer>::processSubBlock (juce::dsp::AudioBlock<fl
 }
 
 template <bool ownsScratchBuffer>
+float DynamicFilter<ownsScratchBuffer>::peakGainFor (float decibels) noexcept
+{
+    // A gain at or below the floor cuts by the floor, never by less.
+    return std::pow (10.0f, std::max (decibels, minimumDecibels) * 0.05f);
+}
+
+template <bool ownsScratchBuffer>
 void DynamicFilter<ownsScratchBuffer>::updatePeakGains (size_t numChannels, float change)
 {
-    const auto decibels = change + currentGain;
-
-    // At -100 dB or below the filters keep their gain.
-    if (decibels <= minimumDecibels)
-        return;
+    const auto decibels = std::max (change + currentGain, minimumDecibels);
 
     // Between hits the gain change is 0 and the same decibels come back sub-block after sub-block.
     if (decibels != lastPeakDecibels)
     {
         lastPeakDecibels = decibels;
-        lastPeakGain = std::pow (10.0f, decibels * 0.05f);
+        lastPeakGain = peakGainFor (decibels);
     }
 
-    const auto linear = lastPeakGain;
-
-    if (linear <= 0.0f)
-        return;
-
+    // Stored as computed, not through the filters' setter, which skips a value close
+    // to the one it holds: what the filters design with then depends only on the
+    // band's settings and input, never on what a setter wrote while the host was
+    // stopped.
     for (size_t channel = 0; channel < numChannels; ++channel)
-        peakFilters.getUnchecked ((int) channel)->setGain (linear);
+        peakFilters.getUnchecked ((int) channel)->gain.store (lastPeakGain);
 }
 
 //==============================================================================
@@ -189,10 +191,10 @@ void DynamicFilter<ownsScratchBuffer>::setGain (float decibels)
 {
     gain.store (decibels);
 
-    if (! notProcessing.load() || decibels <= minimumDecibels)
+    if (! notProcessing.load())
         return;
 
-    const auto linear = std::pow (10.0f, decibels / 20.0f);
+    const auto linear = peakGainFor (decibels);
 
     for (auto* filter : peakFilters)
     {

@@ -78,11 +78,11 @@ public:
     */
     void processSubBlock (juce::dsp::AudioBlock<float> block, int offset, int numSamples, juce::dsp::AudioBlock<float> sideChainA, juce::dsp::AudioBlock<float> sideChainB);
 
-    /** Band centre frequency for every filter of the band; filters ignore it at or above half their rate. */
+    /** Band centre frequency for every filter of the band (kept above half the rate too: the designs clamp it). */
     void setFrequency (float newFrequency);
     float getFrequency() const noexcept { return frequency.load(); }
 
-    /** Static gain in dB. While the host is not processing, the peak filters take it at once. */
+    /** Static gain in dB, floored at -100 dB. While the host is not processing, the peak filters take it at once. */
     void setGain (float decibels);
 
     /** One Q for the peak, detector and listen filters. */
@@ -152,6 +152,9 @@ private:
         function (detectorFilter);
         function (listenFilter);
     }
+
+    /** The peak filters' linear gain for a gain in dB, floored at minimumDecibels. */
+    static float peakGainFor (float decibels) noexcept;
 
     /** Writes the peak gain of the block's channels: the static gain plus the (linked) gain change. */
     void updatePeakGains (size_t numChannels, float change);

@@ -1,6 +1,7 @@
 #include "zarq/dsp/MultiStateFilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zarq
 {
@@ -326,7 +327,9 @@ void MultiStateFilter<runTimeDesign>::processPairedWith (MultiStateFilter& other
 template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::setFrequency (float newFrequency)
 {
-    if (newFrequency < sampleRate.load() * 0.5f)
+    // Kept whatever the sample rate: the designs clamp it to what the rate holds,
+    // so a later preparation at a higher rate finds the frequency that was set.
+    if (std::isfinite (newFrequency) && newFrequency > 0.0f)
         storeRequested (frequency, newFrequency);
 }
 

@@ -78,7 +78,12 @@ public:
     */
     void processFrom (juce::dsp::AudioBlock<float> source, juce::dsp::AudioBlock<float> destination);
 
-    /** Ignored at or above half the sample rate or when approximately equal to the current value. */
+    /**
+        Ignored when not a positive finite number or approximately the current value.
+        Any other value is kept, above half the sample rate too: the designs clamp the
+        frequency to [10 Hz, 0.495 times the rate], so such a filter sits just below
+        half the rate, and a preparation at a higher rate designs it where it was set.
+    */
     void setFrequency (float newFrequency);
 
     /** Ignored for the Butterworth designs, for values of 0 or less, and when approximately unchanged. */

@@ -71,8 +71,10 @@ TEST (DrumFilterTest, DirectFrequencyHoldsUntilTheNextTuningChange)
     EXPECT_EQ (band.getFrequency(), 400.0f);
 }
 
-TEST (DrumFilterTest, TuningAboveHalfTheSampleRateLeavesTheFiltersWhereTheyWere)
+TEST (DrumFilterTest, TuningAboveHalfTheSampleRateReachesTheFilters)
 {
+    // The filters keep the tuned frequency whatever the rate, so that where the
+    // band sits never depends on the frequencies it passed through before.
     juce::AudioBuffer<float> scratch (2, 512);
     Band band (scratch);
     band.prepare (spec);
@@ -80,7 +82,9 @@ TEST (DrumFilterTest, TuningAboveHalfTheSampleRateLeavesTheFiltersWhereTheyWere)
 
     band.setOctaveIndex (7.0f);
     EXPECT_EQ (band.getFrequency(), 28160.0f);
-    EXPECT_EQ (band.peakFilters[0]->frequency.load(), 220.0f);
+
+    for (const auto* filter : { band.peakFilters[0], band.peakFilters[1], &band.detectorFilter, &band.listenFilter })
+        EXPECT_EQ (filter->frequency.load(), 28160.0f);
 }
 
 } // namespace

@@ -379,8 +379,8 @@ TEST (DynamicFilterTest, StaticGainReachesThePeakFiltersInTheNextSubBlock)
 
     const std::vector<Case> cases {
         { "a new gain", 6.0f, 6.0f },
-        { "-100 dB keeps the previous gain", -100.0f, -4.0f },
-        { "below -100 dB keeps the previous gain", -120.0f, -4.0f },
+        { "-100 dB", -100.0f, -100.0f },
+        { "below -100 dB cuts by the floor", -120.0f, -100.0f },
     };
 
     for (const auto& c : cases)
@@ -418,8 +418,9 @@ TEST (DynamicFilterTest, GainIsShownAtOnceWhileTheHostIsStopped)
         EXPECT_TRUE (filter->changed.load());
     }
 
-    band.setGain (-100.0f);
-    EXPECT_NEAR (toDecibels (band.peakFilters[0]->gain.load()), 6.0f, 1.0e-4f);
+    // The floor, never the gain that came before.
+    band.setGain (-140.0f);
+    EXPECT_NEAR (toDecibels (band.peakFilters[0]->gain.load()), -100.0f, 1.0e-3f);
 }
 
 TEST (DynamicFilterTest, OutputModes)
@@ -554,10 +555,10 @@ TEST (DynamicFilterTest, SettersReachEveryFilterOfTheBand)
         EXPECT_EQ (filter->frequency.load(), 2500.0f);
     }
 
-    // At or above half the sample rate the band keeps the value, its filters do not.
+    // Above half the sample rate too: the designs place such a band just below it.
     band.setFrequency (30000.0f);
     EXPECT_EQ (band.getFrequency(), 30000.0f);
-    EXPECT_EQ (band.listenFilter.frequency.load(), 2500.0f);
+    EXPECT_EQ (band.listenFilter.frequency.load(), 30000.0f);
 
     EXPECT_TRUE (band.peakFilters[0]->matchAnalog.load());
     EXPECT_EQ (band.peakFilters[0]->type.load(), zarq::peak);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -311,8 +312,13 @@ TEST_F (MultiStateFilterFixedDesignTest, SettersIgnoreValuesTheyCannotUse)
     };
 
     const Case cases[] = {
-        { zarq::peak, [] (auto& f) { f.setFrequency (24000.0f); }, false, "frequency at Nyquist" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (24000.0f); }, true, "frequency at Nyquist (kept, designed below it)" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (96000.0f); }, true, "frequency far above Nyquist" },
         { zarq::peak, [] (auto& f) { f.setFrequency (23999.0f); }, true, "frequency below Nyquist" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (0.0f); }, false, "zero frequency" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (-50.0f); }, false, "negative frequency" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (std::numeric_limits<float>::quiet_NaN()); }, false, "frequency not a number" },
+        { zarq::peak, [] (auto& f) { f.setFrequency (std::numeric_limits<float>::infinity()); }, false, "infinite frequency" },
         { zarq::peak, [] (auto& f) { f.setFrequency (1000.0f); }, false, "unchanged frequency" },
         { zarq::peak, [] (auto& f) { f.setQ (0.0f); }, false, "zero Q" },
         { zarq::peak, [] (auto& f) { f.setQ (-1.0f); }, false, "negative Q" },
