@@ -10,10 +10,10 @@ juce::String squeezed (const juce::String& text)
     return text.removeCharacters (" \t\r\n").toLowerCase();
 }
 
-bool isNumberCharacter (juce::juce_wchar c)
-{
-    return juce::CharacterFunctions::isDigit (c) || c == '.' || c == ',';
-}
+/** Only the digits the framework's number reader reads. */
+bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+bool isNumberCharacter (juce::juce_wchar c) { return isDigit (c) || c == '.' || c == ','; }
 } // namespace
 
 LeadingNumber readLeadingNumber (const juce::String& text)
@@ -28,7 +28,7 @@ LeadingNumber readLeadingNumber (const juce::String& text)
     bool hasDigit = false;
 
     for (; isNumberCharacter (*position); ++position)
-        hasDigit = hasDigit || juce::CharacterFunctions::isDigit (*position);
+        hasDigit = hasDigit || isDigit (*position);
 
     if (! hasDigit)
         return {};
