@@ -4,6 +4,7 @@
 #include "editor/KovuFonts.h"
 #include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
+#include "processor/ValueTexts.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/widgets/PopUpDisplay.h"
 
@@ -107,7 +108,7 @@ FilterControl::FilterControl (juce::AudioProcessorValueTreeState& state,
     if (isResonant)
         transpositionBox = std::make_unique<zarq::ValueTreeValueBox> (bandTree, transpositionIdt,
                                                                       juce::NormalisableRange<double> (-12.0, 12.0, 0.01, 1.0),
-                                                                      transpositionText, nullptr);
+                                                                      transpositionText, valueTexts::semitonesFromText);
 
     for (const auto& kind : knobKinds)
     {

@@ -105,7 +105,8 @@ public:
     static juce::String frequencyText (double hertz);
 
     /** The transposition box's text in whole cents, halves away from zero,
-        plus "c". */
+        plus "c". The box reads a typed number followed by "c" as cents and
+        a bare number as semitones (valueTexts::semitonesFromText). */
     static juce::String transpositionText (double semitones);
 
     juce::AudioProcessorValueTreeState* apvts;

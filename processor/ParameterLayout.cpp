@@ -23,7 +23,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
                                                       const juce::String& name,
                                                       juce::NormalisableRange<float> range,
                                                       float defaultValue,
-                                                      ValueToTextFunction valueToText)
+                                                      ValueToTextFunction valueToText,
+                                                      TextToValueFunction textToValue)
 {
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { id, 0 }, name, std::move (range), defaultValue,
@@ -31,7 +32,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
             .withLabel ({})
             .withCategory (genericCategory)
             .withStringFromValueFunction (std::move (valueToText))
-            .withValueFromStringFunction (valueTexts::valueFromText));
+            .withValueFromStringFunction (std::move (textToValue)));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
@@ -48,27 +49,27 @@ void addBand (Parameters& parameters, bool isResonant, int index)
     auto name = [&] (BandField field) { return namePrefix + ParameterIDs::bandFieldName (field); };
 
     parameters.push_back (makeFloat (id (BandField::q), name (BandField::q), rangeWithCentre (0.4f, 10.0f, 0.0f, 2.0f),
-                                     isResonant ? std::sqrt (0.7f) : 1.0f / std::sqrt (2.0f), valueTexts::q));
+                                     isResonant ? std::sqrt (0.7f) : 1.0f / std::sqrt (2.0f), valueTexts::q, valueTexts::valueFromText));
     parameters.push_back (makeFloat (id (BandField::gain), name (BandField::gain), rangeWithCentre (-60.0f, 18.0f, 0.1f, 0.0f),
-                                     0.0f, valueTexts::decibels));
+                                     0.0f, valueTexts::decibels, valueTexts::decibelsFromText));
     parameters.push_back (makeBool (id (BandField::enable), name (BandField::enable), true));
 
     if (isResonant)
         parameters.push_back (std::make_unique<MetaAudioParameterFloat> (
             id (BandField::transposition), name (BandField::transposition), juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f),
-            ParameterIDs::defaultTransposition, juce::String(), genericCategory, valueTexts::cents, valueTexts::valueFromText));
+            ParameterIDs::defaultTransposition, juce::String(), genericCategory, valueTexts::cents, valueTexts::semitonesFromText));
 
     parameters.push_back (makeBool (id (BandField::limiter), name (BandField::limiter), false));
     parameters.push_back (makeFloat (id (BandField::threshold), name (BandField::threshold), rangeWithCentre (-100.0f, 0.0f, 0.0f, -12.0f),
-                                     -12.0f, valueTexts::decibels));
+                                     -12.0f, valueTexts::decibels, valueTexts::decibelsFromText));
     parameters.push_back (makeFloat (id (BandField::ratio), name (BandField::ratio), juce::NormalisableRange<float> (0.5f, 10.1f),
-                                     10.1f, valueTexts::ratio));
+                                     10.1f, valueTexts::ratio, valueTexts::ratioFromText));
     parameters.push_back (makeFloat (id (BandField::attack), name (BandField::attack), juce::NormalisableRange<float> (0.0f, 500.0f),
-                                     5.0f, valueTexts::milliseconds));
+                                     5.0f, valueTexts::milliseconds, valueTexts::valueFromText));
     parameters.push_back (makeFloat (id (BandField::hold), name (BandField::hold), juce::NormalisableRange<float> (0.0f, 1000.0f),
-                                     isResonant ? 0.0f : 10.0f, valueTexts::milliseconds));
+                                     isResonant ? 0.0f : 10.0f, valueTexts::milliseconds, valueTexts::valueFromText));
     parameters.push_back (makeFloat (id (BandField::release), name (BandField::release), juce::NormalisableRange<float> (0.0f, 1000.0f),
-                                     isResonant ? 50.0f : 10.0f, valueTexts::milliseconds));
+                                     isResonant ? 50.0f : 10.0f, valueTexts::milliseconds, valueTexts::valueFromText));
 }
 
 void addCutFilter (Parameters& parameters, const char* cutoffID, const char* slopeID, const juce::String& kindName, float defaultCutoff)
@@ -78,7 +79,7 @@ void addCutFilter (Parameters& parameters, const char* cutoffID, const char* slo
         juce::String(), genericCategory, valueTexts::cutoffHertz, valueTexts::valueFromText, false));
     parameters.push_back (std::make_unique<zarq::MetaAudioParameterInt> (
         slopeID, kindName + " Slope", 0, 4, 2.0f, juce::String(),
-        valueTexts::slope, valueTexts::valueFromText, false));
+        valueTexts::slope, valueTexts::slopeFromText, false));
 }
 } // namespace
 
@@ -87,9 +88,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     Parameters parameters;
 
     parameters.push_back (makeFloat (ParameterIDs::inputGain, "Input Gain", juce::NormalisableRange<float> (-100.0f, 18.0f),
-                                     0.0f, valueTexts::decibels));
+                                     0.0f, valueTexts::decibels, valueTexts::decibelsFromText));
     parameters.push_back (makeFloat (ParameterIDs::outputGain, "Output Gain", juce::NormalisableRange<float> (-100.0f, 18.0f),
-                                     0.0f, valueTexts::decibels));
+                                     0.0f, valueTexts::decibels, valueTexts::decibelsFromText));
     parameters.push_back (std::make_unique<MetaAudioParameterFloat> (
         ParameterIDs::tuneFreq, "Fundamental Frequency", juce::NormalisableRange<float> (10.0f, 220.0f, 0.1f),
         ParameterIDs::defaultFundamental,
@@ -97,7 +98,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     parameters.push_back (std::make_unique<MetaAudioParameterFloat> (
         ParameterIDs::masterTransposition, "Master Alternate Resonance", juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f),
         ParameterIDs::defaultTransposition,
-        juce::String(), genericCategory, valueTexts::cents, valueTexts::valueFromText));
+        juce::String(), genericCategory, valueTexts::cents, valueTexts::semitonesFromText));
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (parameters, band >= ParameterIDs::bandsPerGroup, band % ParameterIDs::bandsPerGroup);

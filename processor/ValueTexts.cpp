@@ -1,14 +1,28 @@
 #include "processor/ValueTexts.h"
 
+#include "zarq/core/TypedText.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 
 namespace valueTexts
 {
+namespace
+{
+const juce::String minusInfinityText ("-INF");
+const juce::String infiniteRatioText ("INF");
+const juce::String slopeOffText ("off");
+const juce::String slopeUnit ("dB/oct");
+
+constexpr float slopeSteps = 4.0f;
+constexpr float decibelsPerSlopeStep = 6.0f;
+} // namespace
+
 juce::String decibels (float value, int)
 {
-    return juce::Decibels::toString (value, 2, -100.0f, true);
+    return juce::Decibels::toString (value, 2, minusInfinityDecibels, true, minusInfinityText);
 }
 
 juce::String fundamentalHertz (float value, int)
@@ -29,7 +43,7 @@ juce::String q (float value, int)
 juce::String ratio (float value, int)
 {
     if (value > 10.0f)
-        return "INF";
+        return infiniteRatioText;
 
     return juce::String (value, 1) + ":1";
 }
@@ -46,16 +60,51 @@ juce::String cutoffHertz (float value, int)
 
 juce::String slope (float slopeIndex, int)
 {
-    const auto dbSteps = 4.0f - slopeIndex;
+    const auto dbSteps = slopeSteps - slopeIndex;
 
     if (std::round (dbSteps) < 1.0f)
-        return "off";
+        return slopeOffText;
 
-    return juce::String (6.0f * dbSteps) + "dB/oct";
+    return juce::String (decibelsPerSlopeStep * dbSteps) + slopeUnit;
 }
 
 float valueFromText (const juce::String& text)
 {
-    return text.initialSectionContainingOnly ("0123456789.,-").getFloatValue();
+    return zarq::TypedText::readLeadingNumber (text).value;
+}
+
+float decibelsFromText (const juce::String& text)
+{
+    if (zarq::TypedText::isWord (text, minusInfinityText + " dB"))
+        return minusInfinityDecibels;
+
+    return valueFromText (text);
+}
+
+float semitonesFromText (const juce::String& text)
+{
+    const auto number = zarq::TypedText::readLeadingNumber (text);
+    return zarq::TypedText::isUnit (number.rest, "c") ? number.value / 100.0f : number.value;
+}
+
+float ratioFromText (const juce::String& text)
+{
+    if (zarq::TypedText::isWord (text, infiniteRatioText))
+        return std::numeric_limits<float>::infinity();
+
+    return valueFromText (text);
+}
+
+float slopeFromText (const juce::String& text)
+{
+    if (zarq::TypedText::isWord (text, slopeOffText))
+        return slopeSteps;
+
+    const auto number = zarq::TypedText::readLeadingNumber (text);
+
+    if (zarq::TypedText::isUnit (number.rest, slopeUnit) || zarq::TypedText::isUnit (number.rest, "dB"))
+        return std::round (slopeSteps - number.value / decibelsPerSlopeStep);
+
+    return number.value;
 }
 } // namespace valueTexts

@@ -4,14 +4,23 @@
 //
 //   kalvo_render <plugin file or bundle> <output folder> [--set "Parameter Name=value" ...]
 //
-// The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder.
+// The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder. A
+// value is a text the parameter reads (a number, in the unit its texts show
+// or its own, or a word it shows, such as "off" or "-INF dB"). An unknown
+// argument, a missing one, an unknown parameter name or a value that is not
+// one of that parameter's exits with status 2 before anything is rendered or
+// written.
 #include "PluginLoading.h"
+#include "zarq/core/TypedText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -90,23 +99,90 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
-bool applySetting (juce::AudioPluginInstance& plugin, const juce::String& setting)
+/** One --set argument: a parameter's host name and the text to set it to. */
+struct Setting
 {
-    const auto name = setting.upToLastOccurrenceOf ("=", false, false).trim();
-    const auto value = setting.fromLastOccurrenceOf ("=", false, false).trim();
+    juce::String name;
+    juce::String value;
+};
 
-    for (auto* parameter : plugin.getParameters())
+struct Arguments
+{
+    juce::String plugin;
+    juce::String outputFolder;
+    std::vector<Setting> settings;
+};
+
+const char* const usage = "usage: kalvo_render <plug-in> <output folder> [--set \"Parameter Name=value\" ...]";
+
+/** Reads the command line before anything loads: two paths, then only
+    --set options, each followed by "Name=value". An empty optional and the
+    reason in error for anything else. */
+std::optional<Arguments> readArguments (const juce::StringArray& arguments, juce::String& error)
+{
+    if (arguments.size() < 2 || arguments[0].startsWith ("-") || arguments[1].startsWith ("-"))
     {
-        if (parameter->getName (1024) == name)
-        {
-            parameter->setValueNotifyingHost (parameter->getValueForText (value));
-            std::cout << "  " << name << " = " << parameter->getCurrentValueAsText() << "\n";
-            return true;
-        }
+        error = "the plug-in and the output folder come first";
+        return std::nullopt;
     }
 
-    std::cerr << "no parameter named \"" << name << "\"\n";
-    return false;
+    Arguments result { arguments[0], arguments[1], {} };
+
+    for (int i = 2; i < arguments.size(); ++i)
+    {
+        const auto& option = arguments[i];
+
+        if (option != "--set")
+        {
+            error = "unknown argument \"" + option + "\"";
+
+            if (option.startsWith ("--set"))
+                error << " (write --set \"Parameter Name=value\")";
+
+            return std::nullopt;
+        }
+
+        if (i + 1 == arguments.size())
+        {
+            error = "--set needs a \"Parameter Name=value\" after it";
+            return std::nullopt;
+        }
+
+        const auto& setting = arguments[++i];
+        const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+
+        if (! setting.containsChar ('=') || name.isEmpty())
+        {
+            error = "--set \"" + setting + "\": expected \"Parameter Name=value\"";
+            return std::nullopt;
+        }
+
+        result.settings.push_back ({ name, setting.fromFirstOccurrenceOf ("=", false, false).trim() });
+    }
+
+    return result;
+}
+
+/** The parameter a setting names, when the setting's text is a value of it
+    (a number or a word it shows: the rule the plug-in's own value boxes
+    follow); null, with the reason in error, otherwise. */
+juce::AudioProcessorParameter* parameterFor (juce::AudioPluginInstance& plugin, const Setting& setting, juce::String& error)
+{
+    for (auto* parameter : plugin.getParameters())
+    {
+        if (parameter->getName (1024) != setting.name)
+            continue;
+
+        if (zarq::TypedText::isReadable (*parameter, setting.value))
+            return parameter;
+
+        error = "\"" + setting.value + "\" is not a value of \"" + setting.name + "\": give a number or a word it shows (it goes from \""
+                + parameter->getText (0.0f, 1024) + "\" to \"" + parameter->getText (1.0f, 1024) + "\")";
+        return nullptr;
+    }
+
+    error = "no parameter named \"" + setting.name + "\"";
+    return nullptr;
 }
 } // namespace
 
@@ -114,16 +190,24 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    if (argc < 3)
+    juce::StringArray commandLine;
+
+    for (int i = 1; i < argc; ++i)
+        commandLine.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto arguments = readArguments (commandLine, error);
+
+    if (! arguments.has_value())
     {
-        std::cerr << "usage: kalvo_render <plug-in> <output folder> [--set \"Parameter Name=value\" ...]\n";
+        std::cerr << "kalvo_render: " << error << "\n"
+                  << usage << "\n";
         return 2;
     }
 
-    const juce::File pluginFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const juce::File outputFolder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    const juce::File pluginFile (juce::File::getCurrentWorkingDirectory().getChildFile (arguments->plugin));
+    const juce::File outputFolder (juce::File::getCurrentWorkingDirectory().getChildFile (arguments->outputFolder));
 
-    juce::String error;
     auto plugin = kalvotools::loadPlugin (pluginFile, sampleRate, blockSize, error);
 
     if (plugin == nullptr)
@@ -134,9 +218,28 @@ int main (int argc, char** argv)
 
     std::cout << "Loaded " << plugin->getName() << " from " << pluginFile.getFullPathName() << "\n";
 
-    for (int i = 3; i + 1 < argc; i += 2)
-        if (juce::String (argv[i]) == "--set" && ! applySetting (*plugin, argv[i + 1]))
+    // Every setting is checked before any is applied; a refused one renders
+    // nothing.
+    std::vector<std::pair<juce::AudioProcessorParameter*, juce::String>> changes;
+
+    for (const auto& setting : arguments->settings)
+    {
+        auto* parameter = parameterFor (*plugin, setting, error);
+
+        if (parameter == nullptr)
+        {
+            std::cerr << "kalvo_render: " << error << "; nothing rendered\n";
             return 2;
+        }
+
+        changes.emplace_back (parameter, setting.value);
+    }
+
+    for (const auto& [parameter, value] : changes)
+    {
+        parameter->setValueNotifyingHost (parameter->getValueForText (value));
+        std::cout << "  " << parameter->getName (1024) << " = " << parameter->getCurrentValueAsText() << "\n";
+    }
 
     const auto dry = synthesiseDrumLoop();
     auto wet = dry;

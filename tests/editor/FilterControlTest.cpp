@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -123,6 +124,38 @@ TEST (FilterControl, FrequencyBoxShowsTheBandsTrueFrequency)
     EXPECT_EQ (resonant->transpositionBox->getText(), "-50c");
     EXPECT_TRUE (octave->frequencyBox.isDraggable);
     EXPECT_TRUE (resonant->transpositionBox->isDraggable);
+}
+
+TEST (FilterControl, TranspositionBoxReadsWhatItShowsAndIgnoresTextsWithoutANumber)
+{
+    KovuAudioProcessor processor;
+    auto band = processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (8);
+    band.setProperty (transpositionIdt, 7.0, nullptr);
+    auto panel = makePanel (processor, 8);
+    auto& box = *panel->transpositionBox;
+
+    struct Row
+    {
+        const char* typed;
+        double stored;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { "500c", 5.0, "500c" }, // cents, as shown
+        { "-50 C", -0.5, "-50c" },
+        { "+1200c", 12.0, "1200c" },
+        { "7", 7.0, "700c" }, // a bare number is semitones
+        { "banana", 7.0, "700c" }, // no number: nothing changes
+        { "", 7.0, "700c" },
+        { "c", 7.0, "700c" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.typed);
+        box.setText (row.typed, juce::sendNotificationSync);
+        testsupport::waitUntil ([&] { return box.getText() == row.shown && std::abs ((double) band[transpositionIdt] - row.stored) < 1.0e-6; });
+    }
 }
 
 // ---------------------------------------------------------------------------

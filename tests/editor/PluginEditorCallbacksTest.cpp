@@ -220,6 +220,37 @@ TEST_P (PluginEditorBandView, ARestoreOfLayoutAndPairTogetherShowsBoth)
 
 INSTANTIATE_TEST_SUITE_P (Writers, PluginEditorBandView, ::testing::Values (Writer::messageThread, Writer::hostThread), writerName);
 
+using PluginEditorViewFilterBox = EditorFixture<>;
+
+TEST_F (PluginEditorViewFilterBox, ATypedPairIsShownAndATextWithoutANumberChangesNothing)
+{
+    open ({ false, 3 });
+    auto& e = *editor;
+
+    struct Step
+    {
+        const char* typed;
+        int stored;
+        const char* shown;
+    };
+    const Step steps[] = {
+        { "5", 5, "5" },
+        { "banana", 5, "5" },
+        { "", 5, "5" },
+        { "+2", 2, "2" },
+        { "12", 8, "8" }, // limited to the last pair
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.typed);
+        e.viewFilterBox.setText (step.typed, juce::sendNotificationSync);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return e.viewFilterBox.getText() == step.shown && (int) processor.pluginState[viewFilterIdt] == step.stored
+                                                                    && shownPanels (e) == pair (step.stored); },
+                                                       5000));
+    }
+}
+
 //==============================================================================
 /** Counts bounds, visibility and child changes of watched components that
     happen off the message thread. */

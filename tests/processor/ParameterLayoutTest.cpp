@@ -2,9 +2,11 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/ValueTexts.h"
+#include "zarq/core/TypedText.h"
 #include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -186,7 +188,81 @@ TEST_F (ParameterLayoutTest, ValueTextsAtTheirBoundaries)
     EXPECT_EQ (valueTexts::ratio (10.05f, 0), "INF");
 }
 
-TEST_F (ParameterLayoutTest, TypedTextsReadTheLeadingNumberInTheParametersOwnUnits)
+TEST_F (ParameterLayoutTest, EachTextRuleReadsItsShownTextsBackToTheirValues)
+{
+    // Values the texts show exactly, across each rule's ranges: the text
+    // must read back to the very value (normalised, after the snapping).
+    struct Row
+    {
+        const char* rule;
+        const char* id;
+        std::vector<float> values;
+    };
+    const Row rows[] = {
+        { "decibels", "inputGain", { -100.0f, -99.99f, -60.0f, -12.5f, -0.01f, 0.0f, 3.0f, 17.99f, 18.0f } },
+        { "decibels", "outputGain", { -100.0f, -6.0f, 0.0f, 18.0f } },
+        { "decibels", "octaveFilterThreshold0", { -100.0f, -50.25f, -12.0f, 0.0f } },
+        { "decibels", "resonantNoteFilterGain3", { -60.0f, -0.1f, 0.0f, 0.1f, 18.0f } },
+        { "fundamental hertz", "tuneFreq", { 10.0f, 10.1f, 80.0f, 80.1f, 219.9f, 220.0f } },
+        { "cents", "masterTransposition", { -12.0f, -7.25f, -0.01f, 0.0f, 0.5f, 7.0f, 12.0f } },
+        { "cents", "resonantNoteFilterTransposition5", { -12.0f, -1.0f, 0.07f, 12.0f } },
+        { "q", "octaveFilterQ0", { 0.4f, 0.71f, 2.0f, 9.99f, 10.0f } },
+        { "ratio", "octaveFilterRatio0", { 0.5f, 1.0f, 4.0f, 9.9f, 10.0f, 10.1f } },
+        { "milliseconds", "octaveFilterAttack0", { 0.0f, 0.01f, 123.45f, 500.0f } },
+        { "milliseconds", "resonantNoteFilterRelease7", { 0.0f, 50.0f, 999.99f, 1000.0f } },
+        { "cut-off hertz", "highpassCutoff", { 10.0f, 20.0f, 1230.0f, 20000.0f } },
+        { "cut-off hertz", "lowpassCutoff", { 10.0f, 616.0f, 18000.0f, 20000.0f } },
+        { "slope", "highpassSlope", { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f } },
+        { "slope", "lowpassSlope", { 0.0f, 4.0f } },
+        { "switch", "octaveFilterEnable0", { 0.0f, 1.0f } },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto& p = parameter (row.id);
+
+        for (const auto value : row.values)
+        {
+            const auto normalised = p.convertTo0to1 (value);
+            const auto text = p.getText (normalised, 1024);
+            EXPECT_EQ (p.getValueForText (text), normalised) << row.rule << ": " << row.id << " at " << value << " shows '" << text << "'";
+        }
+    }
+}
+
+TEST_F (ParameterLayoutTest, EveryParameterReadsWhatItShowsAcrossItsRange)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 160);
+    constexpr int steps = 40;
+
+    for (auto* p : parameters)
+    {
+        auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto& range = ranged.getNormalisableRange();
+        SCOPED_TRACE (ranged.getParameterID().toStdString());
+
+        for (int step = 0; step <= steps; ++step)
+        {
+            const auto position = (float) step / (float) steps;
+            const auto text = p->getText (position, 1024);
+            const auto readBack = p->getValueForText (text);
+
+            // The texts round (a Q to two places, "INF" for any ratio above
+            // 10): the value read back shows the same text and lies within
+            // that rounding of the value shown.
+            EXPECT_TRUE (zarq::TypedText::isReadable (*p, text)) << text;
+            EXPECT_EQ (p->getText (readBack, 1024), text) << "at " << position;
+            EXPECT_NEAR (ranged.convertFrom0to1 (readBack), ranged.convertFrom0to1 (position), 0.01f * (range.end - range.start))
+                << "'" << text << "' at " << position;
+        }
+
+        EXPECT_FALSE (zarq::TypedText::isReadable (*p, "banana"));
+        EXPECT_FALSE (zarq::TypedText::isReadable (*p, ""));
+    }
+}
+
+TEST_F (ParameterLayoutTest, TypedTextsReadInTheUnitShownOrElseInTheParametersOwnUnit)
 {
     struct Row
     {
@@ -195,20 +271,57 @@ TEST_F (ParameterLayoutTest, TypedTextsReadTheLeadingNumberInTheParametersOwnUni
         float value;
     };
     const Row rows[] = {
-        { "inputGain", "+3 dB", 0.0f }, // a leading "+" is not a digit
-        { "inputGain", "3 dB", 3.0f },
-        { "inputGain", "1,5", 1.0f }, // a comma ends the number
-        { "inputGain", "", 0.0f },
-        { "inputGain", "garbage", 0.0f },
-        { "inputGain", "-1000", -100.0f }, // clamped by the range
-        { "inputGain", "-1e9", -1.0f }, // no exponent: "e" ends the number
-        { "masterTransposition", "700 c", 12.0f }, // read as semitones
-        { "highpassSlope", "12dB/oct", 4.0f }, // read as the slope index
+        // decibels, a leading "+" taken; "-INF" in any case, with or without
+        // its unit, is minus infinity, which the range limits
+        { "inputGain", "+3.00 dB", 3.0f },
+        { "inputGain", "+3", 3.0f },
+        { "inputGain", " -6dB", -6.0f },
+        { "outputGain", "-INF dB", -100.0f },
+        { "outputGain", "-inf", -100.0f },
+        { "outputGain", "-Inf DB", -100.0f },
+        { "octaveFilterThreshold0", "-INF", -100.0f },
+        { "octaveFilterGain0", "-INF dB", -60.0f },
+        // cents with "c", semitones without
+        { "masterTransposition", "500 c", 5.0f },
+        { "masterTransposition", "-50c", -0.5f },
+        { "resonantNoteFilterTransposition0", "+250 C", 2.5f },
+        { "masterTransposition", "7", 7.0f },
+        { "masterTransposition", "-1.5", -1.5f },
+        { "masterTransposition", "700 cents", 12.0f }, // not the unit shown: semitones, limited
+        // ratio
+        { "octaveFilterRatio0", "INF", 10.1f },
+        { "octaveFilterRatio0", "inf", 10.1f },
+        { "octaveFilterRatio0", "4.0:1", 4.0f },
+        { "octaveFilterRatio0", "4", 4.0f },
+        // slope in dB/oct (or dB) to the nearest index, "off", else the index
+        { "highpassSlope", "24dB/oct", 0.0f },
+        { "highpassSlope", "18 dB/oct", 1.0f },
+        { "highpassSlope", "12 DB / OCT", 2.0f },
+        { "highpassSlope", "6dB/oct", 3.0f },
+        { "highpassSlope", "0dB/oct", 4.0f },
+        { "highpassSlope", "20 dB", 1.0f },
+        { "highpassSlope", "48dB/oct", 0.0f },
+        { "lowpassSlope", "off", 4.0f },
+        { "lowpassSlope", " OFF ", 4.0f },
         { "highpassSlope", "2", 2.0f },
         { "highpassSlope", "2.9", 2.0f }, // truncated toward zero
+        { "highpassSlope", "24", 4.0f }, // a bare number is the index, limited
         { "highpassSlope", "99999999999999999999", 4.0f },
         { "highpassSlope", "-99999999999999999999", 0.0f },
+        // hertz, milliseconds, Q: the number, with or without the unit
+        { "tuneFreq", "120 Hz", 120.0f },
+        { "tuneFreq", "+120hz", 120.0f },
+        { "lowpassCutoff", "1230Hz", 1230.0f },
         { "lowpassCutoff", "1004.4", 1000.0f },
+        { "octaveFilterAttack0", "12.5 ms", 12.5f },
+        { "octaveFilterQ0", "+2", 2.0f },
+        // the number as far as it reads
+        { "inputGain", "1,5", 1.0f },
+        { "inputGain", "-1e9", -1.0f },
+        { "inputGain", "-1000", -100.0f },
+        // no number and no word: 0, limited (the boxes and tools never hand these on)
+        { "inputGain", "", 0.0f },
+        { "inputGain", "garbage", 0.0f },
         { "tuneFreq", "...---", 10.0f },
     };
 

@@ -8,10 +8,9 @@ namespace zarq
 /** Shows a parameter's value as a label's text, updated at the 60 Hz tick.
 
     The label's owner sets the label's onTextChange before the first tick
-    (the setter calls it after every update) and carries user edits back:
-    unless attachment.controlUpdating is raised, it stores the normalised,
-    snapped value of the text in attachment.pendingValue and raises
-    attachment.fromControl. */
+    (the setter calls it after every update) and carries user edits back
+    with setValueFromTypedText() unless attachment.controlUpdating is
+    raised. */
 class APVTSLabelAttachment
 {
 public:
@@ -20,6 +19,13 @@ public:
     /** The setter: shows the value (in the parameter's units) without
         notification, then runs the label's onTextChange. */
     void setValue (float valueInParameterUnits);
+
+    /** A user's edit (message thread): a text the parameter can read
+        (zarq::TypedText::isReadable) goes to the next tick as the
+        normalised, snapped value of the parameter's text rule; any other
+        text changes nothing. Either way the tick shows the stored value's
+        text again, also when the value does not change. */
+    void setValueFromTypedText (const juce::String& text);
 
     LabelListenerCallback labelListener;
     juce::Label& label;

@@ -58,19 +58,7 @@ std::unique_ptr<APVTSValueBox::DragKnob> APVTSValueBox::makeDragKnob()
 void APVTSValueBox::textEdited()
 {
     if (attachment != nullptr && ! attachment->attachment.controlUpdating)
-    {
-        auto& parameter = attachment->parameter;
-        auto& binding = attachment->attachment;
-
-        const auto snapped = parameter.convertTo0to1 (parameter.convertFrom0to1 (parameter.getValueForText (getText())));
-
-        binding.pendingValue.store (snapped);
-        binding.fromControl.store (true);
-
-        // A value the parameter already has is not written and so never
-        // comes back: have the tick show the stored value's text anyway.
-        binding.fromSource.store (true);
-    }
+        attachment->setValueFromTypedText (getText());
 
     repaint();
 }

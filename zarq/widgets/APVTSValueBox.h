@@ -12,10 +12,11 @@
 namespace zarq
 {
 /** A small text box showing a host parameter's value as the parameter's own
-    text. The user types a new value (single click opens the editor), or,
-    once the box is made draggable, drags it vertically or turns the wheel
-    over it as if it were an invisible knob (double click then opens the
-    editor).
+    text. The user types a new value (single click opens the editor), which
+    the parameter's text rule reads; a text that is neither a number nor a
+    word the parameter shows changes nothing. Or, once the box is made
+    draggable, the user drags it vertically or turns the wheel over it as if
+    it were an invisible knob (double click then opens the editor).
 
     The value crosses between box and parameter at the parameter bindings'
     60 Hz tick; after every confirmed edit the box shows the stored value's

@@ -1,6 +1,9 @@
 #include "zarq/widgets/ValueTreeValueBox.h"
 
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/core/TypedText.h"
+
+#include <limits>
 
 namespace zarq
 {
@@ -84,7 +87,13 @@ void ValueTreeValueBox::textChanged()
     }
     else
     {
-        binding.setValueFromAttached (binding.getValueFromText (getText()));
+        // A text with neither a number nor a word shown at an end of the
+        // range is not read: a non-finite value stores nothing.
+        const auto ends = binding.getNormalisableRange();
+        const auto readable = TypedText::isReadable (getText(), binding.getTextFromValue (ends.start), binding.getTextFromValue (ends.end));
+
+        binding.setValueFromAttached (readable ? binding.getValueFromText (getText())
+                                               : std::numeric_limits<float>::quiet_NaN());
 
         // A value the property already has is not written and so never
         // comes back: have the tick show the stored value's text anyway.

@@ -17,8 +17,11 @@ namespace zarq
 
     The text shows the property as stored, also outside the range; typed
     values are limited and snapped to the range (when it is wider than 1)
-    and written at the value-tree bindings' 24 Hz tick, without undo. After
-    every confirmed edit the box shows the stored value's text again.
+    and written at the value-tree bindings' 24 Hz tick, without undo. A
+    typed text that holds no number, and is not a word the box shows at an
+    end of the range, writes nothing (zarq::TypedText::isReadable); neither
+    does one that reads as no finite number. After every confirmed edit the
+    box shows the stored value's text again.
     Property changes on other threads (under SharedValueTreeLock) reach the
     box at the next tick. Message thread only, except setPropertyName. */
 struct ValueTreeValueBox : public DraggableValueBox<ValueTreeComponent<SliderUpdater::RateLimitedSlider>>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -125,7 +126,9 @@ TEST_P (APVTSValueBoxTyping, StoresTheSnappedValueAndShowsItsText)
     GestureCounter gestures (processor);
     type (box, c.typed);
 
-    testsupport::waitUntil ([&] { return box.getText() == c.shown; });
+    // A text typed as the box will show it is there at once: the value tells
+    // when the tick has run.
+    testsupport::waitUntil ([&] { return box.getText() == c.shown && std::abs (valueOf (c.parameterID) - c.stored) < 1.0e-4f; });
     EXPECT_FLOAT_EQ (valueOf (c.parameterID), c.stored);
     EXPECT_EQ (box.getText(), textOf (c.parameterID));
     EXPECT_EQ (gestures.begins.load(), c.gestures);
@@ -147,9 +150,25 @@ INSTANTIATE_TEST_SUITE_P (
         // whole steps; the parameter reads the whole part of a number
         TypedCase { ParameterIDs::highpassSlope, 0.0f, "3", 3.0f, "6dB/oct", 1 },
         TypedCase { ParameterIDs::highpassSlope, 0.0f, "2.6", 2.0f, "12dB/oct", 1 },
-        // cents shown, semitones read
+        // a bare number is semitones, a number with "c" cents
         TypedCase { ParameterIDs::masterTransposition, 7.0f, "5", 5.0f, "500 c", 1 },
-        TypedCase { ParameterIDs::masterTransposition, 7.0f, "-0.004", 0.0f, "0 c", 1 }),
+        TypedCase { ParameterIDs::masterTransposition, 7.0f, "-0.004", 0.0f, "0 c", 1 },
+        // every text the box shows reads back to its value
+        TypedCase { ParameterIDs::masterTransposition, 7.0f, "500 c", 5.0f, "500 c", 1 },
+        TypedCase { ParameterIDs::highpassSlope, 2.0f, "24dB/oct", 0.0f, "24dB/oct", 1 },
+        TypedCase { ParameterIDs::lowpassSlope, 2.0f, "off", 4.0f, "off", 1 },
+        TypedCase { "octaveFilterRatio0", 4.0f, "INF", 10.1f, "INF", 1 },
+        TypedCase { ParameterIDs::outputGain, 0.0f, "-INF dB", -100.0f, "-INF dB", 1 },
+        TypedCase { ParameterIDs::inputGain, 0.0f, "+3.00 dB", 3.0f, "+3.00 dB", 1 },
+        // the words in any case, without their unit
+        TypedCase { ParameterIDs::outputGain, 0.0f, "-inf", -100.0f, "-INF dB", 1 },
+        // neither a number nor a word of the parameter: nothing changes
+        TypedCase { ParameterIDs::inputGain, -6.0f, "banana", -6.0f, "-6.00 dB", 0 },
+        TypedCase { ParameterIDs::inputGain, -6.0f, "", -6.0f, "-6.00 dB", 0 },
+        TypedCase { ParameterIDs::outputGain, -6.0f, "INF", -6.0f, "-6.00 dB", 0 },
+        TypedCase { "octaveFilterRatio0", 4.0f, "-INF dB", 4.0f, "4.0:1", 0 },
+        TypedCase { ParameterIDs::highpassSlope, 2.0f, "of", 2.0f, "12dB/oct", 0 },
+        TypedCase { ParameterIDs::tuneFreq, 100.0f, "Hz", 100.0f, "100 Hz", 0 }),
     [] (const auto& testCase) { return juce::String (testCase.index).toStdString(); });
 
 TEST_F (ValueBoxFixture, HostChangesAreShownAndNeverWrittenBack)

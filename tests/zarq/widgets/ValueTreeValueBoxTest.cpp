@@ -87,14 +87,18 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         TypedCase { 1000.0, "20000.04", 20000.0, "20000 Hz" },
         TypedCase { 1000.0, "5", 10.0, "10 Hz" },
-        TypedCase { 1000.0, "abc", 10.0, "10 Hz" },
+        TypedCase { 1000.0, "+440 Hz", 440.0, "440 Hz" },
         TypedCase { 1000.0, "110.56", 110.6, "110.6 Hz" },
         // the value is already stored: nothing is written, the text comes back
         TypedCase { 55.0, "55", 55.0, "55 Hz" },
         TypedCase { 20000.0, "30000", 20000.0, "20000 Hz" },
         // beyond the range when typed into: limited like any typed value
         TypedCase { 28160.0, "25000", 20000.0, "20000 Hz" },
-        // not a finite number: nothing is stored, the stored value comes back
+        // no number: nothing is stored, the stored value comes back
+        TypedCase { 1000.0, "abc", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "Hz", 1000.0, "1000 Hz" },
+        // not a finite number: the same
         TypedCase { 1000.0, "nan", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "inf", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "-inf", 1000.0, "1000 Hz" },

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# kalvo_render (the render step of scripts/run.sh) with the built VST3: the
+# texts a parameter shows set it, and a wrong argument, an unknown parameter
+# or a value that is neither a number nor a word of that parameter is
+# refused with a message and status 2, and leaves no output behind.
+#   tests/host/render_tool_test.sh <kalvo_render> <the VST3 module inside its bundle>
+set -euo pipefail
+render=$1
+bundle=$(cd "$(dirname "$2")/../.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The plug-in keeps its settings under these folders.
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_CONFIG_DIRS=$scratch/etc-xdg
+mkdir -p "$HOME"
+output=$scratch/out
+
+fail() {
+    echo "FAIL ($case_name): $*"
+    exit 1
+}
+
+# refused NAME MESSAGE ARGUMENTS...: status 2, MESSAGE on the error output,
+# no output folder.
+refused() {
+    case_name=$1
+    local message=$2 status=0
+    shift 2
+    "$render" "$@" >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
+    [ "$status" -eq 2 ] || fail "status $status, not 2: $(cat "$scratch/stdout" "$scratch/stderr")"
+    grep -qF -- "$message" "$scratch/stderr" || fail "no \"$message\" in: $(cat "$scratch/stderr")"
+    [ ! -e "$output" ] || fail "$output was made"
+}
+
+refused no_folder "the plug-in and the output folder come first" "$bundle"
+refused option_for_folder "the plug-in and the output folder come first" "$bundle" --set "Input Gain=3"
+refused misspelt_option 'unknown argument "--sett"' "$bundle" "$output" --sett "Input Gain=3"
+refused option_with_equals 'unknown argument "--set=Input Gain=3"' "$bundle" "$output" "--set=Input Gain=3"
+refused stray_argument 'unknown argument "Input Gain=3"' "$bundle" "$output" "Input Gain=3"
+refused missing_setting '--set needs a "Parameter Name=value"' "$bundle" "$output" --set
+refused setting_without_value 'expected "Parameter Name=value"' "$bundle" "$output" --set "Input Gain"
+refused setting_without_name 'expected "Parameter Name=value"' "$bundle" "$output" --set "=3"
+refused unknown_parameter 'no parameter named "Input Gian"' "$bundle" "$output" --set "Input Gian=3"
+refused not_a_value '"banana" is not a value of "Octave Filter 2 Gain"' "$bundle" "$output" --set "Octave Filter 2 Gain=banana"
+refused empty_value '"" is not a value of "Input Gain"' "$bundle" "$output" --set "Input Gain="
+refused another_parameters_word '"off" is not a value of "Octave Filter 1 Ratio"' "$bundle" "$output" --set "Octave Filter 1 Ratio=off"
+refused good_then_bad '"INF" is not a value of "Output Gain"' "$bundle" "$output" --set "Input Gain=3" --set "Output Gain=INF"
+
+# Texts as the plug-in shows them, bare numbers and words in other cases.
+case_name=accepted
+"$render" "$bundle" "$output" \
+    --set "Input Gain=+3.00 dB" --set "Output Gain=-inf" --set "Highpass Slope=24dB/oct" --set "Lowpass Slope=OFF" \
+    --set "Master Alternate Resonance=500 c" --set "Resonant Note Filter 1 Transposition=-3" \
+    --set "Octave Filter 1 Ratio=INF" --set "Octave Filter 1 Enable=off" >"$scratch/stdout" 2>"$scratch/stderr" \
+    || fail "refused: $(cat "$scratch/stderr")"
+
+for shown in "Input Gain = +3.00 dB" "Output Gain = -INF dB" "Highpass Slope = 24dB/oct" "Lowpass Slope = off" \
+    "Master Alternate Resonance = 500 c" "Resonant Note Filter 1 Transposition = -300 c" \
+    "Octave Filter 1 Ratio = INF" "Octave Filter 1 Enable = Off"; do
+    grep -qxF "  $shown" "$scratch/stdout" || fail "no \"$shown\" in: $(cat "$scratch/stdout")"
+done
+
+for f in drum-loop-dry.wav drum-loop-kalvo.wav; do
+    [ -s "$output/$f" ] || fail "no $f"
+done
+
+echo "kalvo_render: each refusal left no output, and the shown texts set their parameters"
