@@ -12,7 +12,10 @@
 # fails instead (KALVO_REQUIRE_DISPLAY=1; set it to 0 to let such tests skip).
 # Every test removes what it makes in the temporary folder: the whole run has
 # TMPDIR at a fresh, empty folder, and fails, listing what is left, when that
-# folder is not empty at the end (scripts/with-empty-tmpdir.sh).
+# folder is not empty at the end (scripts/with-empty-tmpdir.sh). It leaves the
+# settings files outside the tests' folders as they were, or fails, listing
+# those it changed (scripts/with-private-settings.sh, which runs it as root
+# where /var/Orvik is hidden).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -10,8 +10,11 @@
 # Ends with the command's status when the command fails, else with 1 when
 # something is left, else 0. The command sees the folder in TMPDIR and in
 # KALVO_EMPTY_TMPDIR (scripts/run-tests.sh runs itself through this script
-# unless the two name the same folder).
+# unless the two name the same folder). It runs through
+# scripts/with-private-settings.sh, which keeps it away from the settings
+# files outside the tests' folders and checks that it left them alone.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 folder=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-test-run.XXXXXX")
 
 cleanup()
@@ -25,7 +28,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 status=0
-KALVO_EMPTY_TMPDIR=$folder TMPDIR=$folder "$@" || status=$?
+KALVO_EMPTY_TMPDIR=$folder TMPDIR=$folder "$root/scripts/with-private-settings.sh" "$@" || status=$?
 
 left=$(cd "$folder" && { find . -mindepth 1 2>&1 || true; } | sort)
 if [ -n "$left" ]; then

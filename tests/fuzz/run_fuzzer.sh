@@ -7,6 +7,8 @@ make_corpus=$2
 seconds=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The state reader's target builds a processor, which opens the settings files.
+source "$(dirname "$0")/../host/settings_folders.sh"
 
 python3 "$make_corpus" "$work/corpus"
 cd "$work"

@@ -9,6 +9,7 @@ work=$(mktemp -d)
 export LV2_PATH="$bundle_folder"
 export JACK_DEFAULT_SERVER="kalvo-test-$$"
 source "$(dirname "$0")/jack_server.sh"
+source "$(dirname "$0")/settings_folders.sh"
 
 wait_for_port()
 {

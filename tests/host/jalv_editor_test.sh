@@ -11,10 +11,9 @@ uri=$2
 work=$(mktemp -d)
 export LV2_PATH="$bundle_folder"
 export JACK_DEFAULT_SERVER="kalvo-editor-test-$$"
-# A settings folder of its own: no "SCALE" is stored, so the default zoom applies.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 source "$(dirname "$0")/jack_server.sh"
-mkdir -p "$XDG_CONFIG_HOME"
+# No "SCALE" is stored there, so the default zoom applies.
+source "$(dirname "$0")/settings_folders.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 

@@ -22,8 +22,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$XDG_CONFIG_HOME"
+source "$(dirname "$0")/settings_folders.sh"
 # No JACK server to find or start: the program opens whatever else it finds,
 # or no device at all, and shows its window either way.
 export JACK_DEFAULT_SERVER="kalvo-standalone-test-$$" JACK_NO_START_SERVER=1

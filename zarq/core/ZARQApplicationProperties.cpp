@@ -12,6 +12,18 @@ juce::String& folderLead()
     return lead;
 }
 
+ZARQApplicationProperties::RemoveFile& fileRemoval()
+{
+    static ZARQApplicationProperties::RemoveFile remove = nullptr;
+    return remove;
+}
+
+bool removeFile (const juce::File& file)
+{
+    const auto remove = fileRemoval();
+    return remove != nullptr ? remove (file) : file.deleteFile();
+}
+
 #if JUCE_LINUX || JUCE_BSD
 /** An XDG base directory from its variable: the variable's first entry when
     it is an absolute path, otherwise the fallback. */
@@ -23,9 +35,10 @@ juce::File xdgFolder (const char* variable, const juce::File& fallback)
 #endif
 
 /** Moves a settings file from the older location the options point at into
-    the product folder of the per-user location. Failures report nothing; the
-    older file is deleted only once its copy is in place. */
-void moveOlderSettingsFile (juce::PropertiesFile::Options& options, const juce::String& applicationName)
+    the product folder of the per-user location, unless a per-user file was
+    there before the move began. Failures report nothing; the older file is
+    deleted only once its copy is in place. */
+void moveOlderSettingsFile (juce::PropertiesFile::Options& options, const juce::String& applicationName, bool perUserFileWasThere)
 {
     const auto olderFile = options.getDefaultFile();
 
@@ -33,6 +46,13 @@ void moveOlderSettingsFile (juce::PropertiesFile::Options& options, const juce::
         return;
 
     options.commonToAllUsers = false;
+
+    // A per-user file means the move was made before, or that settings have
+    // been kept there since: an older file still here is one that could not
+    // be deleted then (an all-users file of root's, read by a normal user)
+    // and is never copied over them again.
+    if (perUserFileWasThere)
+        return;
 
     const auto targetFolder = ZARQApplicationProperties::getSettingsFile (applicationName, false).getParentDirectory();
     targetFolder.createDirectory();
@@ -46,7 +66,7 @@ void moveOlderSettingsFile (juce::PropertiesFile::Options& options, const juce::
     // copyFileTo deletes whatever is at the new path first and skips the
     // copy when that fails; a partial copy is removed and reported false.
     if (olderFile.copyFileTo (newFile))
-        olderFile.deleteFile();
+        removeFile (olderFile);
 }
 } // namespace
 
@@ -54,8 +74,12 @@ ZARQApplicationProperties::ZARQApplicationProperties (const juce::String& applic
 {
     auto storage = makeOlderOptions (applicationName);
 
-    moveOlderSettingsFile (storage, applicationName);
-    moveOlderSettingsFile (storage, applicationName);
+    // The older all-users file first; once one was found, the older per-user
+    // file over it (the second call looks at the all-users file again when
+    // there was none, and so moves nothing).
+    const auto perUserFileWasThere = getSettingsFile (applicationName, false).existsAsFile();
+    moveOlderSettingsFile (storage, applicationName, perUserFileWasThere);
+    moveOlderSettingsFile (storage, applicationName, perUserFileWasThere);
 
     storage.folderName = storage.folderName + juce::File::getSeparatorString() + applicationName;
     setStorageParameters (storage);
@@ -167,6 +191,12 @@ juce::String ZARQApplicationProperties::getFolderLeadForTesting()
 {
     return folderLead();
 }
+
+void ZARQApplicationProperties::setFileRemovalForTesting (RemoveFile remove)
+{
+    fileRemoval() = remove;
+}
+
 void ZARQApplicationProperties::refreshFromDisk (juce::PropertiesFile* file)
 {
     if (file != nullptr && ! file->needsToBeSaved())

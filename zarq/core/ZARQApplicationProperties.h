@@ -12,7 +12,10 @@ namespace zarq
     the XDG base directories ($XDG_CONFIG_HOME, default ~/.config, per user;
     the first of $XDG_CONFIG_DIRS, default /etc/xdg, for all users).
     Construction first moves a settings file that older versions kept directly
-    in the maker's folder into the per-user product folder.
+    in the maker's folder into the per-user product folder, as long as there
+    is no per-user file yet: the older all-users file, and when there was one,
+    the older per-user file over it. An older file is deleted once copied; one
+    that cannot be deleted stays, and is not copied again.
 
     Otherwise it behaves as juce::ApplicationProperties: getUserSettings()
     opens both files and returns the per-user one, which falls back to the
@@ -52,6 +55,12 @@ public:
         constructing. */
     static void setFolderLeadForTesting (const juce::String& lead);
     static juce::String getFolderLeadForTesting();
+
+    /** Test hook: what deletes an older settings file once it has been
+        copied (the file's deleteFile() when null, as in the product), so
+        that a test can have that fail whatever its user may delete. */
+    using RemoveFile = bool (*) (const juce::File&);
+    static void setFileRemovalForTesting (RemoveFile remove);
 
 private:
 #if JUCE_LINUX || JUCE_BSD

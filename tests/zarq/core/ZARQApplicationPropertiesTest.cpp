@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -190,11 +191,97 @@ TEST_F (ZARQApplicationPropertiesTest, FailedMoveKeepsTheOlderFile)
         writeSettings (olderFile (true), "SCALE", "150");
         block (currentFile (false), blocker);
 
-        zarq::ZARQApplicationProperties settings ("Kalvo");
+        {
+            zarq::ZARQApplicationProperties settings ("Kalvo");
 
-        EXPECT_EQ (readSetting (olderFile (true), "SCALE"), "150");
-        EXPECT_FALSE (currentFile (false).existsAsFile());
+            EXPECT_EQ (readSetting (olderFile (true), "SCALE"), "150");
+            EXPECT_FALSE (currentFile (false).existsAsFile());
+        }
+
+        // Nothing was moved: once the way is clear, the next object moves it.
+        currentFile (false).getParentDirectory().deleteRecursively();
+        zarq::ZARQApplicationProperties again ("Kalvo");
+        EXPECT_FALSE (olderFile (true).exists());
+        EXPECT_EQ (readSetting (currentFile (false), "SCALE"), "150");
     });
+}
+
+// An older file that cannot be deleted once copied (an all-users file of
+// root's, read by a normal user) stays where it is: it must not be copied
+// over the per-user file again at every load.
+TEST_F (ZARQApplicationPropertiesTest, OlderFileThatCannotBeDeletedIsMovedOnlyOnce)
+{
+    struct RefusedRemoval
+    {
+        RefusedRemoval()
+        {
+            zarq::ZARQApplicationProperties::setFileRemovalForTesting ([] (const juce::File&) { return false; });
+        }
+        ~RefusedRemoval() { zarq::ZARQApplicationProperties::setFileRemovalForTesting (nullptr); }
+    };
+
+    // Folders made read-only, writable again when the case ends however it ends.
+    struct ReadOnlyFolders
+    {
+        std::vector<juce::File> folders;
+        ~ReadOnlyFolders()
+        {
+            for (const auto& folder : folders)
+                folder.setReadOnly (false);
+        }
+    };
+
+    for (const bool byHook : { true, false })
+    {
+        for (const bool olderPerUserFile : { false, true })
+        {
+            SCOPED_TRACE (juce::String (byHook ? "removal refused" : "read-only folders")
+                          + (olderPerUserFile ? ", both older files" : ", the older all-users file"));
+            folders.root.deleteRecursively();
+
+            writeSettings (olderFile (true), "SCALE", "150");
+            if (olderPerUserFile)
+                writeSettings (olderFile (false), "SCALE", "175");
+
+            std::optional<RefusedRemoval> refused;
+            ReadOnlyFolders readOnly;
+
+            if (byHook)
+            {
+                refused.emplace();
+            }
+            else
+            {
+                for (const bool allUsers : { true, false })
+                {
+                    readOnly.folders.push_back (olderFile (allUsers).getParentDirectory());
+                    readOnly.folders.back().setReadOnly (true);
+                }
+
+                // A user who may write anywhere (root) deletes the files all the same.
+                if (olderFile (true).getParentDirectory().hasWriteAccess())
+                    continue;
+            }
+
+            {
+                zarq::ZARQApplicationProperties settings ("Kalvo");
+                EXPECT_EQ (settings.getUserSettings()->getValue ("SCALE"), olderPerUserFile ? "175" : "150");
+                settings.getUserSettings()->setValue ("SCALE", 75);
+                settings.getUserSettings()->setValue ("DefPresetFP", "/presets");
+            }
+
+            EXPECT_TRUE (olderFile (true).existsAsFile());
+            EXPECT_EQ (olderFile (false).existsAsFile(), olderPerUserFile);
+
+            for (int load = 1; load <= 2; ++load)
+            {
+                SCOPED_TRACE ("load " + juce::String (load));
+                zarq::ZARQApplicationProperties again ("Kalvo");
+                EXPECT_EQ (again.getUserSettings()->getIntValue ("SCALE"), 75);
+                EXPECT_EQ (again.getUserSettings()->getValue ("DefPresetFP"), "/presets");
+            }
+        }
+    }
 }
 
 TEST_F (ZARQApplicationPropertiesTest, AppTagGoesToTheAllUsersFileWhenItCanBeWritten)
