@@ -40,7 +40,7 @@ constexpr double windowSeconds = 0.1;
 constexpr double longestDecaySeconds = 20.0;
 
 /** Once quiet, the output must stay quiet this long. */
-constexpr double quietSeconds = 1.0;
+constexpr double quietSeconds = 0.5;
 
 struct Row
 {
