@@ -47,7 +47,7 @@ struct Row
     double rate;
     int band; // 0 to 15, octave bands first
     float q, gainDb;
-    float slope; // of both cut filters: 0 to 3 for 24, 18, 12 or 6 dB per octave
+    float slope; // of both cut filters: 0 to 3 for 24, 18, 12 or 6 dB per octave, 4 for off
     bool dynamics; // the band's detector runs (and is checked)
     bool soloed; // the band is heard through its listen filter
 
@@ -140,12 +140,13 @@ std::vector<Row> rows()
     const float gains[] = { -60.0f, -12.0f, 6.0f, 18.0f };
     const int bands[] = { 0, 8, 9, 1 };
 
-    // First the settings of the report, octave band 0 at 384 kHz: the first grew
-    // without bound, the second by 1.6 dB per second, the third rang on.
+    // First the settings of the report, octave band 0 at 384 kHz with the cut filters
+    // off: the first grew without bound, the second by 1.6 dB per second, the third
+    // rang on.
     std::vector<Row> result {
-        { 384000.0, 0, 0.71f, 18.0f, 3.0f, false, false },
-        { 384000.0, 0, 10.0f, -12.0f, 3.0f, false, false },
-        { 384000.0, 0, 2.0f, 6.0f, 3.0f, false, false },
+        { 384000.0, 0, 0.71f, 18.0f, 4.0f, false, false },
+        { 384000.0, 0, 10.0f, -12.0f, 4.0f, false, false },
+        { 384000.0, 0, 2.0f, 6.0f, 4.0f, false, false },
     };
 
     for (int r = 0; r < (int) std::size (rates); ++r)
