@@ -54,6 +54,7 @@ void MultiStateFilter<runTimeDesign>::initialise()
 
     initFilterType (stages, displayStages);
     sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
+    designSections (stages, sectionCoefficients, activeDesign);
     initFilter();
 }
 
@@ -61,6 +62,13 @@ template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::sizeStates (std::vector<kernels::SectionState>& states, int numStages, int numChannels)
 {
     states.assign ((size_t) juce::jmax (0, numStages) * (size_t) juce::jmax (0, numChannels), {});
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::designSections (Stages& cascade, std::vector<kernels::SectionCoefficients>& sections, const Design& design)
+{
+    sections.assign ((size_t) cascade.size(), {});
+    SynchronousCoefficients::createSynchronousCoefficients (cascade, makeFilterInfo (design, design.matchAnalog), sections.data());
 }
 
 template <bool runTimeDesign>
@@ -101,7 +109,9 @@ void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec&
             stage->prepare (spec);
     }
 
-    SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()));
+    jassert (sectionCoefficients.size() == (size_t) stages.size());
+    SynchronousCoefficients::createSynchronousCoefficients (stages, makeFilterInfo (activeDesign, matchAnalog.load()),
+                                                            sectionCoefficients.data());
     computedInfoValid = false;
 
     for (auto* stage : stages)
@@ -163,10 +173,13 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
             auto& target = stages.getUnchecked (i)->state->coefficients;
             std::copy (source.begin(), source.end(), target.begin());
         }
+
+        std::copy (computedSibling->sectionCoefficients.begin(), computedSibling->sectionCoefficients.end(),
+                   sectionCoefficients.begin());
     }
     else
     {
-        SynchronousCoefficients::createSynchronousCoefficients (stages, info);
+        SynchronousCoefficients::createSynchronousCoefficients (stages, info, sectionCoefficients.data());
     }
 
     computedInfo = info;
@@ -192,13 +205,12 @@ void MultiStateFilter<runTimeDesign>::runStages (juce::dsp::AudioBlock<float>& b
 {
     const auto numSamples = (int) block.getNumSamples();
     jassert (sectionStates.size() >= (size_t) stages.size() * (size_t) activeDesign.numChannels);
+    jassert (sectionCoefficients.size() == (size_t) stages.size());
 
     for (int i = firstStage; i < stages.size(); ++i)
     {
         auto* stage = stages.getUnchecked (i);
-        const auto& coefficients = *stage->state;
-        const auto sectionOrder = (int) coefficients.getFilterOrder();
-        const auto* values = coefficients.getRawCoefficients();
+        const auto sectionOrder = (int) stage->state->getFilterOrder();
 
         if (! kernels::isSupportedOrder (sectionOrder))
         {
@@ -211,11 +223,11 @@ void MultiStateFilter<runTimeDesign>::runStages (juce::dsp::AudioBlock<float>& b
 
         for (; channel + 2 <= channelCount; channel += 2)
             kernels::processSectionPair (block.getChannelPointer (channel), block.getChannelPointer (channel + 1),
-                                         numSamples, values, values, sectionOrder,
+                                         numSamples, sectionOf (i), sectionOf (i), sectionOrder,
                                          *stateOf (i, channel), *stateOf (i, channel + 1));
 
         for (; channel < channelCount; ++channel)
-            kernels::processSection (block.getChannelPointer (channel), numSamples, values, sectionOrder,
+            kernels::processSection (block.getChannelPointer (channel), numSamples, sectionOf (i), sectionOrder,
                                      *stateOf (i, channel));
     }
 }
@@ -245,10 +257,9 @@ void MultiStateFilter<runTimeDesign>::processFrom (juce::dsp::AudioBlock<float> 
         return;
     }
 
-    const auto* values = stages.getFirst()->state->getRawCoefficients();
     kernels::processSectionPair (source.getChannelPointer (0), source.getChannelPointer (1),
                                  destination.getChannelPointer (0), destination.getChannelPointer (1),
-                                 (int) destination.getNumSamples(), values, values,
+                                 (int) destination.getNumSamples(), sectionOf (0), sectionOf (0),
                                  (int) stages.getFirst()->state->getFilterOrder(), *stateOf (0, 0), *stateOf (0, 1));
 
     runStages (destination, 2, 1);
@@ -305,14 +316,12 @@ void MultiStateFilter<runTimeDesign>::processPairedWith (MultiStateFilter& other
 
     for (int i = 0; i < stages.size(); ++i)
     {
-        const auto& mine = *stages.getUnchecked (i)->state;
-        const auto& theirs = *other.stages.getUnchecked (i)->state;
-        const auto sectionOrder = (int) mine.getFilterOrder();
+        const auto sectionOrder = (int) stages.getUnchecked (i)->state->getFilterOrder();
 
         if (kernels::isSupportedOrder (sectionOrder))
         {
             kernels::processSectionPair (left.getChannelPointer (0), right.getChannelPointer (0), numSamples,
-                                         mine.getRawCoefficients(), theirs.getRawCoefficients(), sectionOrder,
+                                         sectionOf (i), other.sectionOf (i), sectionOrder,
                                          *stateOf (i, 0), *other.stateOf (i, 0));
         }
         else
@@ -447,6 +456,7 @@ void MultiStateFilter<runTimeDesign>::rebuildDesign (MSFilterType newType, int n
     buildCascade (stageSets[(size_t) rebuildStageSet], displayStages, design);
     stageSetDesigns[(size_t) rebuildStageSet] = design;
     sizeStates (stageSetStates[(size_t) rebuildStageSet], stageSets[(size_t) rebuildStageSet].size(), design.numChannels);
+    designSections (stageSets[(size_t) rebuildStageSet], stageSetSections[(size_t) rebuildStageSet], design);
 
     flagResponseChanged();
     rebuilding.store (false);
@@ -470,6 +480,7 @@ void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
     stages.swapWith (stageSets[(size_t) audioStageSet]);
     std::swap (activeDesign, stageSetDesigns[(size_t) audioStageSet]);
     sectionStates.swap (stageSetStates[(size_t) audioStageSet]);
+    sectionCoefficients.swap (stageSetSections[(size_t) audioStageSet]);
     computedInfoValid = false;
     forceUpdate = true;
 }

@@ -183,7 +183,12 @@ private:
         return sectionStates.data() + (size_t) stage * (size_t) activeDesign.numChannels + channel;
     }
 
+    const kernels::SectionCoefficients& sectionOf (int stage) const noexcept { return sectionCoefficients[(size_t) stage]; }
+
     static void sizeStates (std::vector<kernels::SectionState>& states, int numStages, int numChannels);
+
+    /** Sizes sections to the cascade and designs it for design, the float coefficients alike. */
+    void designSections (Stages& cascade, std::vector<kernels::SectionCoefficients>& sections, const Design& design);
 
     /** Installs the response callback that the plotter calls. */
     void initFilter();
@@ -223,6 +228,12 @@ private:
     */
     std::vector<kernels::SectionState> sectionStates;
 
+    /**
+        The coefficients the loops run, [stage]: the design in double precision, of which
+        the stages' own (float) coefficients are the rounded copy.
+    */
+    std::vector<kernels::SectionCoefficients> sectionCoefficients;
+
     /** The design the current coefficients were computed for (compared by a sibling that may copy them). */
     SynchronousCoefficients::FilterInfo computedInfo;
     bool computedInfoValid = false;
@@ -236,6 +247,7 @@ private:
     std::array<Stages, 3> stageSets;
     std::array<Design, 3> stageSetDesigns;
     std::array<std::vector<kernels::SectionState>, 3> stageSetStates;
+    std::array<std::vector<kernels::SectionCoefficients>, 3> stageSetSections;
     std::atomic<int> sharedStageSet { 1 };
     int rebuildStageSet = 0;
     int audioStageSet = 2;

@@ -28,52 +28,37 @@ namespace zarq::kernels
 {
 namespace
 {
-/** The framework filter's flush of its states at the end of a block. */
+/** Flushes both states when both are tiny: a filter whose poles lie close to 1 turns a single flushed state into a slowly decaying tail. */
 inline void finish (SectionState& state) noexcept
 {
-    juce::dsp::util::snapToZero (state.s1);
-    juce::dsp::util::snapToZero (state.s2);
+    if (std::abs (state.s1) <= flushLevel && std::abs (state.s2) <= flushLevel)
+        state = {};
 }
 
-/** Coefficients of either order as five values; a first-order section has b2 = a2 = 0. */
-struct Biquad
-{
-    float b0, b1, b2, a1, a2;
-
-    Biquad (const float* c, int order) noexcept
-        : b0 (c[0]),
-          b1 (c[1]),
-          b2 (order == 2 ? c[2] : 0.0f),
-          a1 (order == 2 ? c[3] : c[2]),
-          a2 (order == 2 ? c[4] : 0.0f)
-    {
-    }
-};
-
-void firstOrderScalar (float* x, int n, const Biquad& c, SectionState& state) noexcept
+void firstOrderScalar (float* x, int n, const SectionCoefficients& c, SectionState& state) noexcept
 {
     auto s1 = state.s1;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto input = x[i];
+        const auto input = (double) x[i];
         const auto output = input * c.b0 + s1;
-        x[i] = output;
+        x[i] = (float) output;
         s1 = (input * c.b1) - (output * c.a1);
     }
 
     state.s1 = s1;
 }
 
-void secondOrderScalar (float* x, int n, const Biquad& c, SectionState& state) noexcept
+void secondOrderScalar (float* x, int n, const SectionCoefficients& c, SectionState& state) noexcept
 {
     auto s1 = state.s1, s2 = state.s2;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto input = x[i];
+        const auto input = (double) x[i];
         const auto output = (input * c.b0) + s1;
-        x[i] = output;
+        x[i] = (float) output;
         s1 = (input * c.b1) - (output * c.a1) + s2;
         s2 = (input * c.b2) - (output * c.a2);
     }
@@ -86,9 +71,9 @@ void secondOrderScalar (float* x, int n, const Biquad& c, SectionState& state) n
     A section whose numerator equals its denominator, starting from zero states, passes
     its input unchanged and its states stay zero: s1 = b1 x - a1 x + 0 = 0 exactly.
 */
-bool passesUnchanged (const Biquad& c, const SectionState& state) noexcept
+bool passesUnchanged (const SectionCoefficients& c, int order, const SectionState& state) noexcept
 {
-    return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && state.s1 == 0.0f && state.s2 == 0.0f;
+    return c.b0 == 1.0 && c.b1 == c.a1 && (order == 1 || c.b2 == c.a2) && state.s1 == 0.0 && state.s2 == 0.0;
 }
 
 /** Out-of-place calls start from a copy of the input; in place there is nothing to copy. */
@@ -98,7 +83,7 @@ void copyApart (const float* input, float* output, int n) noexcept
         std::copy (input, input + n, output);
 }
 
-void scalarSection (float* x, int n, const Biquad& c, int order, SectionState& state) noexcept
+void scalarSection (float* x, int n, const SectionCoefficients& c, int order, SectionState& state) noexcept
 {
     if (order == 1)
         firstOrderScalar (x, n, c, state);
@@ -107,45 +92,45 @@ void scalarSection (float* x, int n, const Biquad& c, int order, SectionState& s
 }
 
 #if ZARQ_KERNELS_SSE2
-/** Lanes 0 and 1 hold the left and right channel; lanes 2 and 3 stay zero. */
+/** Lane 0 holds the left channel, lane 1 the right one. */
 struct PairRegisters
 {
-    __m128 b0, b1, b2, a1, a2, s1, s2;
+    __m128d b0, b1, b2, a1, a2, s1, s2;
 
-    PairRegisters (const Biquad& l, const Biquad& r, const SectionState& sl, const SectionState& sr) noexcept
-        : b0 (_mm_setr_ps (l.b0, r.b0, 0.0f, 0.0f)),
-          b1 (_mm_setr_ps (l.b1, r.b1, 0.0f, 0.0f)),
-          b2 (_mm_setr_ps (l.b2, r.b2, 0.0f, 0.0f)),
-          a1 (_mm_setr_ps (l.a1, r.a1, 0.0f, 0.0f)),
-          a2 (_mm_setr_ps (l.a2, r.a2, 0.0f, 0.0f)),
-          s1 (_mm_setr_ps (sl.s1, sr.s1, 0.0f, 0.0f)),
-          s2 (_mm_setr_ps (sl.s2, sr.s2, 0.0f, 0.0f))
+    PairRegisters (const SectionCoefficients& l, const SectionCoefficients& r, const SectionState& sl, const SectionState& sr) noexcept
+        : b0 (_mm_setr_pd (l.b0, r.b0)),
+          b1 (_mm_setr_pd (l.b1, r.b1)),
+          b2 (_mm_setr_pd (l.b2, r.b2)),
+          a1 (_mm_setr_pd (l.a1, r.a1)),
+          a2 (_mm_setr_pd (l.a2, r.a2)),
+          s1 (_mm_setr_pd (sl.s1, sr.s1)),
+          s2 (_mm_setr_pd (sl.s2, sr.s2))
     {
     }
 
     void store (SectionState& l, SectionState& r) const noexcept
     {
-        alignas (16) float v1[4], v2[4];
-        _mm_store_ps (v1, s1);
-        _mm_store_ps (v2, s2);
+        alignas (16) double v1[2], v2[2];
+        _mm_store_pd (v1, s1);
+        _mm_store_pd (v2, s2);
         l = { v1[0], v2[0] };
         r = { v1[1], v2[1] };
     }
 };
 
 template <int order>
-ZARQ_ALWAYS_INLINE __m128 step (__m128 input, PairRegisters& r) noexcept
+ZARQ_ALWAYS_INLINE __m128d step (__m128d input, PairRegisters& r) noexcept
 {
-    const auto output = _mm_add_ps (_mm_mul_ps (input, r.b0), r.s1);
+    const auto output = _mm_add_pd (_mm_mul_pd (input, r.b0), r.s1);
 
     if constexpr (order == 1)
     {
-        r.s1 = _mm_sub_ps (_mm_mul_ps (input, r.b1), _mm_mul_ps (output, r.a1));
+        r.s1 = _mm_sub_pd (_mm_mul_pd (input, r.b1), _mm_mul_pd (output, r.a1));
     }
     else
     {
-        r.s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (input, r.b1), _mm_mul_ps (output, r.a1)), r.s2);
-        r.s2 = _mm_sub_ps (_mm_mul_ps (input, r.b2), _mm_mul_ps (output, r.a2));
+        r.s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, r.b1), _mm_mul_pd (output, r.a1)), r.s2);
+        r.s2 = _mm_sub_pd (_mm_mul_pd (input, r.b2), _mm_mul_pd (output, r.a2));
     }
 
     return output;
@@ -158,7 +143,8 @@ ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, 
     auto r = registers;
     int i = 0;
 
-    // Four samples of each channel per pass: interleave, run the four steps, de-interleave.
+    // Four samples of each channel per pass: interleave, widen, run the four steps,
+    // round back to float and de-interleave.
     for (; i + 4 <= n; i += 4)
     {
         const auto l = _mm_loadu_ps (inLeft + i);
@@ -166,28 +152,26 @@ ZARQ_ALWAYS_INLINE void pairSection (const float* inLeft, const float* inRight, 
         const auto low = _mm_unpacklo_ps (l, rr); // l0 r0 l1 r1
         const auto high = _mm_unpackhi_ps (l, rr); // l2 r2 l3 r3
 
-        const auto y0 = step<order> (low, r);
-        const auto y1 = step<order> (_mm_movehl_ps (low, low), r);
-        const auto y2 = step<order> (high, r);
-        const auto y3 = step<order> (_mm_movehl_ps (high, high), r);
+        const auto y0 = step<order> (_mm_cvtps_pd (low), r);
+        const auto y1 = step<order> (_mm_cvtps_pd (_mm_movehl_ps (low, low)), r);
+        const auto y2 = step<order> (_mm_cvtps_pd (high), r);
+        const auto y3 = step<order> (_mm_cvtps_pd (_mm_movehl_ps (high, high)), r);
 
-        const auto y01 = _mm_movelh_ps (y0, y1); // y0l y0r y1l y1r
-        const auto y23 = _mm_movelh_ps (y2, y3);
+        const auto y01 = _mm_movelh_ps (_mm_cvtpd_ps (y0), _mm_cvtpd_ps (y1)); // y0l y0r y1l y1r
+        const auto y23 = _mm_movelh_ps (_mm_cvtpd_ps (y2), _mm_cvtpd_ps (y3));
         _mm_storeu_ps (left + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0)));
         _mm_storeu_ps (right + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1)));
     }
 
     for (; i < n; ++i)
     {
-        const auto y = step<order> (_mm_setr_ps (inLeft[i], inRight[i], 0.0f, 0.0f), r);
-        left[i] = _mm_cvtss_f32 (y);
-        right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+        const auto y = step<order> (_mm_setr_pd ((double) inLeft[i], (double) inRight[i]), r);
+        left[i] = (float) _mm_cvtsd_f64 (y);
+        right[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (y, y));
     }
 
-    // Keep the unused lanes clean for the next call.
-    const auto lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-    registers.s1 = _mm_and_ps (r.s1, lanes01);
-    registers.s2 = _mm_and_ps (r.s2, lanes01);
+    registers.s1 = r.s1;
+    registers.s2 = r.s2;
 }
 
 void pairSectionDefault (const float* inLeft, const float* inRight, float* left, float* right, int n, int order, PairRegisters& r) noexcept
@@ -290,34 +274,27 @@ __attribute__ ((target ("avx"))) int decibelsAvx (const float* level, float* dec
 #endif
 } // namespace
 
-void processSection (float* samples, int numSamples, const float* coefficients, int order, SectionState& state) noexcept
+void processSection (float* samples, int numSamples, const SectionCoefficients& coefficients, int order, SectionState& state) noexcept
 {
-    if (numSamples <= 0 || ! isSupportedOrder (order))
+    if (numSamples <= 0 || ! isSupportedOrder (order) || passesUnchanged (coefficients, order, state))
         return;
 
-    const Biquad c (coefficients, order);
-
-    if (passesUnchanged (c, state))
-        return;
-
-    scalarSection (samples, numSamples, c, order, state);
+    scalarSection (samples, numSamples, coefficients, order, state);
     finish (state);
 }
 
-void processSectionPair (float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
+void processSectionPair (float* left, float* right, int numSamples, const SectionCoefficients& leftCoefficients, const SectionCoefficients& rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
 {
     processSectionPair (left, right, left, right, numSamples, leftCoefficients, rightCoefficients, order,
                         leftState, rightState);
 }
 
-void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const float* leftCoefficients, const float* rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
+void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const SectionCoefficients& leftCoefficients, const SectionCoefficients& rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept
 {
     if (numSamples <= 0 || ! isSupportedOrder (order))
         return;
 
-    const Biquad l (leftCoefficients, order), r (rightCoefficients, order);
-
-    if (passesUnchanged (l, leftState) && passesUnchanged (r, rightState))
+    if (passesUnchanged (leftCoefficients, order, leftState) && passesUnchanged (rightCoefficients, order, rightState))
     {
         copyApart (inLeft, left, numSamples);
         copyApart (inRight, right, numSamples);
@@ -326,15 +303,15 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
     }
 
 #if ZARQ_KERNELS_SSE2
-    PairRegisters registers (l, r, leftState, rightState);
+    PairRegisters registers (leftCoefficients, rightCoefficients, leftState, rightState);
     runPairSection (inLeft, inRight, left, right, numSamples, order, registers);
     registers.store (leftState, rightState);
 #else
     copyApart (inLeft, left, numSamples);
     copyApart (inRight, right, numSamples);
 
-    scalarSection (left, numSamples, l, order, leftState);
-    scalarSection (right, numSamples, r, order, rightState);
+    scalarSection (left, numSamples, leftCoefficients, order, leftState);
+    scalarSection (right, numSamples, rightCoefficients, order, rightState);
 #endif
 
     finish (leftState);

@@ -13,23 +13,18 @@ using FilterInfo = SynchronousCoefficients::FilterInfo;
 /** One normalised section: b0, b1, b2, a1, a2, or b0, b1, a1 when first order. */
 struct Section
 {
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     bool firstOrder = false;
 };
 
-Section firstOrder (float b0, float b1, float a1) noexcept
+Section firstOrder (double b0, double b1, double a1) noexcept
 {
-    return { b0, b1, 0.0f, a1, 0.0f, true };
-}
-
-Section secondOrder (float b0, float b1, float b2, float a1, float a2) noexcept
-{
-    return { b0, b1, b2, a1, a2, false };
+    return { b0, b1, 0.0, a1, 0.0, true };
 }
 
 Section secondOrder (double b0, double b1, double b2, double a1, double a2) noexcept
 {
-    return secondOrder ((float) b0, (float) b1, (float) b2, (float) a1, (float) a2);
+    return { b0, b1, b2, a1, a2, false };
 }
 
 void zeroFrom (juce::Array<float>& values, int first) noexcept
@@ -41,96 +36,104 @@ void zeroFrom (juce::Array<float>& values, int first) noexcept
 }
 
 /**
-    Writes a section without resizing the array. A first-order section written into a
-    stage laid out for second-order sections becomes the equivalent biquad (b2 = a2 = 0),
-    so that the stage keeps filtering with the intended response.
+    Writes a section without resizing the array, rounded to float, and the section
+    itself into precise (when given). A first-order section written into a stage laid
+    out for second-order sections becomes the equivalent biquad (b2 = a2 = 0), so that
+    the stage keeps filtering with the intended response. A stage that cannot take the
+    section keeps its coefficients, precise ones included.
 */
-void write (Coefficients* target, const Section& s) noexcept
+void write (Coefficients* target, kernels::SectionCoefficients* precise, const Section& s) noexcept
 {
     if (target == nullptr)
         return;
 
     auto& values = target->coefficients;
     auto* raw = values.getRawDataPointer();
+    const auto b2 = s.firstOrder ? 0.0 : s.b2;
+    const auto a2 = s.firstOrder ? 0.0 : s.a2;
 
     if (values.size() >= 5)
     {
-        raw[0] = s.b0;
-        raw[1] = s.b1;
-        raw[2] = s.firstOrder ? 0.0f : s.b2;
-        raw[3] = s.a1;
-        raw[4] = s.firstOrder ? 0.0f : s.a2;
+        raw[0] = (float) s.b0;
+        raw[1] = (float) s.b1;
+        raw[2] = (float) b2;
+        raw[3] = (float) s.a1;
+        raw[4] = (float) a2;
         zeroFrom (values, 5);
     }
     else if (s.firstOrder && values.size() >= 3)
     {
-        raw[0] = s.b0;
-        raw[1] = s.b1;
-        raw[2] = s.a1;
+        raw[0] = (float) s.b0;
+        raw[1] = (float) s.b1;
+        raw[2] = (float) s.a1;
         zeroFrom (values, 3);
     }
+    else
+    {
+        return;
+    }
+
+    if (precise != nullptr)
+        *precise = { s.b0, s.b1, b2, s.a1, a2 };
 }
 
 //==============================================================================
-// Single-precision designs, as the framework computes them.
+// The framework's designs, computed in double precision.
 
-Section butterworthFirstOrder (float f, double fs, bool highPass) noexcept
+Section butterworthFirstOrder (double f, double fs, bool highPass) noexcept
 {
-    const auto t = std::tan (juce::MathConstants<float>::pi * f / (float) fs);
-    const auto inverse = 1.0f / (t + 1.0f);
+    const auto t = std::tan (juce::MathConstants<double>::pi * f / fs);
+    const auto inverse = 1.0 / (t + 1.0);
 
     if (highPass)
-        return firstOrder (inverse, -inverse, (t - 1.0f) * inverse);
+        return firstOrder (inverse, -inverse, (t - 1.0) * inverse);
 
-    return firstOrder (t * inverse, t * inverse, (t - 1.0f) * inverse);
+    return firstOrder (t * inverse, t * inverse, (t - 1.0) * inverse);
 }
 
-Section secondOrderLowPass (float f, double fs, float q) noexcept
+Section secondOrderLowPass (double f, double fs, double q) noexcept
 {
-    const auto n = 1.0f / std::tan (juce::MathConstants<float>::pi * f / (float) fs);
+    const auto n = 1.0 / std::tan (juce::MathConstants<double>::pi * f / fs);
     const auto nSquared = n * n;
-    const auto invQ = 1.0f / q;
-    const auto c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const auto invQ = 1.0 / q;
+    const auto c1 = 1.0 / (1.0 + invQ * n + nSquared);
 
-    return secondOrder (c1, c1 * 2.0f, c1, c1 * 2.0f * (1.0f - nSquared), c1 * (1.0f - invQ * n + nSquared));
+    return secondOrder (c1, c1 * 2.0, c1, c1 * 2.0 * (1.0 - nSquared), c1 * (1.0 - invQ * n + nSquared));
 }
 
-Section secondOrderHighPass (float f, double fs, float q) noexcept
+Section secondOrderHighPass (double f, double fs, double q) noexcept
 {
-    const auto n = std::tan (juce::MathConstants<float>::pi * f / (float) fs);
+    const auto n = std::tan (juce::MathConstants<double>::pi * f / fs);
     const auto nSquared = n * n;
-    const auto invQ = 1.0f / q;
-    const auto c1 = 1.0f / (1.0f + invQ * n + nSquared);
+    const auto invQ = 1.0 / q;
+    const auto c1 = 1.0 / (1.0 + invQ * n + nSquared);
 
-    return secondOrder (c1, c1 * -2.0f, c1, c1 * 2.0f * (nSquared - 1.0f), c1 * (1.0f - invQ * n + nSquared));
+    return secondOrder (c1, c1 * -2.0, c1, c1 * 2.0 * (nSquared - 1.0), c1 * (1.0 - invQ * n + nSquared));
 }
 
-float butterworthQ (int order, int index) noexcept
+double butterworthQ (int order, int index) noexcept
 {
     const auto pi = juce::MathConstants<double>::pi;
 
     if (order % 2 == 1)
-        return (float) (1.0 / (2.0 * std::cos ((index + 1.0) * pi / order)));
+        return 1.0 / (2.0 * std::cos ((index + 1.0) * pi / order));
 
-    return (float) (1.0 / (2.0 * std::cos ((2.0 * index + 1.0) * pi / (order * 2.0))));
+    return 1.0 / (2.0 * std::cos ((2.0 * index + 1.0) * pi / (order * 2.0)));
 }
 
-Section peakSection (float f, double fs, float q, float gain) noexcept
+Section peakSection (double f, double fs, double q, double gain) noexcept
 {
-    const auto A = juce::jmax (0.0f, std::sqrt (gain));
-    const auto omega = 2.0f * juce::MathConstants<float>::pi * juce::jmax (f, 2.0f) / (float) fs;
-    const auto alpha = std::sin (omega) / (q * 2.0f);
-    const auto c2 = -2.0f * std::cos (omega);
-    const auto inverse = 1.0f / (1.0f + alpha / A);
+    const auto A = juce::jmax (0.0, std::sqrt (gain));
+    const auto omega = 2.0 * juce::MathConstants<double>::pi * juce::jmax (f, 2.0) / fs;
+    const auto alpha = std::sin (omega) / (q * 2.0);
+    const auto c2 = -2.0 * std::cos (omega);
+    const auto inverse = 1.0 / (1.0 + alpha / A);
 
-    return secondOrder ((1.0f + alpha * A) * inverse, c2 * inverse, (1.0f - alpha * A) * inverse,
-                        c2 * inverse, (1.0f - alpha / A) * inverse);
+    return secondOrder ((1.0 + alpha * A) * inverse, c2 * inverse, (1.0 - alpha * A) * inverse, c2 * inverse,
+                        (1.0 - alpha / A) * inverse);
 }
 
-//==============================================================================
-// Double-precision designs.
-
-Section matchedLowPass (float f, double fs) noexcept
+Section matchedLowPass (double f, double fs) noexcept
 {
     const auto w = 2.0 * juce::MathConstants<double>::pi * (double) f / fs;
     const auto r = 2.0 * juce::MathConstants<double>::pi / w;
@@ -140,14 +143,14 @@ Section matchedLowPass (float f, double fs) noexcept
     const auto T = std::tan (std::sqrt (d) * w / (2.0 * m));
     const auto p = std::sqrt ((m * m - k * k) * d) * T / d;
 
-    return firstOrder ((float) ((p + k) / (p + 1.0)), (float) ((p - k) / (p + 1.0)), (float) ((p - 1.0) / (p + 1.0)));
+    return firstOrder ((p + k) / (p + 1.0), (p - k) / (p + 1.0), (p - 1.0) / (p + 1.0));
 }
 
 /** n = 1 / tan (pi f / fs) and c1 = 1 / (1 + n / Q + n^2), shared by the band-pass, all-pass and notch. */
 struct BilinearTerms
 {
-    BilinearTerms (float f, double fs, double invQ) noexcept
-        : n (1.0 / std::tan (juce::MathConstants<double>::pi * (double) f / fs)),
+    BilinearTerms (double f, double fs, double invQ) noexcept
+        : n (1.0 / std::tan (juce::MathConstants<double>::pi * f / fs)),
           nSquared (n * n),
           c1 (1.0 / (1.0 + n * invQ + nSquared))
     {
@@ -156,7 +159,7 @@ struct BilinearTerms
     double n, nSquared, c1;
 };
 
-Section bandPassSection (float f, double fs, double q) noexcept
+Section bandPassSection (double f, double fs, double q) noexcept
 {
     const BilinearTerms t (f, fs, 1.0 / q);
     const auto b0 = t.n * t.c1 / q;
@@ -165,7 +168,7 @@ Section bandPassSection (float f, double fs, double q) noexcept
 }
 
 /** negativeQ divides n in the numerator terms: 1 + n / negativeQ + n^2. */
-Section allPassSection (float f, double fs, double invQ, double negativeQ) noexcept
+Section allPassSection (double f, double fs, double invQ, double negativeQ) noexcept
 {
     const BilinearTerms t (f, fs, invQ);
     const auto b0 = t.c1 * (1.0 + t.n / negativeQ + t.nSquared);
@@ -174,7 +177,7 @@ Section allPassSection (float f, double fs, double invQ, double negativeQ) noexc
     return secondOrder (b0, b1, 1.0, b1, b0);
 }
 
-Section notchSection (float f, double fs, double q) noexcept
+Section notchSection (double f, double fs, double q) noexcept
 {
     const BilinearTerms t (f, fs, 1.0 / q);
     const auto b0 = t.c1 * (1.0 + t.nSquared);
@@ -183,12 +186,12 @@ Section notchSection (float f, double fs, double q) noexcept
     return secondOrder (b0, b1, b0, b1, t.c1 * (1.0 - t.n / q + t.nSquared));
 }
 
-Section shelfSection (float f, double fs, float q, float gain, bool high) noexcept
+Section shelfSection (double f, double fs, double q, double gain, bool high) noexcept
 {
-    const auto A = (double) juce::jmax (0.0f, std::sqrt (gain));
-    const auto rootA = (double) std::sqrt ((float) A);
-    const auto w = 2.0 * juce::MathConstants<double>::pi * (double) juce::jmax (f, 2.0f) / fs;
-    const auto beta = std::sin (w) * rootA / (double) q;
+    const auto A = juce::jmax (0.0, std::sqrt (gain));
+    const auto rootA = std::sqrt (A);
+    const auto w = 2.0 * juce::MathConstants<double>::pi * juce::jmax (f, 2.0) / fs;
+    const auto beta = std::sin (w) * rootA / q;
     const auto cw = std::cos (w);
     const auto aMinus1 = A - 1.0;
     const auto aPlus1 = A + 1.0;
@@ -214,10 +217,9 @@ Section shelfSection (float f, double fs, float q, float gain, bool high) noexce
         a2 = aPlus1 + aMinus1 * cw - beta;
     }
 
-    const auto inverse = 1.0f / (float) a0;
+    const auto inverse = 1.0 / a0;
 
-    return secondOrder ((float) b0 * inverse, (float) b1 * inverse, (float) b2 * inverse,
-                        (float) a1 * inverse, (float) a2 * inverse);
+    return secondOrder (b0 * inverse, b1 * inverse, b2 * inverse, a1 * inverse, a2 * inverse);
 }
 
 bool isUnityGain (double gain) noexcept
@@ -232,14 +234,14 @@ Section analogPeakSection (double fs, double f0, double bandwidth, double G) noe
 
     if (isUnityGain (G))
     {
-        const auto w = 2.0f * juce::MathConstants<float>::pi * juce::jmax ((float) f0, 2.0f) / (float) fs;
+        const auto w = 2.0 * pi * juce::jmax (f0, 2.0) / fs;
         const auto s = std::sin (w);
         const auto cw = std::cos (w);
-        const auto d = 1.0f + s / 2.0f;
-        const auto b1 = -2.0f * cw / d;
-        const auto b2 = (1.0f - s / 2.0f) / d;
+        const auto d = 1.0 + s / 2.0;
+        const auto b1 = -2.0 * cw / d;
+        const auto b2 = (1.0 - s / 2.0) / d;
 
-        return secondOrder ((1.0f + s / 2.0f) / d, b1, b2, b1, b2);
+        return secondOrder ((1.0 + s / 2.0) / d, b1, b2, b1, b2);
     }
 
     const auto GdB = G > 0.0 ? juce::jmax (20.0 * std::log10 (G), -100.0) : -100.0;
@@ -301,7 +303,7 @@ double bandwidthFromQ (double q) noexcept
 //==============================================================================
 /** Butterworth cascades, group by group: an odd order starts with a first-order section. */
 template <typename StageAccess>
-void designButterworth (int numStages, StageAccess&& stageAt, const FilterInfo& info, float f, bool highPass)
+void designButterworth (int numStages, StageAccess&& stageAt, kernels::SectionCoefficients* precise, const FilterInfo& info, double f, bool highPass)
 {
     const auto order = info.order;
     const auto repeats = info.numRepeats;
@@ -314,7 +316,7 @@ void designButterworth (int numStages, StageAccess&& stageAt, const FilterInfo& 
 
     auto writeAt = [&] (int index, const Section& section) {
         if (index < numStages)
-            write (stageAt (index), section);
+            write (stageAt (index), precise != nullptr ? precise + index : nullptr, section);
     };
 
     for (int group = 0; group < repeats; ++group)
@@ -333,8 +335,9 @@ void designButterworth (int numStages, StageAccess&& stageAt, const FilterInfo& 
     }
 }
 
+/** Writes the design into every stage, and into precise[i] for stage i when precise is given. */
 template <typename StageAccess>
-void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
+void design (int numStages, StageAccess&& stageAt, kernels::SectionCoefficients* precise, const FilterInfo& info)
 {
     const auto fs = info.sampleRate;
     const auto f = info.frequency < 10.0f ? 10.0f
@@ -346,7 +349,7 @@ void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
         case butterworthLowPass:
             if (! info.matchAnalog)
             {
-                designButterworth (numStages, stageAt, info, f, false);
+                designButterworth (numStages, stageAt, precise, info, f, false);
                 return;
             }
 
@@ -354,7 +357,7 @@ void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
             break;
 
         case butterworthHighPass:
-            designButterworth (numStages, stageAt, info, f, true);
+            designButterworth (numStages, stageAt, precise, info, f, true);
             return;
 
         case peak:
@@ -392,13 +395,13 @@ void design (int numStages, StageAccess&& stageAt, const FilterInfo& info)
     }
 
     for (int i = 0; i < numStages; ++i)
-        write (stageAt (i), section);
+        write (stageAt (i), precise != nullptr ? precise + i : nullptr, section);
 }
 
 } // namespace
 
 //==============================================================================
-void SynchronousCoefficients::createSynchronousCoefficients (Stages& stages, FilterInfo info)
+void SynchronousCoefficients::createSynchronousCoefficients (Stages& stages, FilterInfo info, kernels::SectionCoefficients* precise)
 {
     design (
         stages.size(),
@@ -406,18 +409,18 @@ void SynchronousCoefficients::createSynchronousCoefficients (Stages& stages, Fil
             auto* stage = stages.getUnchecked (i);
             return stage != nullptr ? stage->state.get() : nullptr;
         },
-        info);
+        precise, info);
 }
 
 void SynchronousCoefficients::createSynchronousCoefficients (Sections& sections, FilterInfo info)
 {
     design (
-        sections.size(), [&sections] (int i) { return sections.getObjectPointerUnchecked (i); }, info);
+        sections.size(), [&sections] (int i) { return sections.getObjectPointerUnchecked (i); }, nullptr, info);
 }
 
 void SynchronousCoefficients::makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency, double bandwidth, double gain)
 {
-    write (&coefficients, analogPeakSection (sampleRate, frequency, bandwidth, gain));
+    write (&coefficients, nullptr, analogPeakSection (sampleRate, frequency, bandwidth, gain));
 }
 
 } // namespace zarq

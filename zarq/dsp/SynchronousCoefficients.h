@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarq/dsp/SectionKernels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
@@ -28,6 +30,13 @@ enum MSFilterType : std::int32_t
     an existing cascade, so that a filter can follow frequency, Q and gain changes on the
     audio thread: nothing is allocated, no array is resized, and a stage whose array is
     too short for the design keeps its coefficients.
+
+    Every design is computed in double precision. The coefficient objects hold it rounded
+    to float (the drawn responses read them); the filter loops run the double-precision
+    sections, which the cascade's writer may take as well: rounded to float, the
+    coefficients of low frequencies at high sample rates no longer place the poles (at
+    10 Hz and 384 kHz the poles lie within 2e-4 of 1 and 1 + a1 + a2 is about 3e-8, while
+    a1 near -2 moves in steps of 1.2e-7), so a section may ring on or grow.
 */
 class SynchronousCoefficients
 {
@@ -51,8 +60,12 @@ public:
 
     SynchronousCoefficients() = delete;
 
-    /** Rewrites the coefficients of every stage for the design selected by info.type and info.matchAnalog. */
-    static void createSynchronousCoefficients (Stages& stages, FilterInfo info);
+    /**
+        Rewrites the coefficients of every stage for the design selected by info.type and
+        info.matchAnalog. When precise is given (one entry per stage), each stage that
+        takes the design also gets its double-precision section there.
+    */
+    static void createSynchronousCoefficients (Stages& stages, FilterInfo info, kernels::SectionCoefficients* precise = nullptr);
 
     /** The same design written into a list of bare coefficient objects, one per stage. */
     static void createSynchronousCoefficients (Sections& sections, FilterInfo info);

@@ -1,18 +1,25 @@
-// The filter loops must compute exactly what the framework's IIR filter
-// computes, bit for bit, in every block length (the vector loop's four-sample
-// body and its remainder), in place and out of place, with the wide and the
-// baseline vector instructions.
+// The filter loops run the framework's transposed direct form II in double
+// precision: they must compute exactly what the framework's double-precision
+// IIR filter computes from the widened samples, rounded to float, bit for bit,
+// in every block length (the vector loop's four-sample body and its
+// remainder), in place and out of place, with the wide and the baseline vector
+// instructions. Sections whose poles lie close to 1 (low frequencies at high
+// sample rates) must die away in silence, down to zero states.
 #include "zarq/dsp/SectionKernels.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
 {
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
+using Coefficients = juce::dsp::IIR::Coefficients<double>;
+using zarq::kernels::SectionCoefficients;
+using zarq::kernels::SectionState;
 
 struct SectionCase
 {
@@ -24,49 +31,69 @@ std::vector<SectionCase> sectionCases()
 {
     constexpr double rate = 48000.0;
     return {
-        { "peak +12 dB / peak -6 dB", Coefficients::makePeakFilter (rate, 80.0, 2.0, 4.0f),
-          Coefficients::makePeakFilter (rate, 3000.0, 0.7f, 0.5f) },
+        { "peak +12 dB / peak -6 dB", Coefficients::makePeakFilter (rate, 80.0, 2.0, 4.0),
+          Coefficients::makePeakFilter (rate, 3000.0, 0.7, 0.5) },
         { "band-pass, same on both", Coefficients::makeBandPass (rate, 400.0, 5.0),
           Coefficients::makeBandPass (rate, 400.0, 5.0) },
         { "first-order high-pass / low-pass", Coefficients::makeFirstOrderHighPass (rate, 30.0),
           Coefficients::makeFirstOrderLowPass (rate, 12000.0) },
-        { "narrow low shelf / high shelf", Coefficients::makeLowShelf (rate, 40.0, 10.0, 8.0f),
-          Coefficients::makeHighShelf (rate, 15000.0, 0.5, 0.25f) },
+        { "narrow low shelf / high shelf", Coefficients::makeLowShelf (rate, 40.0, 10.0, 8.0),
+          Coefficients::makeHighShelf (rate, 15000.0, 0.5, 0.25) },
+        { "peak at 10 Hz and 384 kHz, +18 dB / -12 dB", Coefficients::makePeakFilter (384000.0, 10.0, 0.71, 7.94),
+          Coefficients::makePeakFilter (384000.0, 10.0, 10.0, 0.25) },
     };
 }
 
-/** Noise bursts with silent stretches, so that states also decay into the flush range. */
-std::vector<float> testSignal (int length, juce::int64 seed)
+int orderOf (const Coefficients::Ptr& c) { return (int) c->getFilterOrder(); }
+
+/** The framework's layout (b0, b1, a1 or b0, b1, b2, a1, a2) as the loops take it. */
+SectionCoefficients sectionOf (const Coefficients::Ptr& c)
+{
+    const auto* v = c->getRawCoefficients();
+    return orderOf (c) == 1 ? SectionCoefficients { v[0], v[1], 0.0, v[2], 0.0 }
+                            : SectionCoefficients { v[0], v[1], v[2], v[3], v[4] };
+}
+
+std::vector<float> noise (int length, juce::int64 seed)
 {
     juce::Random random (seed);
     std::vector<float> signal ((size_t) length);
 
-    for (int i = 0; i < length; ++i)
-        signal[(size_t) i] = (i / 700) % 3 == 2 ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+    for (auto& sample : signal)
+        sample = random.nextFloat() * 2.0f - 1.0f;
 
     return signal;
 }
 
-/** The framework's filter over the signal in blocks of the given lengths, cycled. */
-std::vector<float> frameworkOutput (const Coefficients::Ptr& coefficients, std::vector<float> signal, const std::vector<int>& blockLengths)
+/**
+    The framework's double-precision filter over the widened signal, sample by sample (no
+    flush: the states of continuous noise never come near the flush level), rounded to float.
+*/
+std::vector<float> frameworkOutput (const Coefficients::Ptr& coefficients, const std::vector<float>& signal)
 {
-    juce::dsp::IIR::Filter<float> filter (coefficients);
+    juce::dsp::IIR::Filter<double> filter (coefficients);
     filter.reset();
+    std::vector<float> output;
+
+    for (auto sample : signal)
+        output.push_back ((float) filter.processSample ((double) sample));
+
+    return output;
+}
+
+/** Calls f (start, length) over the signal in blocks of the given lengths, cycled. */
+template <typename Function>
+void forEachBlock (size_t total, const std::vector<int>& blockLengths, Function&& f)
+{
     size_t start = 0;
 
-    for (size_t b = 0; start < signal.size(); ++b)
+    for (size_t b = 0; start < total; ++b)
     {
-        const auto length = std::min ((size_t) blockLengths[b % blockLengths.size()], signal.size() - start);
-        float* channels[] = { signal.data() + start };
-        juce::dsp::AudioBlock<float> block (channels, 1, length);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+        const auto length = std::min ((size_t) blockLengths[b % blockLengths.size()], total - start);
+        f (start, (int) length);
         start += length;
     }
-
-    return signal;
 }
-
-int orderOf (const Coefficients::Ptr& c) { return (int) c->getFilterOrder(); }
 
 const std::vector<std::vector<int>> blockPatterns { { 1 }, { 3 }, { 4 }, { 5 }, { 128 }, { 17, 300, 64, 2, 511 } };
 } // namespace
@@ -80,47 +107,41 @@ protected:
     bool previous = true;
 };
 
-TEST_P (SectionKernels, PairsAndSingleChannelsMatchTheFrameworkFilterBitForBit)
+TEST_P (SectionKernels, PairsAndSingleChannelsMatchTheFrameworkDoublePrecisionFilterBitForBit)
 {
-    const auto left = testSignal (4000, 1), right = testSignal (4000, 2);
+    const auto left = noise (4000, 1), right = noise (4000, 2);
 
     for (const auto& c : sectionCases())
     {
         ASSERT_EQ (orderOf (c.left), orderOf (c.right));
         const auto order = orderOf (c.left);
+        const auto leftSection = sectionOf (c.left), rightSection = sectionOf (c.right);
+        const auto expectedLeft = frameworkOutput (c.left, left);
+        const auto expectedRight = frameworkOutput (c.right, right);
 
         for (const auto& pattern : blockPatterns)
         {
             SCOPED_TRACE (testing::Message() << c.name << ", first block length " << pattern.front());
-            const auto expectedLeft = frameworkOutput (c.left, left, pattern);
-            const auto expectedRight = frameworkOutput (c.right, right, pattern);
 
             // In place, as a pair.
             auto l = left, r = right;
-            zarq::kernels::SectionState sl, sr;
+            SectionState sl, sr;
 
             // Out of place, as a pair, the input left untouched.
             std::vector<float> outLeft (left.size()), outRight (right.size());
-            zarq::kernels::SectionState ol, orr;
+            SectionState ol, orr;
 
             // One channel alone.
             auto mono = left;
-            zarq::kernels::SectionState sm;
+            SectionState sm;
 
-            size_t start = 0;
-
-            for (size_t b = 0; start < left.size(); ++b)
-            {
-                const auto length = (int) std::min ((size_t) pattern[b % pattern.size()], left.size() - start);
-                zarq::kernels::processSectionPair (l.data() + start, r.data() + start, length,
-                                                   c.left->getRawCoefficients(), c.right->getRawCoefficients(),
+            forEachBlock (left.size(), pattern, [&] (size_t start, int length) {
+                zarq::kernels::processSectionPair (l.data() + start, r.data() + start, length, leftSection, rightSection,
                                                    order, sl, sr);
                 zarq::kernels::processSectionPair (left.data() + start, right.data() + start, outLeft.data() + start,
-                                                   outRight.data() + start, length, c.left->getRawCoefficients(),
-                                                   c.right->getRawCoefficients(), order, ol, orr);
-                zarq::kernels::processSection (mono.data() + start, length, c.left->getRawCoefficients(), order, sm);
-                start += (size_t) length;
-            }
+                                                   outRight.data() + start, length, leftSection, rightSection, order, ol, orr);
+                zarq::kernels::processSection (mono.data() + start, length, leftSection, order, sm);
+            });
 
             EXPECT_EQ (l, expectedLeft);
             EXPECT_EQ (r, expectedRight);
@@ -131,41 +152,105 @@ TEST_P (SectionKernels, PairsAndSingleChannelsMatchTheFrameworkFilterBitForBit)
     }
 }
 
+TEST_P (SectionKernels, SectionsWithPolesCloseToOneDieAwayInSilence)
+{
+    // Low frequencies at 384 kHz: complex poles within 2e-4 of 1, and a slow real pole
+    // next to a faster one (as in a deep cut), where flushing one state alone would
+    // start a new tail about 80 times louder than the state. After a burst of noise,
+    // the loudest sample of each stretch of 20000 samples (half a period of 10 Hz or
+    // more) is never above that of the stretch before, and the states reach zero.
+    constexpr double rate = 384000.0;
+    constexpr double slow = 1.0 - 2.0e-5, fast = 0.987;
+    const auto realPoles = Coefficients::Ptr (new Coefficients ((1.0 - slow) * (1.0 - fast), 0.0, 0.0, 1.0, -(slow + fast), slow * fast));
+
+    const struct
+    {
+        const char* name;
+        Coefficients::Ptr coefficients;
+    } cases[] = {
+        { "peak at 10 Hz, Q 0.71, +18 dB", Coefficients::makePeakFilter (rate, 10.0, 0.71, 7.94) },
+        { "peak at 10 Hz, Q 10, -12 dB", Coefficients::makePeakFilter (rate, 10.0, 10.0, 0.25) },
+        { "band-pass at 10 Hz, Q 10", Coefficients::makeBandPass (rate, 10.0, 10.0) },
+        { "first-order high-pass at 10 Hz", Coefficients::makeFirstOrderHighPass (rate, 10.0) },
+        { "a slow and a fast real pole", realPoles },
+    };
+
+    constexpr int stretch = 20000, block = 128, burst = 40000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto section = sectionOf (c.coefficients);
+        const auto order = orderOf (c.coefficients);
+        auto l = noise (burst, 3), r = noise (burst, 4), mono = l;
+        SectionState sl, sr, sm;
+
+        forEachBlock ((size_t) burst, { block }, [&] (size_t start, int length) {
+            zarq::kernels::processSectionPair (l.data() + start, r.data() + start, length, section, section, order, sl, sr);
+            zarq::kernels::processSection (mono.data() + start, length, section, order, sm);
+        });
+
+        std::vector<float> zeros ((size_t) stretch);
+        auto previousPeak = std::numeric_limits<float>::infinity();
+        int stretches = 0;
+
+        auto flushed = [] (const SectionState& state) { return state.s1 == 0.0 && state.s2 == 0.0; };
+
+        for (; stretches < 400 && ! (flushed (sl) && flushed (sr) && flushed (sm)); ++stretches)
+        {
+            auto left = zeros, right = zeros, single = zeros;
+
+            forEachBlock ((size_t) stretch, { block }, [&] (size_t start, int length) {
+                zarq::kernels::processSectionPair (left.data() + start, right.data() + start, length, section, section,
+                                                   order, sl, sr);
+                zarq::kernels::processSection (single.data() + start, length, section, order, sm);
+            });
+
+            ASSERT_EQ (left, single) << "stretch " << stretches;
+            const auto peak = std::abs (*std::max_element (left.begin(), left.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+            ASSERT_LE (peak, previousPeak) << "stretch " << stretches;
+            previousPeak = peak;
+        }
+
+        EXPECT_LT (stretches, 400) << "the states never reached zero";
+    }
+}
+
 TEST_P (SectionKernels, UnitySectionPassesUntilItsStatesAreFlushed)
 {
-    // After a gain change back to unity the section still rings out its states
-    // (input keeps them alive at rounding level); once a silence has flushed
-    // them it passes the input untouched, its states staying zero.
-    const auto boosted = Coefficients::makePeakFilter (48000.0, 200.0, 4.0, 4.0f);
-    const auto unity = Coefficients::makePeakFilter (48000.0, 200.0, 4.0, 1.0f);
-    ASSERT_EQ (unity->coefficients[0], 1.0f);
-    ASSERT_EQ (unity->coefficients[1], unity->coefficients[3]);
+    // After a gain change back to unity the section still rings out its states;
+    // once a silence has flushed them it passes the input untouched, its states
+    // staying zero.
+    const auto boosted = sectionOf (Coefficients::makePeakFilter (48000.0, 200.0, 4.0, 4.0));
+    const auto unity = sectionOf (Coefficients::makePeakFilter (48000.0, 200.0, 4.0, 1.0));
+    ASSERT_EQ (unity.b0, 1.0);
+    ASSERT_EQ (unity.b1, unity.a1);
+    ASSERT_EQ (unity.b2, unity.a2);
 
-    auto signal = testSignal (188 * 256, 3); // whole blocks of 256
-    std::fill (signal.begin() + 4096, signal.begin() + 24064, 0.0f);
-    auto expected = signal;
+    constexpr int block = 256, boostedBlocks = 4, ringingBlocks = 4, silentBlocks = 200, passingBlocks = 8;
+    constexpr int total = boostedBlocks + ringingBlocks + silentBlocks + passingBlocks;
+    auto signal = noise (total * block, 3);
+    std::fill (signal.begin() + (boostedBlocks + ringingBlocks) * block,
+               signal.begin() + (boostedBlocks + ringingBlocks + silentBlocks) * block, 0.0f);
+    auto left = signal, right = signal;
+    SectionState leftState, rightState;
 
-    juce::dsp::IIR::Filter<float> reference (boosted);
-    zarq::kernels::SectionState left, right;
-    auto copy = signal;
-
-    for (size_t start = 0; start < signal.size(); start += 256)
+    for (int b = 0; b < total; ++b)
     {
-        const auto& coefficients = start < 1024 ? boosted : unity;
-        *reference.coefficients = *coefficients;
-        float* channels[] = { expected.data() + start };
-        juce::dsp::AudioBlock<float> block (channels, 1, 256);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-        zarq::kernels::processSectionPair (signal.data() + start, copy.data() + start, 256,
-                                           coefficients->getRawCoefficients(), coefficients->getRawCoefficients(),
-                                           2, left, right);
+        const auto start = (size_t) (b * block);
+        zarq::kernels::processSectionPair (left.data() + start, right.data() + start, block, b < boostedBlocks ? boosted : unity,
+                                           b < boostedBlocks ? boosted : unity, 2, leftState, rightState);
     }
 
-    EXPECT_EQ (signal, expected);
-    EXPECT_EQ (copy, expected);
-    EXPECT_EQ (left.s1, 0.0f);
-    EXPECT_EQ (left.s2, 0.0f);
+    const auto ringing = (size_t) (boostedBlocks * block);
+    const auto passing = (size_t) ((total - passingBlocks) * block);
+    EXPECT_NE (std::vector<float> (left.begin() + (long) ringing, left.begin() + (long) ringing + block),
+               std::vector<float> (signal.begin() + (long) ringing, signal.begin() + (long) ringing + block));
+    EXPECT_EQ (std::vector<float> (left.begin() + (long) passing, left.end()),
+               std::vector<float> (signal.begin() + (long) passing, signal.end()));
+    EXPECT_EQ (left, right);
+    EXPECT_EQ (leftState.s1, 0.0);
+    EXPECT_EQ (leftState.s2, 0.0);
 }
 
 TEST_P (SectionKernels, DecibelsAreTheFrameworkConversionWithinItsRounding)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -253,6 +254,68 @@ TEST (SynchronousCoefficientsTest, PeakGainAtTheCentreEqualsTheSetGainInBothVari
                     }
 }
 
+/** The magnitude of a double-precision section, evaluated in double precision. */
+double magnitudeAt (const zarq::kernels::SectionCoefficients& c, double frequency, double sampleRate)
+{
+    const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
+    return std::abs ((c.b0 + (c.b1 + c.b2 * z) * z) / (1.0 + (c.a1 + c.a2 * z) * z));
+}
+
+double largestPoleRadius (const zarq::kernels::SectionCoefficients& c)
+{
+    const auto root = std::sqrt (std::complex<double> (c.a1 * c.a1 - 4.0 * c.a2));
+    return std::max (std::abs ((-c.a1 + root) / 2.0), std::abs ((-c.a1 - root) / 2.0));
+}
+
+TEST (SynchronousCoefficientsTest, DoublePrecisionSectionsHoldTheLowestFrequenciesAtTheHighestRates)
+{
+    // At 10 Hz and up to 384 kHz the poles lie within 2e-4 of 1: the double-precision
+    // sections keep them inside the unit circle and give the designed response, of
+    // which the stage's float coefficients are the rounded copy.
+    struct Case
+    {
+        const char* name;
+        MSFilterType type;
+        bool matchAnalog;
+        float q, gainDb;
+        double expectedDbAtFrequency;
+    };
+
+    const Case cases[] = {
+        { "peak Q 0.71 +18 dB", zarq::peak, true, 0.71f, 18.0f, 18.0 },
+        { "peak Q 10 -12 dB", zarq::peak, true, 10.0f, -12.0f, -12.0 },
+        { "peak Q 0.4 -60 dB", zarq::peak, true, 0.4f, -60.0f, -60.0 },
+        { "peak Q 10 +18 dB, bilinear", zarq::peak, false, 10.0f, 18.0f, 18.0 },
+        { "band-pass Q 10", zarq::bandPass, false, 10.0f, 0.0f, 0.0 },
+        { "band-pass Q 0.4", zarq::bandPass, false, 0.4f, 0.0f, 0.0 },
+        { "Butterworth high-pass, order 1", zarq::butterworthHighPass, false, 0.71f, 0.0f, -3.0103 },
+        { "Butterworth low-pass, order 2", zarq::butterworthLowPass, false, 0.71f, 0.0f, -3.0103 },
+        { "matched low-pass", zarq::butterworthLowPass, true, 0.71f, 0.0f, -3.0103 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto sampleRate : { 8000.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+        {
+            const auto what = std::string (c.name) + " at " + std::to_string (sampleRate);
+            const auto order = c.type == zarq::butterworthLowPass && ! c.matchAnalog ? 2 : 1;
+            auto stages = makeStages ({ order == 1 && c.type != zarq::peak && c.type != zarq::bandPass ? firstOrderSize : secondOrderSize });
+            zarq::kernels::SectionCoefficients precise;
+            SynchronousCoefficients::createSynchronousCoefficients (
+                stages, info (c.type, sampleRate, 10.0f, c.q, (float) std::pow (10.0, c.gainDb / 20.0), c.matchAnalog, order), &precise);
+
+            EXPECT_LT (largestPoleRadius (precise), 1.0) << what;
+            EXPECT_NEAR (decibels (magnitudeAt (precise, 10.0, sampleRate)), c.expectedDbAtFrequency, 0.02) << what;
+
+            const auto rounded = valuesOf (*stages[0]);
+            const auto expected = rounded.size() == 3 ? std::vector<float> { (float) precise.b0, (float) precise.b1, (float) precise.a1 }
+                                                      : std::vector<float> { (float) precise.b0, (float) precise.b1, (float) precise.b2,
+                                                                             (float) precise.a1, (float) precise.a2 };
+            EXPECT_EQ (rounded, expected) << what;
+        }
+    }
+}
+
 TEST (SynchronousCoefficientsTest, MatchedPeakFollowsTheAnalogPrototypeAndMeetsItAtNyquist)
 {
     const auto sampleRate = 44100.0;
@@ -331,6 +394,8 @@ TEST (SynchronousCoefficientsTest, ArraysAreNeverResizedAndTooShortStagesKeepThe
         { zarq::butterworthLowPass, true, { 2 } },
     };
 
+    const zarq::kernels::SectionCoefficients marker { 0.5, 0.25, 0.125, -0.5, 0.0625 };
+
     for (const auto& c : cases)
     {
         auto stages = makeStages (c.layout);
@@ -339,11 +404,16 @@ TEST (SynchronousCoefficientsTest, ArraysAreNeverResizedAndTooShortStagesKeepThe
         for (auto* stage : stages)
             before.push_back (valuesOf (*stage));
 
+        std::vector<zarq::kernels::SectionCoefficients> precise (c.layout.size(), marker);
         SynchronousCoefficients::createSynchronousCoefficients (
-            stages, info (c.type, 48000.0, 1000.0f, 1.0f, 2.0f, c.matchAnalog, 2, 1));
+            stages, info (c.type, 48000.0, 1000.0f, 1.0f, 2.0f, c.matchAnalog, 2, 1), precise.data());
 
         for (int i = 0; i < stages.size(); ++i)
+        {
             EXPECT_EQ (valuesOf (*stages[i]), before[(size_t) i]) << "type " << (int) c.type << " stage " << i;
+            EXPECT_EQ (precise[(size_t) i].b0, marker.b0) << "type " << (int) c.type << " stage " << i;
+            EXPECT_EQ (precise[(size_t) i].a2, marker.a2) << "type " << (int) c.type << " stage " << i;
+        }
     }
 
     // Longer arrays keep their length; entries after the section are zeroed.
