@@ -13,6 +13,8 @@
 # Every test removes what it makes in the temporary folder: the whole run has
 # TMPDIR at a fresh, empty folder, and fails, listing what is left, when that
 # folder is not empty at the end (scripts/with-empty-tmpdir.sh).
+# A run that would run no test fails: a folder built without tests (as
+# scripts/run.sh builds build-release), or arguments that select none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -25,6 +27,16 @@ build_dir=$1
 shift
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")
 shards=${TEST_SHARDS:-2}
+
+count_tests() { ctest --test-dir "$build_dir" -N "$@" | sed -n 's/^Total Tests: //p'; }
+if [ "$(count_tests "$@")" = 0 ]; then
+    if [ "$(count_tests)" = 0 ]; then
+        echo "run-tests: $build_dir has no tests; build them with BUILD_DIR=$build_dir scripts/build.sh -DKALVO_BUILD_TESTS=ON" >&2
+    else
+        echo "run-tests: no test in $build_dir matches $*" >&2
+    fi
+    exit 1
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "${run[@]}"
