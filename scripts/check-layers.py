@@ -26,6 +26,9 @@ LAYERS = [
     ("editor/",         "the plug-in window and band panels",            ["zarq/core/", "zarq/dsp/", "analyser/", "processor/", "zarq/rendering/",
                                                                           "zarq/bindings/", "zarq/widgets/", "zarq/editor/", "zarq/toolbar/",
                                                                           "spectrum/"]),
+    ("hosting/",        "the framework's plug-in hosting classes",       ["zarq/core/", "zarq/dsp/", "analyser/", "processor/", "zarq/rendering/",
+                                                                          "zarq/bindings/", "zarq/widgets/", "zarq/editor/", "zarq/toolbar/",
+                                                                          "spectrum/", "editor/"]),
 ]
 
 ALLOWED = {folder: set(below) for folder, _, below in LAYERS}

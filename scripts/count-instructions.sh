@@ -4,7 +4,8 @@
 # machine. Prints the count and the functions the instructions are spent in.
 #   scripts/count-instructions.sh [benchmark, default Processor/Busy/256]
 # The benchmark is one of kalvo_bench's Processor/<setting>/<block size>; it
-# runs from BUILD_DIR (default build-release), which scripts/build.sh makes.
+# runs from BUILD_DIR (default build-release), built with the benchmarks on
+# (scripts/build.sh -DKALVO_BUILD_BENCHMARKS=ON; scripts/run.sh leaves them out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
@@ -18,6 +19,11 @@ case $benchmark in
     Processor/*)           counted=kalvoBenchProcessBlock ;;
     *) echo "not a processor benchmark: $benchmark" >&2; exit 2 ;;
 esac
+
+if [ ! -x "$build_dir/bench/kalvo_bench" ]; then
+    echo "no $build_dir/bench/kalvo_bench: build it with BUILD_DIR=$build_dir scripts/build.sh -DKALVO_BUILD_BENCHMARKS=ON" >&2
+    exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -30,7 +30,7 @@ while getopts "nb:s:c:" o; do
 done
 
 if [ $build = 1 ]; then
-    BUILD_DIR="$build_dir" BUILD_TARGETS=Kalvo_LV2 "$root/scripts/build.sh" -DKALVO_BUILD_BENCHMARKS=OFF >/dev/null
+    BUILD_DIR="$build_dir" BUILD_TARGETS=Kalvo_LV2 "$root/scripts/build.sh" >/dev/null
 fi
 
 bundle=${bundle:-$build_dir/Kalvo_artefacts/Release/LV2/Kalvo.lv2}

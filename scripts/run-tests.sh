@@ -16,6 +16,8 @@
 # settings files outside the tests' folders as they were, or fails, listing
 # those it changed (scripts/with-private-settings.sh, which runs it as root
 # where /var/Orvik is hidden).
+# A run that would run no test fails: a folder built without tests (as
+# scripts/run.sh builds build-release), or arguments that select none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -28,6 +30,16 @@ build_dir=$1
 shift
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")
 shards=${TEST_SHARDS:-2}
+
+count_tests() { ctest --test-dir "$build_dir" -N "$@" | sed -n 's/^Total Tests: //p'; }
+if [ "$(count_tests "$@")" = 0 ]; then
+    if [ "$(count_tests)" = 0 ]; then
+        echo "run-tests: $build_dir has no tests; build them with BUILD_DIR=$build_dir scripts/build.sh -DKALVO_BUILD_TESTS=ON" >&2
+    else
+        echo "run-tests: no test in $build_dir matches $*" >&2
+    fi
+    exit 1
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "${run[@]}"

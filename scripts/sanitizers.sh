@@ -12,9 +12,10 @@
 #            and the tests are compiled once, with AddressSanitizer,
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
 #            instrumentation, and the unit tests and the two fuzz targets
-#            link the same library. That build also compiles the benchmarks
-#            and the tools (not run there), so that every target of ours
-#            builds with clang as well as with GCC, warnings as errors.
+#            link the same library. That build also compiles the host tests
+#            (for its VST3 plug-in), the benchmarks and the tools (not run
+#            there), so that every target of ours builds with clang as well
+#            as with GCC, warnings as errors.
 #   thread:  the concurrency tests only (also the editor's against host
 #            restores), with ThreadSanitizer.
 # The tests of every stage run with TMPDIR at a fresh, empty folder that
@@ -53,7 +54,7 @@ host_validation_tests='^Formats/HostValidation\..*/VST3 |^plugin_exports_only_it
 host_validation_skipped='EditorOpensDrawsAndClosesWhileAudioRuns'
 
 # Compiled by clang, never run there (see build_address).
-clang_only_targets="kalvo_bench kalvo_render kalvo_host_latency kalvo_screenshots kalvo_artwork"
+clang_only_targets="kalvo_host_tests kalvo_bench kalvo_render kalvo_host_latency kalvo_screenshots kalvo_artwork"
 
 # The unit tests only: the host tests need the plug-in formats, and the fuzz
 # targets run in their own stage.
@@ -65,8 +66,8 @@ run_unit_tests()
 
 # The unit tests and the fuzz targets in one build (see above), by clang with
 # the framework's headers precompiled, which compiles it in about 40 % of the
-# time GCC takes. The benchmarks and the tools are only compiled: the release
-# build (GCC) runs them. (The ThreadSanitizer build stays with GCC: clang links its
+# time GCC takes. The host tests, the benchmarks and the tools are only
+# compiled: the release build (GCC) runs them. (The ThreadSanitizer build stays with GCC: clang links its
 # own allocation functions into every ThreadSanitizer program, and the unit
 # tests replace them to count allocations.)
 build_address()

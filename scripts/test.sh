@@ -13,8 +13,10 @@ python3 "$root/scripts/check-layers.py"
 "$root/scripts/check-format.sh"
 
 # Tests and benchmarks on explicitly: the same folder may have been configured
-# without them by scripts/run.sh.
-BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
+# without them by scripts/run.sh. The tools built only on demand are built too,
+# so that GCC compiles every target (kalvo_artwork: check-artwork.sh).
+BUILD_DIR="$build_dir" BUILD_TARGETS="all kalvo_screenshots kalvo_host_latency" \
+    "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=ON -DKALVO_BUILD_BENCHMARKS=ON
 BUILD_DIR="$build_dir" "$root/scripts/check-artwork.sh"
 
 # GUI tests need an X server: the one we have, or private Xvfb displays. The

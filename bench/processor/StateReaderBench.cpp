@@ -218,17 +218,36 @@ juce::String largeElementValues (int count, const juce::String& unit)
 /** A reference of each short kind: an unknown name, one beyond ASCII (the
     framework's parser puts it in upper case to compare it with the names it
     knows), a known name in other case, the shortest decimal number and the
-    largest hexadecimal one. */
-const std::pair<const char*, juce::String> shortReferences[] = {
-    { "Unknown", "&a;" },
-    { "UnknownBeyondAscii", juce::String::fromUTF8 ("&\xc5\xbf;") },
-    { "KnownInOtherCase", "&GT;" },
-    { "Decimal", "&#9;" },
-    { "Hexadecimal", "&#x3FFFFF;" },
-    // The longest unknown names, of characters beyond ASCII: each reference
-    // is read and copied nearly whole.
-    { "LongUnknownBeyondAscii", "&" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc5\xbf"), 15) + ";" },
-};
+    largest hexadecimal one; then names that begin as a known one does and
+    go on beyond ASCII (see below). */
+std::vector<std::pair<juce::String, juce::String>> shortReferences()
+{
+    const auto longS = juce::String::fromUTF8 ("\xc5\xbf"); // U+017F, whose upper case is 'S'
+    std::vector<std::pair<juce::String, juce::String>> references = {
+        { "Unknown", "&a;" },
+        { "UnknownBeyondAscii", "&" + longS + ";" },
+        { "KnownInOtherCase", "&GT;" },
+        { "Decimal", "&#9;" },
+        { "Hexadecimal", "&#x3FFFFF;" },
+        // The longest unknown names, of characters beyond ASCII: each
+        // reference is read and copied nearly whole.
+        { "LongUnknownBeyondAscii", "&" + juce::String::repeatedString (longS, 15) + ";" },
+    };
+
+    // Each start of a known name (the whole name too) followed by the long
+    // s: the name is put in upper case beyond its first character and
+    // compared with the known names ("&apo" and the long s is "&apos;").
+    juce::StringArray starts;
+
+    for (const juce::String name : { "amp", "apos", "lt", "gt", "quot" })
+        for (int length = 1; length <= name.length(); ++length)
+            starts.addIfNotAlreadyThere (name.substring (0, length));
+
+    for (const auto& start : starts)
+        references.push_back ({ "BeyondAsciiAfter_" + start, "&" + start + longS + ";" });
+
+    return references;
+}
 
 /** One element (the root, or "PluginState") with `count` attributes whose
     names take the rest of the name bytes. */
@@ -429,7 +448,7 @@ std::vector<Case> allCases()
 {
     std::vector<Case> all (std::begin (cases), std::end (cases));
 
-    for (const auto& [kind, reference] : shortReferences)
+    for (const auto& [kind, reference] : shortReferences())
     {
         const auto unit = reference;
         all.push_back ({ juce::String ("ReferencesInAValue") + kind,

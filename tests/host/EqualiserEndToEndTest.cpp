@@ -183,4 +183,6 @@ TEST_P (EqualiserEndToEnd, HighPassCutsByTheButterworthAmount)
     EXPECT_NEAR (spectra.gainDb (2000.0), 0.0, 0.7);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::Values ("VST3", "LV2"), [] (const auto& format) { return std::string (format.param); });
+// A build that hosts only VST 2 has none of these.
+INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::ValuesIn (hosttest::builtFormatsAmong ({ "VST3", "LV2" })), [] (const auto& format) { return std::string (format.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EqualiserEndToEnd);

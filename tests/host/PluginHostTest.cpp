@@ -165,10 +165,13 @@ TEST_P (PluginHostTest, ProcessesAudioAtSeveralBlockSizes)
     EXPECT_GT (outputEnergy, 0.1 * inputEnergy) << "the plug-in should pass audio at its defaults";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values ("VST", "VST3", "LV2"), [] (const auto& format) { return std::string (format.param); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::ValuesIn (hosttest::builtFormats()), [] (const auto& format) { return std::string (format.param); });
 
 TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
 {
+    if (hosttest::builtFormatsAmong ({ "VST" }).empty())
+        GTEST_SKIP() << "this build hosts no VST 2 plug-in";
+
     auto plugin = loadFormat ("VST");
     ASSERT_NE (plugin.instance, nullptr);
 

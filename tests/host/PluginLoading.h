@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,19 @@ inline std::vector<const char*> builtFormats()
         "LV2",
 #endif
     };
+}
+
+/** builtFormats() that are among `formats`, in that order. */
+inline std::vector<const char*> builtFormatsAmong (std::initializer_list<const char*> formats)
+{
+    std::vector<const char*> built;
+
+    for (const auto* format : builtFormats())
+        for (const auto* wanted : formats)
+            if (juce::String (format) == wanted)
+                built.push_back (format);
+
+    return built;
 }
 
 /** One of builtFormats(); nothing is loaded for another. */
