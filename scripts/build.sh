@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the plug-ins, the tests, the benchmarks and the tools.
 #   BUILD_DIR (default build-release), BUILD_TYPE (default Release),
-#   JOBS (default: the number of cores), BUILD_TARGETS (default: everything),
+#   JOBS (default: the number of cores), BUILD_TARGETS (default: all, which
+#   leaves out the tools built on demand: kalvo_artwork, kalvo_screenshots,
+#   kalvo_host_latency),
 #   extra CMake arguments after the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

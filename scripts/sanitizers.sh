@@ -67,9 +67,9 @@ run_unit_tests()
 # The unit tests and the fuzz targets in one build (see above), by clang with
 # the framework's headers precompiled, which compiles it in about 40 % of the
 # time GCC takes. The host tests, the benchmarks and the tools are only
-# compiled: the release build (GCC) runs them. (The ThreadSanitizer build stays with GCC: clang links its
-# own allocation functions into every ThreadSanitizer program, and the unit
-# tests replace them to count allocations.)
+# compiled: the release build (GCC) runs them. (The ThreadSanitizer build stays
+# with GCC: clang links its own allocation functions into every ThreadSanitizer
+# program, and the unit tests replace them to count allocations.)
 build_address()
 {
     # A folder that another compiler configured (the AddressSanitizer build

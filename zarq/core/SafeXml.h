@@ -30,13 +30,16 @@ constexpr int maximumNestingDepth = 64;
     and, in the framework's pool of names, with the square of its distinct
     names: the size and attribute caps are no higher than a wide margin
     over ours needs. Within these caps (maximumNameBytes below too) this
-    reader reads or refuses any text in at most about 15 ms, a host's
-    restore of the plug-in's state takes at most about 26 ms and a preset
-    load (the root-tag check, then the restore) at most about 32 ms
+    reader reads or refuses any text in at most about 9 ms, a host's
+    restore of the plug-in's state takes at most about 17 ms and a preset
+    load (the root-tag check, then the restore) at most about 23 ms
     (bench/processor/StateReaderBench.cpp, which times the shapes that cost
-    most, every cap at once and a large element with a value as long as
-    the size cap allows among them; Release build, one core, blocks from
-    128 KiB up in fresh memory). */
+    most, every cap at once, a large element with a value as long as the
+    size cap allows and a value of short references whose names begin as a
+    known one does and go on beyond ASCII among them; Release build, one
+    core of an otherwise idle machine, the median of 15 repetitions, blocks
+    from 128 KiB up in fresh memory; such figures move by up to half with
+    the machine's state). */
 constexpr size_t maximumDocumentBytes = 1024 * 1024;
 constexpr int maximumElements = 4096;
 constexpr int maximumAttributes = 4096;
