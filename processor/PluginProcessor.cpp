@@ -281,7 +281,7 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
 {
     // The parameter moves in steps of 0.01 semitone; a host's round trip
     // through its normalised value may come back a rounding error away.
-    if (std::abs (appliedMasterTransposition.exchange (semitones) - semitones) < 0.001f)
+    if (! isNewValue (appliedMasterTransposition, semitones))
         return;
 
     if (isOnAudioThread())

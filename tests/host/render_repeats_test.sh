@@ -12,9 +12,8 @@ source "$(dirname "$0")/helper_processes.sh"
 work=$(mktemp -d)
 trap 'stop_helpers; rm -rf "$work"' EXIT
 
-# The plug-in's settings go to a scratch home.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CONFIG_DIRS=$work/xdg
-mkdir -p "$HOME" "$XDG_CONFIG_DIRS"
+# The plug-in keeps its settings in the test's own folders.
+source "$(dirname "$0")/settings_folders.sh"
 
 # Everything shares one processor, so that every thread waits its turn for
 # slices of it: the plug-in's message thread among them.

@@ -10,9 +10,9 @@ bundle=$(cd "$(dirname "$2")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The plug-in keeps its settings under these folders.
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_CONFIG_DIRS=$scratch/etc-xdg
-mkdir -p "$HOME"
+# The plug-in keeps its settings in the test's own folders.
+work=$scratch
+source "$(dirname "$0")/settings_folders.sh"
 output=$scratch/out
 
 fail() {
