@@ -253,6 +253,16 @@ float DynamicsProcessor::getReductionForBlock (const juce::dsp::AudioBlock<float
             followTarget ((double) level[i], compressing, result);
     }
 
+    // A side chain that held a sample that was not finite leaves the detector or the
+    // envelope so: they start again as prepared, and the block changes nothing.
+    if (! (std::isfinite (result) && std::isfinite (envelope) && std::isfinite (detectorState[0])))
+    {
+        envelope = 1.0;
+        holdCounter = 0;
+        std::fill (detectorState.begin(), detectorState.end(), 0.0f);
+        result = 0.0;
+    }
+
     lastReduction = result;
     return (float) result;
 }

@@ -48,6 +48,8 @@ public:
     /**
         The gain change in dB for the block: the smallest envelope value of the block
         (starting from 0) when compressing, the largest (starting from 0) when boosting.
+        A block that leaves the detector or the envelope not finite (a side-chain sample
+        that was not) gives 0 and restarts them as prepare() does.
         Audio thread only; allocates nothing.
     */
     float getReductionForBlock (const juce::dsp::AudioBlock<float>& sideChain) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace zarq
 {
@@ -34,6 +35,14 @@ bool isFirstOrderSection (MSFilterType type, bool matchAnalog, int order, int in
 juce::dsp::ProcessSpec makeSpec (double sampleRate, int maximumBlockSize, int numChannels) noexcept
 {
     return { sampleRate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) };
+}
+
+/** The magnitude of one double-precision section at the angular frequency omega (radians per sample). */
+double sectionMagnitude (const kernels::SectionCoefficients& c, double omega) noexcept
+{
+    const auto z1 = std::polar (1.0, -omega);
+    const auto z2 = z1 * z1;
+    return std::abs (c.b0 + c.b1 * z1 + c.b2 * z2) / std::abs (1.0 + c.a1 * z1 + c.a2 * z2);
 }
 
 bool sameDesign (const SynchronousCoefficients::FilterInfo& a, const SynchronousCoefficients::FilterInfo& b) noexcept
@@ -162,6 +171,24 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
 
     const auto info = makeFilterInfo (activeDesign, matchAnalog.load());
 
+    // The sections' states are carried over to the new coefficients (see
+    // kernels::carryStatesAcrossChange) so that no change, however often it comes,
+    // feeds energy into them; the cascades that change at run time have a single
+    // second-order section (the bands) or first-order ones (the cut filters).
+    struct Section
+    {
+        double b0, b1, b2, a1, a2; // left uninitialised: filled below
+    };
+
+    const auto numCarried = std::min (stages.size(), maxCarriedSections);
+    Section before[maxCarriedSections];
+
+    for (int i = 0; i < numCarried; ++i)
+    {
+        const auto& c = sectionOf (i);
+        before[i] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
+    }
+
     // A sibling that has just designed the same filter hands over its values: the
     // design is a pure function of the info, so the copy is what the design would write.
     if (computedSibling != nullptr && computedSibling->computedInfoValid
@@ -180,6 +207,16 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
     else
     {
         SynchronousCoefficients::createSynchronousCoefficients (stages, info, sectionCoefficients.data());
+    }
+
+    for (int i = 0; i < numCarried; ++i)
+    {
+        if (stages.getUnchecked (i)->state->getFilterOrder() == 2)
+        {
+            const auto& b = before[i];
+            const kernels::SectionCoefficients previous { b.b0, b.b1, b.b2, b.a1, b.a2 };
+            kernels::carryStatesAcrossChange (previous, sectionOf (i), stateOf (i, 0), activeDesign.numChannels);
+        }
     }
 
     computedInfo = info;
@@ -442,6 +479,7 @@ void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& disp
     const juce::SpinLock::ScopedLockType lock (displayLock);
     fill (display);
     displayDesign = design;
+    designSections (display, displaySections, design);
 }
 
 template <bool runTimeDesign>
@@ -528,7 +566,8 @@ void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double
     {
         const juce::SpinLock::ScopedLockType lock (displayLock);
         SynchronousCoefficients::createSynchronousCoefficients (displayStages,
-                                                                makeFilterInfo (displayDesign, matchAnalog.load()));
+                                                                makeFilterInfo (displayDesign, matchAnalog.load()),
+                                                                displaySections.data());
         cacheInvalid.store (true);
     }
 
@@ -570,9 +609,24 @@ void MultiStateFilter<runTimeDesign>::multiplyDisplayMagnitudes (const double* f
     const auto rate = (double) sampleRate.load();
     const juce::SpinLock::ScopedLockType lock (displayLock);
 
-    for (auto* stage : displayStages)
+    // The sections the loops run are drawn from the same double-precision design: the
+    // float coefficients, rounded, would draw low bands at high rates several decibels
+    // away from what is heard.
+    for (int stage = 0; stage < displayStages.size(); ++stage)
     {
-        stage->state->getMagnitudeForFrequencyArray (frequencies, scratch, (size_t) numPoints, rate);
+        const auto* coefficients = displayStages.getUnchecked (stage)->state.get();
+
+        if (kernels::isSupportedOrder ((int) coefficients->getFilterOrder()) && (size_t) stage < displaySections.size())
+        {
+            const auto& section = displaySections[(size_t) stage];
+
+            for (int i = 0; i < numPoints; ++i)
+                magnitudes[i] *= sectionMagnitude (section, juce::MathConstants<double>::twoPi * frequencies[i] / rate);
+
+            continue;
+        }
+
+        coefficients->getMagnitudeForFrequencyArray (frequencies, scratch, (size_t) numPoints, rate);
 
         for (int i = 0; i < numPoints; ++i)
             magnitudes[i] *= scratch[i];

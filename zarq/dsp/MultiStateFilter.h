@@ -169,6 +169,9 @@ private:
 
     void initialise();
 
+    /** The leading sections whose states a change of coefficients carries over; the rest keep theirs. */
+    static constexpr int maxCarriedSections = 8;
+
     /** Picks up changed frequency, Q, gain or match flag and rewrites the coefficients; true when it did. */
     bool updateCoefficients (const MultiStateFilter* computedSibling = nullptr);
 
@@ -260,6 +263,9 @@ public:
 
 private:
     Design displayDesign;
+
+    /** The display cascade's design in double precision, [stage], from which it is drawn; guarded by displayLock. */
+    std::vector<kernels::SectionCoefficients> displaySections;
 };
 
 extern template class MultiStateFilter<false>;

@@ -28,11 +28,89 @@ namespace zarq::kernels
 {
 namespace
 {
-/** Flushes both states when both are tiny: a filter whose poles lie close to 1 turns a single flushed state into a slowly decaying tail. */
+/**
+    Flushes both states when both are tiny: a filter whose poles lie close to 1 turns a
+    single flushed state into a slowly decaying tail. Clears both when either is not
+    finite or lies beyond the ceiling (the comparisons are false for NaN).
+*/
 inline void finish (SectionState& state) noexcept
 {
-    if (std::abs (state.s1) <= flushLevel && std::abs (state.s2) <= flushLevel)
+    const auto m1 = std::abs (state.s1), m2 = std::abs (state.s2);
+
+    if ((m1 <= flushLevel && m2 <= flushLevel) || ! (m1 <= stateCeiling && m2 <= stateCeiling))
         state = {};
+}
+
+/** A 2 x 2 matrix, row by row. */
+struct Matrix2
+{
+    double m00 = 0.0, m01 = 0.0, m10 = 0.0, m11 = 0.0;
+
+    Matrix2 operator* (const Matrix2& o) const noexcept
+    {
+        return { m00 * o.m00 + m01 * o.m10, m00 * o.m01 + m01 * o.m11, m10 * o.m00 + m11 * o.m10, m10 * o.m01 + m11 * o.m11 };
+    }
+
+    double determinant() const noexcept { return m00 * m11 - m01 * m10; }
+    double squaredNorm() const noexcept { return m00 * m00 + m01 * m01 + m10 * m10 + m11 * m11; }
+
+    /** The inverse, or where the matrix is singular as far as doubles tell, its pseudo-inverse (rank 1 or 0). */
+    Matrix2 pseudoInverse() const noexcept
+    {
+        const auto det = determinant();
+        const auto norm = squaredNorm();
+
+        if (std::abs (det) > 1.0e-10 * norm)
+            return { m11 / det, -m01 / det, -m10 / det, m00 / det };
+
+        if (! (norm > 0.0))
+            return {};
+
+        // Rank 1: M = s u v^T, whose pseudo-inverse is v u^T / s = M^T / s^2, and s^2 = |M|^2.
+        return { m00 / norm, m10 / norm, m01 / norm, m11 / norm };
+    }
+};
+
+/**
+    T, which takes the integrator states of the trapezoidal state-variable filter with the
+    section's poles to the section's states: T = [b', A'b'] [b, Ab]^-1, from the two
+    realisations' controllability matrices (b and A of the state-variable filter; b' and
+    A' of the transposed direct form), and the filter's damping k = 1 / Q. False when the
+    denominator is not stable.
+*/
+bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k) noexcept
+{
+    const auto atOne = 1.0 + c.a1 + c.a2;
+    const auto atMinusOne = 1.0 - c.a1 + c.a2;
+
+    // Stable: |a2| < 1 and |a1| < 1 + a2; false for NaN too.
+    if (! (atOne > 0.0 && atMinusOne > 0.0 && c.a2 < 1.0))
+        return false;
+
+    // The filter's g = tan (pi f / rate) and g k, k = 1 / Q, from the poles.
+    const auto g = std::sqrt (atOne / atMinusOne);
+    const auto gk = 2.0 * (1.0 - c.a2) / atMinusOne;
+    const auto d = 1.0 + gk + g * g;
+
+    // b = 2 g / d (1, g); A b = 2 g / d^2 (1 - 3 g^2 - g k, g (3 - g^2 + g k)).
+    const auto b0 = 2.0 * g / d, b1 = b0 * g;
+    const auto ab0 = b0 / d * (1.0 - 3.0 * g * g - gk);
+    const auto ab1 = b0 / d * g * (3.0 - g * g + gk);
+    const Matrix2 core { b0, ab0, b1, ab1 };
+
+    // The section: s1' = -a1 s1 + s2 + beta1 x, s2' = -a2 s1 + beta2 x.
+    const auto beta1 = c.b1 - c.a1 * c.b0;
+    const auto beta2 = c.b2 - c.a2 * c.b0;
+    const Matrix2 section { beta1, -c.a1 * beta1 + beta2, beta2, -c.a2 * beta1 };
+
+    const auto det = core.determinant();
+
+    if (! (std::abs (det) > 0.0))
+        return false;
+
+    t = section * Matrix2 { ab1 / det, -ab0 / det, -b1 / det, b0 / det };
+    k = gk / g;
+    return true;
 }
 
 void firstOrderScalar (float* x, int n, const SectionCoefficients& c, SectionState& state) noexcept
@@ -316,6 +394,37 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
 
     finish (leftState);
     finish (rightState);
+}
+
+void carryStatesAcrossChange (const SectionCoefficients& before, const SectionCoefficients& after, SectionState* states, int count) noexcept
+{
+    if (before.b0 == after.b0 && before.b1 == after.b1 && before.b2 == after.b2 && before.a1 == after.a1
+        && before.a2 == after.a2)
+        return;
+
+    if (std::all_of (states, states + count, [] (const SectionState& s) { return s.s1 == 0.0 && s.s2 == 0.0; }))
+        return;
+
+    Matrix2 fromBefore, toAfter;
+    double kBefore = 0.0, kAfter = 0.0;
+
+    if (! stateVariableToSection (before, fromBefore, kBefore) || ! stateVariableToSection (after, toAfter, kAfter))
+        return;
+
+    // A damping that grows shrinks the band-pass integrator by as much, so that what it
+    // holds from a narrower resonance comes out no louder; one that falls leaves it.
+    auto filterStates = fromBefore.pseudoInverse();
+    const auto shrink = kAfter > kBefore ? kBefore / kAfter : 1.0;
+    filterStates.m00 *= shrink;
+    filterStates.m01 *= shrink;
+
+    const auto carry = toAfter * filterStates;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& s = states[i];
+        s = { carry.m00 * s.s1 + carry.m01 * s.s2, carry.m10 * s.s1 + carry.m11 * s.s2 };
+    }
 }
 
 void decibels (const float* level, float* result, int numSamples, float floor) noexcept

@@ -12,6 +12,8 @@
     recursion sustains a signal in silence or makes it grow. At the end of every call a
     section's states are flushed to zero, both at once, when both are within plus or minus
     flushLevel; flushing one state alone would disturb a filter whose poles lie close to 1.
+    States that are not finite, or beyond stateCeiling, are cleared the same way: one bad
+    sample then spoils the call it arrives in, not every call after it.
     The stereo forms run the two channels in the two lanes of one vector register; each
     channel may have its own coefficients.
 */
@@ -41,6 +43,14 @@ struct SectionState
 */
 constexpr double flushLevel = 1.0e-15;
 
+/**
+    States beyond this magnitude are cleared: no audio comes near it (it lies 400 dB above
+    full scale), and what a cleared section lets through from then on stays so far below
+    the float range that no chain of boosts after it can overflow. A state this large
+    comes only from samples that were not finite or overflowed.
+*/
+constexpr double stateCeiling = 1.0e20;
+
 /** Sections these loops run; others are left to the framework's filter. */
 constexpr bool isSupportedOrder (int order) noexcept { return order == 1 || order == 2; }
 
@@ -52,6 +62,32 @@ void processSectionPair (float* left, float* right, int numSamples, const Sectio
 
 /** The same, reading inLeft and inRight and writing left and right (which may be the same arrays). */
 void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const SectionCoefficients& leftCoefficients, const SectionCoefficients& rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept;
+
+/**
+    Carries the states of a second-order section's channels (count of them, one after
+    another), run so far with the coefficients before, over to the coefficients after.
+
+    The transposed direct form keeps in its states values that depend on the coefficients:
+    a change of coefficients that leaves the states as they are changes the energy the
+    section holds, and changes before every short block, while the section rings, can
+    pump it up without bound. So the states are carried through those of a trapezoidal
+    state-variable filter with the same poles: its two integrator states depend on the
+    input and the poles alone, and its state matrix lengthens no vector for any stable
+    denominator. The section's states are the image of those states under a matrix T
+    (after = T_after T_before^-1 before), so that across any sequence of changes the
+    section computes what that filter would, modulated the same way, with the section's
+    response as its output mix. Where the damping grows (a wider resonance), the band-pass
+    integrator shrinks by as much, so that what a narrow resonance built up comes out no
+    louder than the wider one lets it; that, too, lengthens no state. So the section's
+    free response never grows, however fast the changes come.
+
+    Where the section's numerator shares a root with its denominator (a peak of exactly
+    0 dB passes its input unchanged), its states hold less than the filter's, and what
+    they do not hold starts from zero. States are left alone where nothing changed, where
+    they are zero, and where either denominator is not that of a stable section (the
+    designs make none).
+*/
+void carryStatesAcrossChange (const SectionCoefficients& before, const SectionCoefficients& after, SectionState* states, int count) noexcept;
 
 /**
     level[i] := min (max (|a[i]|, |b[i]|), limit); b may be null for one channel.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -309,5 +310,172 @@ TEST (SectionKernelsLevel, PeakLevelIsTheLouderMagnitudeClippedAndReportsTheLoud
 
         EXPECT_EQ (loudest, expectedLoudest) << "length " << length;
         EXPECT_EQ (loudestMono, expectedMono) << "length " << length;
+    }
+}
+
+TEST (SectionKernelsBadSamples, AStateThatIsNotFiniteOrBeyondTheCeilingIsClearedAtTheEndOfTheCall)
+{
+    // A NaN, an infinity or an overflowing sample spoils the call it arrives in; the
+    // next call starts from cleared states and computes what a fresh section would.
+    const auto section = sectionOf (Coefficients::makePeakFilter (48000.0, 100.0, 8.0, 7.94));
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1.0e36f };
+
+    for (auto value : bad)
+    {
+        SCOPED_TRACE (value);
+        auto first = noise (64, 1);
+        first[10] = value;
+        auto mono = first;
+        SectionState left, right, single;
+        zarq::kernels::processSectionPair (first.data(), first.data(), 64, section, section, 2, left, right);
+        zarq::kernels::processSection (mono.data(), 64, section, 2, single);
+
+        for (const auto& state : { left, right, single })
+        {
+            EXPECT_EQ (state.s1, 0.0);
+            EXPECT_EQ (state.s2, 0.0);
+        }
+
+        auto next = noise (64, 2), fresh = next;
+        SectionState freshState;
+        zarq::kernels::processSection (next.data(), 64, section, 2, single);
+        zarq::kernels::processSection (fresh.data(), 64, section, 2, freshState);
+        EXPECT_EQ (next, fresh);
+    }
+}
+
+namespace
+{
+/** A random stable design of the kinds the bands run: a peak or a band-pass at 48 kHz. */
+SectionCoefficients randomBandSection (std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const auto frequency = 20.0 * std::pow (1000.0, unit (random));
+    const auto q = 0.4 + 9.6 * unit (random);
+
+    if (unit (random) < 0.2)
+        return sectionOf (Coefficients::makeBandPass (48000.0, frequency, q));
+
+    return sectionOf (Coefficients::makePeakFilter (48000.0, frequency, q, juce::Decibels::decibelsToGain (-30.0 + 48.0 * unit (random))));
+}
+
+/** A trapezoidal state-variable filter with a section's poles and response, as a reference. */
+struct StateVariableFilter
+{
+    double ic1 = 0.0, ic2 = 0.0;
+    double g = 0.0, k = 0.0, m0 = 0.0, m1 = 0.0, m2 = 0.0;
+
+    void take (const SectionCoefficients& c)
+    {
+        const auto newG = std::sqrt ((1.0 + c.a1 + c.a2) / (1.0 - c.a1 + c.a2));
+        const auto newK = 2.0 * (1.0 - c.a2) / (1.0 - c.a1 + c.a2) / newG;
+
+        // A wider resonance shrinks the band-pass integrator by as much.
+        if (k > 0.0 && newK > k)
+            ic1 *= k / newK;
+
+        g = newG;
+        k = newK;
+
+        // Numerator times d = 1 + g k + g^2 as a mix of the input, g (1 - z^-2) and g^2 (1 + z^-1)^2:
+        // the z^0 and z^-2 terms give m0 and m1, the z^-1 term m2.
+        const auto d = 1.0 + g * k + g * g;
+        const auto e0 = d, e1 = 2.0 * (g * g - 1.0), e2 = 1.0 - g * k + g * g;
+        const auto n0 = c.b0 * d, n1 = c.b1 * d, n2 = c.b2 * d;
+        // n0 = m0 e0 + m1 g + m2 g^2, n1 = m0 e1 + 2 m2 g^2, n2 = m0 e2 - m1 g + m2 g^2
+        // => n0 + n2 - n1 = m0 (e0 + e2 - e1) = 4 m0
+        m0 = (n0 + n2 - n1) / (e0 + e2 - e1);
+        m2 = (n1 - m0 * e1) / (2.0 * g * g);
+        m1 = (n0 - m0 * e0 - m2 * g * g) / g;
+    }
+
+    double process (double x)
+    {
+        const auto a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        const auto v3 = x - ic2;
+        const auto v1 = a1 * ic1 + a2 * v3;
+        const auto v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2.0 * v1 - ic1;
+        ic2 = 2.0 * v2 - ic2;
+        return m0 * x + m1 * v1 + m2 * v2;
+    }
+};
+} // namespace
+
+TEST (SectionStateCarry, ASectionChangedAtEveryStepComputesTheStateVariableFilterChangedTheSameWay)
+{
+    // Between changes the section is the state-variable filter in other coordinates;
+    // across a change its states follow that filter's, so the two agree sample by
+    // sample however the coefficients jump (frequency, Q and gain at once).
+    std::mt19937 random (11);
+    const auto signal = noise (20000, 5);
+    StateVariableFilter reference;
+    SectionState state;
+    auto current = randomBandSection (random);
+    reference.take (current);
+    double largest = 0.0, worst = 0.0;
+
+    for (size_t start = 0; start < signal.size(); start += 4)
+    {
+        const auto next = randomBandSection (random);
+        zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+        reference.take (next);
+        current = next;
+
+        float block[4];
+        std::copy (signal.begin() + (long) start, signal.begin() + (long) start + 4, block);
+        zarq::kernels::processSection (block, 4, current, 2, state);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto expected = reference.process ((double) signal[start + (size_t) i]);
+            largest = std::max (largest, std::abs (expected));
+            worst = std::max (worst, std::abs (expected - (double) block[i]));
+        }
+    }
+
+    EXPECT_LT (worst, 1.0e-5 * largest) << "largest " << largest;
+}
+
+TEST (SectionStateCarry, ChangesBeforeEverySampleNeverMakeTheFreeResponseGrow)
+{
+    // Kept as they were, the states of a section whose coefficients jump at every
+    // sample while it rings can grow without bound. Carried across, its free response
+    // only fades: after a burst, in silence with a new design at every sample, it never
+    // comes out louder than the designs' own gains allow, and it dies away.
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 random (seed);
+        auto burst = noise (4800, seed);
+        SectionState state;
+        auto current = randomBandSection (random);
+
+        for (size_t start = 0; start < burst.size(); start += 16)
+        {
+            const auto next = randomBandSection (random);
+            zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+            current = next;
+            zarq::kernels::processSection (burst.data() + start, 16, current, 2, state);
+        }
+
+        const auto burstPeak = (double) std::abs (*std::max_element (burst.begin(), burst.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        double loudest = 0.0, last = 0.0;
+
+        for (int i = 0; i < 48000; ++i)
+        {
+            const auto next = randomBandSection (random);
+            zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+            current = next;
+            float sample = 0.0f;
+            zarq::kernels::processSection (&sample, 1, current, 2, state);
+            loudest = std::max (loudest, std::abs ((double) sample));
+            last = i >= 47000 ? std::max (last, std::abs ((double) sample)) : 0.0;
+        }
+
+        ASSERT_TRUE (std::isfinite (loudest));
+        EXPECT_LE (loudest, 30.0 * burstPeak);
+        EXPECT_LT (last, 1.0e-6 * burstPeak);
     }
 }
