@@ -93,7 +93,7 @@ FilterControl::FilterControl (juce::AudioProcessorValueTreeState& state,
                               bool resonant)
     : apvts (&state),
       pluginState (pluginStateToUse),
-      frequencyBox (bandTree, frequencyIdt, juce::NormalisableRange<double> (10.0, 20000.0, 0.1, 1.0), frequencyText, nullptr),
+      frequencyBox (bandTree, frequencyIdt, juce::NormalisableRange<double> (10.0, 20000.0, 0.1, 1.0), frequencyText, valueTexts::hertzFromText),
       viewFilterSlider (pluginStateToUse, juce::NormalisableRange<double> (1.0, 8.0, 1.0, 1.0)),
       transposeLabel ("transposeLabel", "Transposition:"),
       frequencyLabel ("frequencyLabel", "Frequency:"),

@@ -101,12 +101,15 @@ public:
         dynamicsLetter
     };
 
-    /** The frequency box's text: the framework's double text plus " Hz". */
+    /** The frequency box's text: the framework's double text plus " Hz". The
+        box reads a typed text as the cut-off frequencies do
+        (valueTexts::hertzFromText: "2k" and "2 kHz" are 2000 Hz). */
     static juce::String frequencyText (double hertz);
 
     /** The transposition box's text in whole cents, halves away from zero,
-        plus "c". The box reads a typed number followed by "c" as cents and
-        a bare number as semitones (valueTexts::semitonesFromText). */
+        plus "c". The box reads a typed number followed by "c" (or "ct",
+        "cent", "cents") as cents and a bare number as semitones
+        (valueTexts::semitonesFromText). */
     static juce::String transpositionText (double semitones);
 
     juce::AudioProcessorValueTreeState* apvts;

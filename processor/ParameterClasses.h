@@ -7,19 +7,36 @@
 using ValueToTextFunction = std::function<juce::String (float value, int maximumLength)>;
 using TextToValueFunction = std::function<float (const juce::String& text)>;
 
-/** A float parameter whose change moves other settings (the band frequencies),
-    so hosts are told it is a meta parameter. */
-class MetaAudioParameterFloat : public juce::AudioParameterFloat
+/** A float parameter that changes nothing for a text it cannot read: a typed
+    text that zarq::TypedText::isReadable() refuses for it, or that its text
+    rule reads as NaN, reads as its current value (hosts have no other way
+    to be told that a text was refused). */
+class ReadingAudioParameterFloat : public juce::AudioParameterFloat
 {
 public:
-    MetaAudioParameterFloat (const juce::String& parameterID,
-                             const juce::String& parameterName,
-                             juce::NormalisableRange<float> valueRange,
-                             float defaultValue,
-                             const juce::String& unitLabel,
-                             juce::AudioProcessorParameter::Category parameterCategory,
-                             ValueToTextFunction valueToText,
-                             TextToValueFunction textToValue);
+    ReadingAudioParameterFloat (const juce::String& parameterID,
+                                const juce::String& parameterName,
+                                juce::NormalisableRange<float> valueRange,
+                                float defaultValue,
+                                const juce::String& unitLabel,
+                                juce::AudioProcessorParameter::Category parameterCategory,
+                                ValueToTextFunction valueToText,
+                                TextToValueFunction textToValue);
+
+    ~ReadingAudioParameterFloat() override;
+
+private:
+    float getValueForText (const juce::String& text) const override;
+
+    TextToValueFunction textRule;
+};
+
+/** A float parameter whose change moves other settings (the band frequencies),
+    so hosts are told it is a meta parameter. */
+class MetaAudioParameterFloat : public ReadingAudioParameterFloat
+{
+public:
+    using ReadingAudioParameterFloat::ReadingAudioParameterFloat;
 
     ~MetaAudioParameterFloat() override;
 
@@ -29,7 +46,7 @@ public:
 namespace zarq
 {
 /** A float parameter with a fixed meta flag that always reports its whole name. */
-class MetaAudioParameterFloat : public juce::AudioParameterFloat
+class MetaAudioParameterFloat : public ReadingAudioParameterFloat
 {
 public:
     MetaAudioParameterFloat (const juce::String& parameterID,
@@ -54,7 +71,9 @@ private:
 
 /** An integer parameter with a fixed meta flag that always reports its whole name.
     Its texts come from float rules: the integer is shown through the float text
-    function, and a typed text is read as a float and truncated toward zero. */
+    function, and a typed text is read as a float and truncated toward zero; a
+    text it cannot read reads as its current value, as for
+    ReadingAudioParameterFloat. */
 class MetaAudioParameterInt : public juce::AudioParameterInt
 {
 public:
@@ -74,6 +93,9 @@ public:
     bool isMetaParameter() const override;
 
 private:
+    float getValueForText (const juce::String& text) const override;
+
+    TextToValueFunction textRule;
     bool meta;
     juce::String fullName;
 };

@@ -19,20 +19,15 @@ juce::NormalisableRange<float> rangeWithCentre (float minimum, float maximum, fl
     return range;
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
-                                                      const juce::String& name,
-                                                      juce::NormalisableRange<float> range,
-                                                      float defaultValue,
-                                                      ValueToTextFunction valueToText,
-                                                      TextToValueFunction textToValue)
+std::unique_ptr<ReadingAudioParameterFloat> makeFloat (const juce::String& id,
+                                                       const juce::String& name,
+                                                       juce::NormalisableRange<float> range,
+                                                       float defaultValue,
+                                                       ValueToTextFunction valueToText,
+                                                       TextToValueFunction textToValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { id, 0 }, name, std::move (range), defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ({})
-            .withCategory (genericCategory)
-            .withStringFromValueFunction (std::move (valueToText))
-            .withValueFromStringFunction (std::move (textToValue)));
+    return std::make_unique<ReadingAudioParameterFloat> (id, name, std::move (range), defaultValue, juce::String(), genericCategory,
+                                                         std::move (valueToText), std::move (textToValue));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
@@ -49,7 +44,7 @@ void addBand (Parameters& parameters, bool isResonant, int index)
     auto name = [&] (BandField field) { return namePrefix + ParameterIDs::bandFieldName (field); };
 
     parameters.push_back (makeFloat (id (BandField::q), name (BandField::q), rangeWithCentre (0.4f, 10.0f, 0.0f, 2.0f),
-                                     isResonant ? std::sqrt (0.7f) : 1.0f / std::sqrt (2.0f), valueTexts::q, valueTexts::valueFromText));
+                                     isResonant ? std::sqrt (0.7f) : 1.0f / std::sqrt (2.0f), valueTexts::q, valueTexts::numberFromText));
     parameters.push_back (makeFloat (id (BandField::gain), name (BandField::gain), rangeWithCentre (-60.0f, 18.0f, 0.1f, 0.0f),
                                      0.0f, valueTexts::decibels, valueTexts::decibelsFromText));
     parameters.push_back (makeBool (id (BandField::enable), name (BandField::enable), true));
@@ -65,18 +60,18 @@ void addBand (Parameters& parameters, bool isResonant, int index)
     parameters.push_back (makeFloat (id (BandField::ratio), name (BandField::ratio), juce::NormalisableRange<float> (0.5f, 10.1f),
                                      10.1f, valueTexts::ratio, valueTexts::ratioFromText));
     parameters.push_back (makeFloat (id (BandField::attack), name (BandField::attack), juce::NormalisableRange<float> (0.0f, 500.0f),
-                                     5.0f, valueTexts::milliseconds, valueTexts::valueFromText));
+                                     5.0f, valueTexts::milliseconds, valueTexts::millisecondsFromText));
     parameters.push_back (makeFloat (id (BandField::hold), name (BandField::hold), juce::NormalisableRange<float> (0.0f, 1000.0f),
-                                     isResonant ? 0.0f : 10.0f, valueTexts::milliseconds, valueTexts::valueFromText));
+                                     isResonant ? 0.0f : 10.0f, valueTexts::milliseconds, valueTexts::millisecondsFromText));
     parameters.push_back (makeFloat (id (BandField::release), name (BandField::release), juce::NormalisableRange<float> (0.0f, 1000.0f),
-                                     isResonant ? 50.0f : 10.0f, valueTexts::milliseconds, valueTexts::valueFromText));
+                                     isResonant ? 50.0f : 10.0f, valueTexts::milliseconds, valueTexts::millisecondsFromText));
 }
 
 void addCutFilter (Parameters& parameters, const char* cutoffID, const char* slopeID, const juce::String& kindName, float defaultCutoff)
 {
     parameters.push_back (std::make_unique<zarq::MetaAudioParameterFloat> (
         cutoffID, kindName + " Cutoff", zarq::makeLogarithmicRange (10.0f, 20000.0f), defaultCutoff,
-        juce::String(), genericCategory, valueTexts::cutoffHertz, valueTexts::valueFromText, false));
+        juce::String(), genericCategory, valueTexts::cutoffHertz, valueTexts::hertzFromText, false));
     parameters.push_back (std::make_unique<zarq::MetaAudioParameterInt> (
         slopeID, kindName + " Slope", 0, 4, 2.0f, juce::String(),
         valueTexts::slope, valueTexts::slopeFromText, false));
@@ -94,7 +89,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     parameters.push_back (std::make_unique<MetaAudioParameterFloat> (
         ParameterIDs::tuneFreq, "Fundamental Frequency", juce::NormalisableRange<float> (10.0f, 220.0f, 0.1f),
         ParameterIDs::defaultFundamental,
-        juce::String(), genericCategory, valueTexts::fundamentalHertz, valueTexts::valueFromText));
+        juce::String(), genericCategory, valueTexts::fundamentalHertz, valueTexts::hertzFromText));
     parameters.push_back (std::make_unique<MetaAudioParameterFloat> (
         ParameterIDs::masterTransposition, "Master Alternate Resonance", juce::NormalisableRange<float> (-12.0f, 12.0f, 0.01f),
         ParameterIDs::defaultTransposition,

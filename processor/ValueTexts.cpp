@@ -14,10 +14,36 @@ namespace
 const juce::String minusInfinityText ("-INF");
 const juce::String infiniteRatioText ("INF");
 const juce::String slopeOffText ("off");
+
+// The units the texts show after their numbers.
+const juce::String decibelsUnit ("dB");
+const juce::String hertzUnit ("Hz");
+const juce::String centsUnit ("c");
+const juce::String millisecondsUnit ("ms");
+const juce::String ratioUnit (":1");
 const juce::String slopeUnit ("dB/oct");
 
 constexpr float slopeSteps = 4.0f;
-constexpr float decibelsPerSlopeStep = 6.0f;
+constexpr double decibelsPerSlopeStep = 6.0;
+constexpr double centsPerSemitone = 100.0;
+
+/** What a rule gives for a text it refuses. */
+constexpr float refused = std::numeric_limits<float>::quiet_NaN();
+
+/** A finite reading as a float: beyond the float range it is the largest
+    float of its sign, which every parameter range limits. */
+float asFloat (double value)
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, value);
+}
+
+/** The number, bare or in the unit shown; refused otherwise. */
+float numberIn (const juce::String& text, const juce::String& unit)
+{
+    const auto reading = zarq::TypedText::readValue (text, unit);
+    return reading.has_value() ? asFloat (reading->value) : refused;
+}
 } // namespace
 
 juce::String decibels (float value, int)
@@ -27,12 +53,12 @@ juce::String decibels (float value, int)
 
 juce::String fundamentalHertz (float value, int)
 {
-    return juce::String (value) + " Hz";
+    return juce::String (value) + " " + hertzUnit;
 }
 
 juce::String cents (float semitones, int)
 {
-    return juce::String (semitones * 100.0f) + " c";
+    return juce::String (semitones * (float) centsPerSemitone) + " " + centsUnit;
 }
 
 juce::String q (float value, int)
@@ -45,17 +71,17 @@ juce::String ratio (float value, int)
     if (value > 10.0f)
         return infiniteRatioText;
 
-    return juce::String (value, 1) + ":1";
+    return juce::String (value, 1) + ratioUnit;
 }
 
 juce::String milliseconds (float value, int)
 {
-    return juce::String (value, 2) + " ms";
+    return juce::String (value, 2) + " " + millisecondsUnit;
 }
 
 juce::String cutoffHertz (float value, int)
 {
-    return juce::String (value) + "Hz";
+    return juce::String (value) + hertzUnit;
 }
 
 juce::String slope (float slopeIndex, int)
@@ -65,26 +91,40 @@ juce::String slope (float slopeIndex, int)
     if (std::round (dbSteps) < 1.0f)
         return slopeOffText;
 
-    return juce::String (decibelsPerSlopeStep * dbSteps) + slopeUnit;
+    return juce::String ((float) decibelsPerSlopeStep * dbSteps) + slopeUnit;
 }
 
-float valueFromText (const juce::String& text)
+float numberFromText (const juce::String& text)
 {
-    return zarq::TypedText::readLeadingNumber (text).value;
+    return numberIn (text, {});
+}
+
+float hertzFromText (const juce::String& text)
+{
+    return numberIn (text, hertzUnit);
+}
+
+float millisecondsFromText (const juce::String& text)
+{
+    return numberIn (text, millisecondsUnit);
 }
 
 float decibelsFromText (const juce::String& text)
 {
-    if (zarq::TypedText::isWord (text, minusInfinityText + " dB"))
+    if (zarq::TypedText::isWord (text, minusInfinityText + " " + decibelsUnit))
         return minusInfinityDecibels;
 
-    return valueFromText (text);
+    return numberIn (text, decibelsUnit);
 }
 
 float semitonesFromText (const juce::String& text)
 {
-    const auto number = zarq::TypedText::readLeadingNumber (text);
-    return zarq::TypedText::isUnit (number.rest, "c") ? number.value / 100.0f : number.value;
+    const auto reading = zarq::TypedText::readValue (text, centsUnit);
+
+    if (! reading.has_value())
+        return refused;
+
+    return asFloat (reading->withUnit ? reading->value / centsPerSemitone : reading->value);
 }
 
 float ratioFromText (const juce::String& text)
@@ -92,7 +132,7 @@ float ratioFromText (const juce::String& text)
     if (zarq::TypedText::isWord (text, infiniteRatioText))
         return std::numeric_limits<float>::infinity();
 
-    return valueFromText (text);
+    return numberIn (text, ratioUnit);
 }
 
 float slopeFromText (const juce::String& text)
@@ -100,11 +140,16 @@ float slopeFromText (const juce::String& text)
     if (zarq::TypedText::isWord (text, slopeOffText))
         return slopeSteps;
 
-    const auto number = zarq::TypedText::readLeadingNumber (text);
+    const auto reading = zarq::TypedText::readValue (text, slopeUnit);
 
-    if (zarq::TypedText::isUnit (number.rest, slopeUnit) || zarq::TypedText::isUnit (number.rest, "dB"))
-        return std::round (slopeSteps - number.value / decibelsPerSlopeStep);
+    if (! reading.has_value())
+        return refused;
 
-    return number.value;
+    // No slope index is above slopeSteps, and no slope is shown bare: a
+    // larger bare number can only be decibels per octave.
+    if (! reading->withUnit && reading->value <= slopeSteps)
+        return asFloat (reading->value);
+
+    return asFloat (std::round (slopeSteps - reading->value / decibelsPerSlopeStep));
 }
 } // namespace valueTexts

@@ -15,31 +15,42 @@ juce::String milliseconds (float value, int maximumLength);
 juce::String cutoffHertz (float value, int maximumLength);
 juce::String slope (float slopeIndex, int maximumLength);
 
-/** The text-to-value rules. Each reads every text its value-to-text rule
-    shows back to that value (the range then limits and snaps it): a number
-    followed by the unit shown is read in that unit, a number alone or
-    followed by anything else in the parameter's own unit, and the words
-    shown are read in any case, with or without their unit. A leading '+'
-    is taken. A text with neither a number nor such a word reads as 0: the
-    value boxes and tools ask zarq::TypedText::isReadable() first. */
+/** The text-to-value rules. Each reads a number with zarq::TypedText,
+    bare or followed by the unit its value-to-text rule shows (or another
+    spelling of it: "2 kHz", "500 cents", "12 dB per octave"), and the words
+    that rule shows in any case, with or without their unit; so every text
+    shown reads back to its value (the range then limits and snaps it). A
+    bare number is read in the parameter's own unit. Any other text (no
+    number, another parameter's unit, a comma that may group thousands) is
+    refused: the rule gives NaN, and the parameters, the value boxes and
+    the tools then change nothing. */
 
-/** A number in the parameter's own unit (Hz, ms, Q): what the fundamental,
-    cut-off frequency, Q and time texts show. */
-float valueFromText (const juce::String& text);
+/** A bare number, as the Q texts show it. */
+float numberFromText (const juce::String& text);
+
+/** Hertz ("Hz"; "k" and "kHz" are thousands). */
+float hertzFromText (const juce::String& text);
+
+/** Milliseconds ("ms"). */
+float millisecondsFromText (const juce::String& text);
 
 /** Decibels; "-INF dB" (as decibels() shows any level at or below
     minusInfinityDecibels) reads as minusInfinityDecibels. */
 float decibelsFromText (const juce::String& text);
 
-/** Semitones; a number followed by "c" is cents ("500 c" is 5). */
+/** Semitones; a number followed by "c" (or "ct", "cent", "cents") is cents:
+    "500 c" is 5. */
 float semitonesFromText (const juce::String& text);
 
-/** A ratio; "INF" reads as infinity, which the range limits to its top. */
+/** A ratio (":1"); "INF" reads as infinity, which the range limits to its
+    top. */
 float ratioFromText (const juce::String& text);
 
-/** The slope index; a number followed by "dB/oct" (or "dB") is a slope in
-    decibels per octave, read as the nearest index ("24dB/oct" is 0,
-    "6dB/oct" 3), and "off" is index 4. */
+/** The slope index; "off" is index 4, and a number followed by "dB/oct" (or
+    "dB/octave", "dB per octave", "dB") is a slope in decibels per octave,
+    read as the nearest index ("24dB/oct" is 0, "6dB/oct" 3). A bare number
+    up to 4 is the index; a larger one, which no index is, is a slope in
+    decibels per octave ("18" is 1). */
 float slopeFromText (const juce::String& text);
 
 /** The level decibels() shows as "-INF dB". */

@@ -5,8 +5,10 @@
 //   kalvo_render <plugin file or bundle> <output folder> [--set "Parameter Name=value" ...]
 //
 // The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder. A
-// value is a text the parameter reads (a number, in the unit its texts show
-// or its own, or a word it shows, such as "off" or "-INF dB"). An unknown
+// value is a text the parameter reads as the plug-in's own value boxes do
+// (zarq::TypedText): a number, bare in the parameter's own unit or followed
+// by the unit its texts show (or another spelling of it, such as "kHz" or
+// "cents"), or a word it shows, such as "off" or "-INF dB". An unknown
 // argument, a missing one, an unknown parameter name or a value that is not
 // one of that parameter's exits with status 2 before anything is rendered or
 // written.
@@ -164,8 +166,8 @@ std::optional<Arguments> readArguments (const juce::StringArray& arguments, juce
 }
 
 /** The parameter a setting names, when the setting's text is a value of it
-    (a number or a word it shows: the rule the plug-in's own value boxes
-    follow); null, with the reason in error, otherwise. */
+    (the rule the plug-in's own value boxes follow); null, with the reason
+    in error, otherwise. */
 juce::AudioProcessorParameter* parameterFor (juce::AudioPluginInstance& plugin, const Setting& setting, juce::String& error)
 {
     for (auto* parameter : plugin.getParameters())
@@ -173,10 +175,12 @@ juce::AudioProcessorParameter* parameterFor (juce::AudioPluginInstance& plugin, 
         if (parameter->getName (1024) != setting.name)
             continue;
 
-        if (zarq::TypedText::isReadable (*parameter, setting.value))
+        const auto refusal = zarq::TypedText::refusal (*parameter, setting.value);
+
+        if (refusal.isEmpty())
             return parameter;
 
-        error = "\"" + setting.value + "\" is not a value of \"" + setting.name + "\": give a number or a word it shows (it goes from \""
+        error = "\"" + setting.value + "\" is not a value of \"" + setting.name + "\": " + refusal + " (it goes from \""
                 + parameter->getText (0.0f, 1024) + "\" to \"" + parameter->getText (1.0f, 1024) + "\")";
         return nullptr;
     }

@@ -126,35 +126,57 @@ TEST (FilterControl, FrequencyBoxShowsTheBandsTrueFrequency)
     EXPECT_TRUE (resonant->transpositionBox->isDraggable);
 }
 
-TEST (FilterControl, TranspositionBoxReadsWhatItShowsAndIgnoresTextsWithoutANumber)
+TEST (FilterControl, FrequencyAndTranspositionBoxesReadWhatTheyShowAndRefuseOtherTexts)
 {
     KovuAudioProcessor processor;
-    auto band = processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (8);
-    band.setProperty (transpositionIdt, 7.0, nullptr);
-    auto panel = makePanel (processor, 8);
-    auto& box = *panel->transpositionBox;
+    auto octaveBand = processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (0);
+    auto resonantBand = processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (8);
+    octaveBand.setProperty (frequencyIdt, 1000.0, nullptr);
+    resonantBand.setProperty (transpositionIdt, 7.0, nullptr);
+    auto octave = makePanel (processor, 0);
+    auto resonant = makePanel (processor, 8);
 
     struct Row
     {
+        bool frequency; // else the transposition
         const char* typed;
         double stored;
         const char* shown;
     };
     const Row rows[] = {
-        { "500c", 5.0, "500c" }, // cents, as shown
-        { "-50 C", -0.5, "-50c" },
-        { "+1200c", 12.0, "1200c" },
-        { "7", 7.0, "700c" }, // a bare number is semitones
-        { "banana", 7.0, "700c" }, // no number: nothing changes
-        { "", 7.0, "700c" },
-        { "c", 7.0, "700c" },
+        // hertz as the cut-off frequencies read them
+        { true, "440", 440.0, "440 Hz" },
+        { true, "2k", 2000.0, "2000 Hz" },
+        { true, "2 kHz", 2000.0, "2000 Hz" },
+        { true, "1e3", 1000.0, "1000 Hz" },
+        { true, "110,5 Hz", 110.5, "110.5 Hz" },
+        { true, "12 dB", 110.5, "110.5 Hz" }, // another unit: nothing changes
+        { true, "1,000", 110.5, "110.5 Hz" },
+        { true, "banana", 110.5, "110.5 Hz" },
+        // cents, as shown or spelt out; a bare number is semitones
+        { false, "500c", 5.0, "500c" },
+        { false, "-50 C", -0.5, "-50c" },
+        { false, "+1200c", 12.0, "1200c" },
+        { false, "7", 7.0, "700c" },
+        { false, "500 cents", 5.0, "500c" },
+        { false, "-300ct", -3.0, "-300c" },
+        { false, "100 cent", 1.0, "100c" },
+        { false, "2,5", 2.5, "250c" },
+        { false, "5 Hz", 2.5, "250c" }, // another unit: nothing changes
+        { false, "banana", 2.5, "250c" },
+        { false, "", 2.5, "250c" },
+        { false, "c", 2.5, "250c" },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.typed);
+        auto& box = row.frequency ? octave->frequencyBox : *resonant->transpositionBox;
+        auto band = row.frequency ? octaveBand : resonantBand;
+        const auto& property = row.frequency ? frequencyIdt : transpositionIdt;
+
         box.setText (row.typed, juce::sendNotificationSync);
-        testsupport::waitUntil ([&] { return box.getText() == row.shown && std::abs ((double) band[transpositionIdt] - row.stored) < 1.0e-6; });
+        testsupport::waitUntil ([&] { return box.getText() == row.shown && std::abs ((double) band[property] - row.stored) < 1.0e-6; });
     }
 }
 

@@ -451,6 +451,11 @@ TEST_P (HostValidation, PublishesEveryParameterWithItsRangeAndTexts)
                 EXPECT_EQ (hosted->getText (x, 1024), text) << "at " << x;
                 EXPECT_NEAR (hosted->getValueForText (text), mine.getValueForText (text), 1.0e-6f) << text;
             }
+
+            // Texts as people type them, read or refused (a refused text
+            // reads as the current value, which both sides share here).
+            for (const auto* typed : { "2 kHz", "-2,5 dB", "500 cents", "18", "12 Hz", "1,000" })
+                EXPECT_NEAR (hosted->getValueForText (typed), mine.getValueForText (typed), 1.0e-6f) << typed;
         }
         else if (format == "VST")
         {

@@ -45,23 +45,46 @@ refused not_a_value '"banana" is not a value of "Octave Filter 2 Gain"' "$bundle
 refused empty_value '"" is not a value of "Input Gain"' "$bundle" "$output" --set "Input Gain="
 refused another_parameters_word '"off" is not a value of "Octave Filter 1 Ratio"' "$bundle" "$output" --set "Octave Filter 1 Ratio=off"
 refused good_then_bad '"INF" is not a value of "Output Gain"' "$bundle" "$output" --set "Input Gain=3" --set "Output Gain=INF"
+refused other_kinds_unit '"12 Hz" is not a value of "Octave Filter 3 Gain": give the number bare or followed by "dB"' \
+    "$bundle" "$output" --set "Octave Filter 3 Gain=12 Hz"
+refused decibels_for_hertz '"3 dB" is not a value of "Lowpass Cutoff": give the number bare or followed by "Hz", "kHz" or "k"' \
+    "$bundle" "$output" --set "Lowpass Cutoff=3 dB"
+refused thousands_or_one '"1,000" is not a value of "Lowpass Cutoff": a comma before three digits may group thousands' \
+    "$bundle" "$output" --set "Lowpass Cutoff=1,000"
+
+# accepted NAME "Parameter Name=value|shown" ...: renders with each value set,
+# and the parameter then shows the text after the "|".
+accepted() {
+    case_name=$1
+    shift
+    local setting arguments=()
+    for setting in "$@"; do
+        arguments+=(--set "${setting%|*}")
+    done
+    rm -rf "$output"
+    "$render" "$bundle" "$output" "${arguments[@]}" >"$scratch/stdout" 2>"$scratch/stderr" \
+        || fail "refused: $(cat "$scratch/stderr")"
+
+    for setting in "$@"; do
+        local shown="${setting%%=*} = ${setting##*|}"
+        grep -qxF "  $shown" "$scratch/stdout" || fail "no \"$shown\" in: $(cat "$scratch/stdout")"
+    done
+
+    for f in drum-loop-dry.wav drum-loop-kalvo.wav; do
+        [ -s "$output/$f" ] || fail "no $f"
+    done
+}
 
 # Texts as the plug-in shows them, bare numbers and words in other cases.
-case_name=accepted
-"$render" "$bundle" "$output" \
-    --set "Input Gain=+3.00 dB" --set "Output Gain=-inf" --set "Highpass Slope=24dB/oct" --set "Lowpass Slope=OFF" \
-    --set "Master Alternate Resonance=500 c" --set "Resonant Note Filter 1 Transposition=-3" \
-    --set "Octave Filter 1 Ratio=INF" --set "Octave Filter 1 Enable=off" >"$scratch/stdout" 2>"$scratch/stderr" \
-    || fail "refused: $(cat "$scratch/stderr")"
+accepted as_shown "Input Gain=+3.00 dB|+3.00 dB" "Output Gain=-inf|-INF dB" "Highpass Slope=24dB/oct|24dB/oct" \
+    "Lowpass Slope=OFF|off" "Master Alternate Resonance=500 c|500 c" "Resonant Note Filter 1 Transposition=-3|-300 c" \
+    "Octave Filter 1 Ratio=INF|INF" "Octave Filter 1 Enable=off|Off"
 
-for shown in "Input Gain = +3.00 dB" "Output Gain = -INF dB" "Highpass Slope = 24dB/oct" "Lowpass Slope = off" \
-    "Master Alternate Resonance = 500 c" "Resonant Note Filter 1 Transposition = -300 c" \
-    "Octave Filter 1 Ratio = INF" "Octave Filter 1 Enable = Off"; do
-    grep -qxF "  $shown" "$scratch/stdout" || fail "no \"$shown\" in: $(cat "$scratch/stdout")"
-done
+# Numbers as people type them: a slope's decibels per octave bare or spelt
+# out, other spellings of cents and kilohertz, an exponent, a decimal comma.
+accepted spelt_out "Highpass Slope=18|18dB/oct" "Lowpass Slope=12 dB per octave|12dB/oct" \
+    "Master Alternate Resonance=500 cents|500 c" "Resonant Note Filter 2 Transposition=-300ct|-300 c" \
+    "Lowpass Cutoff=2 kHz|2000Hz" "Highpass Cutoff=1e2|100Hz" "Input Gain=-2,5 dB|-2.50 dB" \
+    "Octave Filter 3 Gain=+12 dB|+12.00 dB"
 
-for f in drum-loop-dry.wav drum-loop-kalvo.wav; do
-    [ -s "$output/$f" ] || fail "no $f"
-done
-
-echo "kalvo_render: each refusal left no output, and the shown texts set their parameters"
+echo "kalvo_render: each refusal left no output, and the shown and typed texts set their parameters"

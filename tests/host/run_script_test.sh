@@ -85,7 +85,9 @@ run "no display" ""
 $scratch/out" ] || fail "render got: $(cat "$log")"
 
 # With a display, --set renders with the settings and says so.
-run "display and --set" :0 --set "Input Gain=+3.00 dB" --set "Highpass Slope=off"
+# The values reach the render as typed, spaces and commas included.
+run "display and --set" :0 --set "Input Gain=+3.00 dB" --set "Highpass Slope=off" --set "Lowpass Slope=12 dB per octave" \
+    --set "Output Gain=-2,5 dB"
 [ "$status" -eq 0 ] || fail "status $status: $(cat "$out")"
 [ "$(ran)" = "setup build install render " ] || fail "ran $(ran)"
 [ "$(sed -n '/^render$/,$p' "$log" | tail -n +2)" = "$HOME/.vst3/Kalvo.vst3
@@ -93,7 +95,11 @@ $scratch/out
 --set
 Input Gain=+3.00 dB
 --set
-Highpass Slope=off" ] || fail "render got: $(cat "$log")"
+Highpass Slope=off
+--set
+Lowpass Slope=12 dB per octave
+--set
+Output Gain=-2,5 dB" ] || fail "render got: $(cat "$log")"
 grep -qF "instead of opening the standalone window" "$out" || fail "does not say that it renders: $(cat "$out")"
 
 # A setting the render refuses fails the script, without the closing words.

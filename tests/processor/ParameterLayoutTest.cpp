@@ -6,6 +6,7 @@
 #include "zarq/dsp/LogarithmicRange.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -262,17 +263,20 @@ TEST_F (ParameterLayoutTest, EveryParameterReadsWhatItShowsAcrossItsRange)
     }
 }
 
-TEST_F (ParameterLayoutTest, TypedTextsReadInTheUnitShownOrElseInTheParametersOwnUnit)
+TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
 {
+    // An expected value in the parameter's units, or none: the text is
+    // refused and reads as the current value.
     struct Row
     {
         const char* id;
         const char* text;
-        float value;
+        std::optional<float> value;
     };
+    const std::optional<float> refused;
     const Row rows[] = {
         // decibels, a leading "+" taken; "-INF" in any case, with or without
-        // its unit, is minus infinity, which the range limits
+        // its unit, is minus infinity where it is shown
         { "inputGain", "+3.00 dB", 3.0f },
         { "inputGain", "+3", 3.0f },
         { "inputGain", " -6dB", -6.0f },
@@ -280,53 +284,133 @@ TEST_F (ParameterLayoutTest, TypedTextsReadInTheUnitShownOrElseInTheParametersOw
         { "outputGain", "-inf", -100.0f },
         { "outputGain", "-Inf DB", -100.0f },
         { "octaveFilterThreshold0", "-INF", -100.0f },
-        { "octaveFilterGain0", "-INF dB", -60.0f },
-        // cents with "c", semitones without
+        { "octaveFilterGain0", "-INF dB", refused }, // not shown by a gain that stops at -60 dB
+        { "octaveFilterGain2", "12 Hz", refused },
+        { "octaveFilterGain2", "12 dB/oct", refused },
+        { "inputGain", "3 k", refused },
+        // cents with "c", "ct", "cent" or "cents", semitones without
         { "masterTransposition", "500 c", 5.0f },
         { "masterTransposition", "-50c", -0.5f },
         { "resonantNoteFilterTransposition0", "+250 C", 2.5f },
+        { "masterTransposition", "500 cents", 5.0f },
+        { "masterTransposition", "-300ct", -3.0f },
+        { "masterTransposition", "100 cent", 1.0f },
+        { "resonantNoteFilterTransposition0", "700 CENTS", 7.0f },
         { "masterTransposition", "7", 7.0f },
         { "masterTransposition", "-1.5", -1.5f },
-        { "masterTransposition", "700 cents", 12.0f }, // not the unit shown: semitones, limited
+        { "masterTransposition", "5 semitones", refused },
+        { "masterTransposition", "5 Hz", refused },
         // ratio
         { "octaveFilterRatio0", "INF", 10.1f },
         { "octaveFilterRatio0", "inf", 10.1f },
         { "octaveFilterRatio0", "4.0:1", 4.0f },
         { "octaveFilterRatio0", "4", 4.0f },
-        // slope in dB/oct (or dB) to the nearest index, "off", else the index
+        { "octaveFilterRatio0", "4,5:1", 4.5f },
+        { "octaveFilterRatio0", "4 dB", refused },
+        { "octaveFilterRatio0", "3 bananas", refused },
+        // slope: in dB/oct (or dB) to the nearest index, "off"; a bare number
+        // is the index up to 4 and a slope in dB/oct above it
         { "highpassSlope", "24dB/oct", 0.0f },
         { "highpassSlope", "18 dB/oct", 1.0f },
         { "highpassSlope", "12 DB / OCT", 2.0f },
         { "highpassSlope", "6dB/oct", 3.0f },
+        { "highpassSlope", "12 dB per octave", 2.0f },
+        { "highpassSlope", "18 dB/octave", 1.0f },
+        { "highpassSlope", "24 dB per oct", 0.0f },
         { "highpassSlope", "0dB/oct", 4.0f },
         { "highpassSlope", "20 dB", 1.0f },
         { "highpassSlope", "48dB/oct", 0.0f },
         { "lowpassSlope", "off", 4.0f },
         { "lowpassSlope", " OFF ", 4.0f },
+        { "highpassSlope", "24", 0.0f },
+        { "highpassSlope", "18", 1.0f },
+        { "highpassSlope", "12", 2.0f },
+        { "lowpassSlope", "6", 3.0f },
+        { "highpassSlope", "0", 0.0f },
         { "highpassSlope", "2", 2.0f },
         { "highpassSlope", "2.9", 2.0f }, // truncated toward zero
-        { "highpassSlope", "24", 4.0f }, // a bare number is the index, limited
-        { "highpassSlope", "99999999999999999999", 4.0f },
+        { "lowpassSlope", "4", 4.0f },
+        { "highpassSlope", "99999999999999999999", 0.0f }, // steeper than any: limited
         { "highpassSlope", "-99999999999999999999", 0.0f },
-        // hertz, milliseconds, Q: the number, with or without the unit
+        { "highpassSlope", "12 Hz", refused },
+        { "highpassSlope", "2 c", refused },
+        // hertz, with "k" or "kHz" in thousands
         { "tuneFreq", "120 Hz", 120.0f },
         { "tuneFreq", "+120hz", 120.0f },
+        { "tuneFreq", "0.1k", 100.0f },
+        { "tuneFreq", "0,1 kHz", 100.0f },
         { "lowpassCutoff", "1230Hz", 1230.0f },
         { "lowpassCutoff", "1004.4", 1000.0f },
+        { "lowpassCutoff", "2k", 2000.0f },
+        { "lowpassCutoff", "2 kHz", 2000.0f },
+        { "highpassCutoff", "2,5k", 2500.0f },
+        { "lowpassCutoff", "1e3", 1000.0f },
+        { "lowpassCutoff", "3 dB", refused },
+        { "tuneFreq", "100 ms", refused },
+        // milliseconds and Q
         { "octaveFilterAttack0", "12.5 ms", 12.5f },
+        { "octaveFilterAttack0", "12,5", 12.5f },
+        { "octaveFilterAttack0", "1e2 ms", 100.0f },
+        { "octaveFilterAttack0", "0.5 s", refused },
         { "octaveFilterQ0", "+2", 2.0f },
-        // the number as far as it reads
-        { "inputGain", "1,5", 1.0f },
-        { "inputGain", "-1e9", -1.0f },
+        { "octaveFilterQ0", "2,5", 2.5f },
+        { "octaveFilterQ0", "2 Hz", refused },
+        // a decimal comma is the decimal point, unless it may group thousands
+        { "inputGain", "1,5", 1.5f },
+        { "inputGain", "-2,5 dB", -2.5f },
+        { "inputGain", "-2,500 dB", refused },
+        { "lowpassCutoff", "1,000", refused },
+        // exponents
+        { "inputGain", "-1e9", -100.0f },
+        { "inputGain", "1e1 dB", 10.0f },
         { "inputGain", "-1000", -100.0f },
-        // no number and no word: 0, limited (the boxes and tools never hand these on)
-        { "inputGain", "", 0.0f },
-        { "inputGain", "garbage", 0.0f },
-        { "tuneFreq", "...---", 10.0f },
+        // no number and no word
+        { "inputGain", "", refused },
+        { "inputGain", "garbage", refused },
+        { "tuneFreq", "...---", refused },
     };
 
     for (const auto& row : rows)
-        EXPECT_FLOAT_EQ (valueForText (row.id, row.text), row.value) << row.id << " from '" << row.text << "'";
+    {
+        auto& p = parameter (row.id);
+
+        // A value no row reads as, so that a refused text shows as one.
+        p.setValueNotifyingHost (0.37f);
+        const auto current = p.getValue();
+
+        if (row.value.has_value())
+            EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText (row.text)), *row.value) << row.id << " from '" << row.text << "'";
+        else
+            EXPECT_EQ (p.getValueForText (row.text), current) << row.id << " from '" << row.text << "' is not refused";
+    }
+}
+
+TEST_F (ParameterLayoutTest, WhatTheBoxesAndToolsReadIsWhatEveryParameterReads)
+{
+    // The value boxes and kalvo_render learn from zarq::TypedText::isReadable
+    // whether a parameter reads a text; the parameter must read exactly those,
+    // and leave its value for the others at any value.
+    const char* const texts[] = { "3", "-2,5 dB", "1e3", "2k", "2 kHz", "500 cents", "-300ct", "18 dB/octave", "12 dB per octave",
+                                  "4.0:1", "12.5 ms", "12 Hz", "3 dB", "1,000", "off", "INF", "-INF dB", "garbage" };
+
+    for (auto* p : processor.getParameters())
+    {
+        if (p->isBoolean())
+            continue;
+
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
+
+        for (const auto* text : texts)
+        {
+            const auto leavesTheValueAt = [&] (float current) {
+                p->setValueNotifyingHost (current);
+                return p->getValueForText (text) == p->getValue();
+            };
+            const auto refused = leavesTheValueAt (0.0f) && leavesTheValueAt (1.0f);
+
+            EXPECT_EQ (zarq::TypedText::isReadable (*p, text), ! refused) << id << ": '" << text << "'";
+        }
+    }
 }
 
 TEST_F (ParameterLayoutTest, NamesAreShortenedOnlyByTheFrameworkClasses)

@@ -1,6 +1,7 @@
 #include "zarq/bindings/ValueTreeAttachment.h"
 
 #include "zarq/core/SharedValueTreeLock.h"
+#include "zarq/core/TypedText.h"
 
 #include <cmath>
 #include <limits>
@@ -45,8 +46,22 @@ ValueTreeAttachment::ValueTreeAttachment (juce::ValueTree treeToUse,
 
     valueToText = valueToTextToUse != nullptr ? std::move (valueToTextToUse)
                                               : ValueToText ([] (double value) { return juce::String (value, 4); });
-    textToValue = textToValueToUse != nullptr ? std::move (textToValueToUse)
-                                              : TextToValue ([] (const juce::String& text) { return text.getDoubleValue(); });
+
+    if (textToValueToUse != nullptr)
+    {
+        textToValue = std::move (textToValueToUse);
+    }
+    else
+    {
+        // A number, bare or in the unit the texts at the ends of the range
+        // show; any other text reads as NaN, which stores nothing.
+        const auto unit = TypedText::unitShownBy (valueToText (rangeToUse.start), valueToText (rangeToUse.end));
+
+        textToValue = [unit] (const juce::String& text) {
+            const auto reading = TypedText::readValue (text, unit);
+            return reading.has_value() ? reading->value : std::numeric_limits<double>::quiet_NaN();
+        };
+    }
 
     const SharedValueTreeLock::ScopedLock sl (SharedValueTreeLock::get());
     tree.addListener (this);

@@ -30,8 +30,10 @@ public:
     using TextToValue = std::function<double (const juce::String&)>;
 
     /** Missing text functions are replaced by the defaults: four decimal
-        places, and the text's leading number. The control is not updated
-        here; the control attachments do that once they are built. */
+        places, and a number bare or in the unit the texts at the ends of
+        the range show (zarq::TypedText::readValue), NaN for any other
+        text. The control is not updated here; the control attachments do
+        that once they are built. */
     ValueTreeAttachment (juce::ValueTree tree,
                          const juce::Identifier& property,
                          juce::NormalisableRange<double> range,

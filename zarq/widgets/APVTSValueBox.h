@@ -13,8 +13,9 @@ namespace zarq
 {
 /** A small text box showing a host parameter's value as the parameter's own
     text. The user types a new value (single click opens the editor), which
-    the parameter's text rule reads; a text that is neither a number nor a
-    word the parameter shows changes nothing. Or, once the box is made
+    the parameter's text rule reads; a text that is neither a number (bare
+    or in the unit the parameter shows) nor a word the parameter shows
+    changes nothing (zarq::TypedText::isReadable). Or, once the box is made
     draggable, the user drags it vertically or turns the wheel over it as if
     it were an invisible knob (double click then opens the editor).
 

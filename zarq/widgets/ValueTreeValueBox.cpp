@@ -87,8 +87,9 @@ void ValueTreeValueBox::textChanged()
     }
     else
     {
-        // A text with neither a number nor a word shown at an end of the
-        // range is not read: a non-finite value stores nothing.
+        // A text that is neither a number, bare or in the unit shown at the
+        // ends of the range, nor a word shown there is not read; neither is
+        // one the text-to-value function reads as no finite number.
         const auto ends = binding.getNormalisableRange();
         const auto readable = TypedText::isReadable (getText(), binding.getTextFromValue (ends.start), binding.getTextFromValue (ends.end));
 

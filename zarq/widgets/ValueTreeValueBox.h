@@ -18,17 +18,19 @@ namespace zarq
     The text shows the property as stored, also outside the range; typed
     values are limited and snapped to the range (when it is wider than 1)
     and written at the value-tree bindings' 24 Hz tick, without undo. A
-    typed text that holds no number, and is not a word the box shows at an
-    end of the range, writes nothing (zarq::TypedText::isReadable); neither
-    does one that reads as no finite number. After every confirmed edit the
-    box shows the stored value's text again.
+    typed text that is neither a number (bare or in the unit the box shows
+    at the ends of the range) nor a word shown there writes nothing
+    (zarq::TypedText::isReadable); neither does one that the text-to-value
+    function reads as no finite number. After every confirmed edit the box
+    shows the stored value's text again.
     Property changes on other threads (under SharedValueTreeLock) reach the
     box at the next tick. Message thread only, except setPropertyName. */
 struct ValueTreeValueBox : public DraggableValueBox<ValueTreeComponent<SliderUpdater::RateLimitedSlider>>
 {
     /** Either function may be nullptr: values are then written with four
-        decimal places and texts read as their leading number. The box shows
-        the property's value at once. */
+        decimal places and texts read as a number, bare or in the unit the
+        box shows (the value-tree attachment's defaults). The box shows the
+        property's value at once. */
     template <typename ValueToTextFunction, typename TextToValueFunction>
     ValueTreeValueBox (juce::ValueTree& tree,
                        const juce::Identifier& property,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
@@ -136,7 +137,15 @@ TEST (ValueTreeAttachment, DefaultTextsAndCustomTextFunctions)
     juce::ValueTree tree ("PluginState");
     BoundLabel bound (tree, 3.0);
     EXPECT_EQ (bound.label.getText(), "3.0000");
-    EXPECT_EQ (bound.binding->attachment.getValueFromText ("abc"), 1.0f) << "0, snapped into 1..8";
+    EXPECT_EQ (bound.binding->attachment.getValueFromText ("6.4"), 6.0f) << "snapped into 1..8";
+    EXPECT_EQ (bound.binding->attachment.getValueFromText ("6,4"), 6.0f) << "a decimal comma";
+    EXPECT_EQ (bound.binding->attachment.getValueFromText ("0.6e1"), 6.0f) << "an exponent";
+
+    // The default texts show no unit: a number with one, or no number, is
+    // not read.
+    for (const auto* text : { "abc", "", "6 Hz", "1,000" })
+        EXPECT_TRUE (std::isnan (bound.binding->attachment.getValueFromText (text))) << "'" << text << "'";
+
     EXPECT_EQ (bound.binding->attachment.getParameterName(), "viewFilter");
 
     juce::Label label;

@@ -162,13 +162,29 @@ INSTANTIATE_TEST_SUITE_P (
         TypedCase { ParameterIDs::inputGain, 0.0f, "+3.00 dB", 3.0f, "+3.00 dB", 1 },
         // the words in any case, without their unit
         TypedCase { ParameterIDs::outputGain, 0.0f, "-inf", -100.0f, "-INF dB", 1 },
+        // a slope's decibels per octave, bare or with the unit spelt out
+        TypedCase { ParameterIDs::highpassSlope, 2.0f, "18", 1.0f, "18dB/oct", 1 },
+        TypedCase { ParameterIDs::highpassSlope, 2.0f, "24", 0.0f, "24dB/oct", 1 },
+        TypedCase { ParameterIDs::highpassSlope, 0.0f, "12 dB per octave", 2.0f, "12dB/oct", 1 },
+        TypedCase { ParameterIDs::lowpassSlope, 2.0f, "18 dB/octave", 1.0f, "18dB/oct", 1 },
+        // cents in other spellings, kilohertz, exponents, a decimal comma
+        TypedCase { ParameterIDs::masterTransposition, 7.0f, "500 cents", 5.0f, "500 c", 1 },
+        TypedCase { ParameterIDs::masterTransposition, 7.0f, "-300ct", -3.0f, "-300 c", 1 },
+        TypedCase { ParameterIDs::lowpassCutoff, 18000.0f, "2k", 2000.0f, "2000Hz", 1 },
+        TypedCase { ParameterIDs::lowpassCutoff, 18000.0f, "2 kHz", 2000.0f, "2000Hz", 1 },
+        TypedCase { ParameterIDs::lowpassCutoff, 18000.0f, "1e3", 1000.0f, "1000Hz", 1 },
+        TypedCase { ParameterIDs::inputGain, 0.0f, "-2,5 dB", -2.5f, "-2.50 dB", 1 },
         // neither a number nor a word of the parameter: nothing changes
         TypedCase { ParameterIDs::inputGain, -6.0f, "banana", -6.0f, "-6.00 dB", 0 },
         TypedCase { ParameterIDs::inputGain, -6.0f, "", -6.0f, "-6.00 dB", 0 },
         TypedCase { ParameterIDs::outputGain, -6.0f, "INF", -6.0f, "-6.00 dB", 0 },
         TypedCase { "octaveFilterRatio0", 4.0f, "-INF dB", 4.0f, "4.0:1", 0 },
         TypedCase { ParameterIDs::highpassSlope, 2.0f, "of", 2.0f, "12dB/oct", 0 },
-        TypedCase { ParameterIDs::tuneFreq, 100.0f, "Hz", 100.0f, "100 Hz", 0 }),
+        TypedCase { ParameterIDs::tuneFreq, 100.0f, "Hz", 100.0f, "100 Hz", 0 },
+        // another kind's unit, or a comma that may group thousands: the same
+        TypedCase { "octaveFilterGain2", 0.0f, "12 Hz", 0.0f, "+0.00 dB", 0 },
+        TypedCase { ParameterIDs::lowpassCutoff, 18000.0f, "3 dB", 18000.0f, "18000Hz", 0 },
+        TypedCase { ParameterIDs::lowpassCutoff, 18000.0f, "1,000", 18000.0f, "18000Hz", 0 }),
     [] (const auto& testCase) { return juce::String (testCase.index).toStdString(); });
 
 TEST_F (ValueBoxFixture, HostChangesAreShownAndNeverWrittenBack)

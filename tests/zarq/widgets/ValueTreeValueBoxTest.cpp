@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P (
         TypedCase { 1000.0, "5", 10.0, "10 Hz" },
         TypedCase { 1000.0, "+440 Hz", 440.0, "440 Hz" },
         TypedCase { 1000.0, "110.56", 110.6, "110.6 Hz" },
+        // the unit shown in other spellings, exponents, a decimal comma
+        TypedCase { 1000.0, "2k", 2000.0, "2000 Hz" },
+        TypedCase { 1000.0, "2,5 kHz", 2500.0, "2500 Hz" },
+        TypedCase { 55.0, "1e3", 1000.0, "1000 Hz" },
+        TypedCase { 55.0, "1.5E2 Hz", 150.0, "150 Hz" },
+        TypedCase { 1000.0, "110,5", 110.5, "110.5 Hz" },
         // the value is already stored: nothing is written, the text comes back
         TypedCase { 55.0, "55", 55.0, "55 Hz" },
         TypedCase { 20000.0, "30000", 20000.0, "20000 Hz" },
@@ -98,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P (
         TypedCase { 1000.0, "abc", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "Hz", 1000.0, "1000 Hz" },
+        // another unit, or a comma that may group thousands: the same
+        TypedCase { 1000.0, "12 dB", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "440 bananas", 1000.0, "1000 Hz" },
+        TypedCase { 1000.0, "2,000", 1000.0, "1000 Hz" },
         // not a finite number: the same
         TypedCase { 1000.0, "nan", 1000.0, "1000 Hz" },
         TypedCase { 1000.0, "inf", 1000.0, "1000 Hz" },
