@@ -479,3 +479,26 @@ TEST (SectionStateCarry, ChangesBeforeEverySampleNeverMakeTheFreeResponseGrow)
         EXPECT_LT (last, 1.0e-6 * burstPeak);
     }
 }
+
+TEST (SectionStateCarry, ASectionChangedToUnityPassesItsInputUntouchedAtOnce)
+{
+    // A peak of exactly 0 dB holds nothing the state-variable filter would let out:
+    // carried over to it, a ringing section's states are zero, and it passes its
+    // input unchanged from the next sample on.
+    const auto boosted = sectionOf (Coefficients::makePeakFilter (48000.0, 200.0, 4.0, 4.0));
+    auto unity = boosted;
+    unity.b0 = 1.0;
+    unity.b1 = unity.a1;
+    unity.b2 = unity.a2;
+
+    auto ringing = noise (512, 3);
+    SectionState state;
+    zarq::kernels::processSection (ringing.data(), 512, boosted, 2, state);
+    ASSERT_NE (state.s1, 0.0);
+
+    zarq::kernels::carryStatesAcrossChange (boosted, unity, &state, 1);
+    auto after = noise (256, 4);
+    const auto input = after;
+    zarq::kernels::processSection (after.data(), 256, unity, 2, state);
+    EXPECT_EQ (after, input);
+}
