@@ -4,6 +4,11 @@
 Every layer is a folder. The table lists them lowest first, each with the
 folders it may include besides its own; tests, benchmarks and tools may
 include anything.
+
+    scripts/check-layers.py [REPOSITORY]
+
+REPOSITORY defaults to the one this script belongs to, wherever it is run
+from; one without product sources fails.
 """
 import pathlib
 import re
@@ -44,9 +49,10 @@ def layer_of(path: str):
 
 
 def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent).resolve()
     include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
     faults = []
+    checked = 0
     for file in sorted(root.rglob("*")):
         if file.suffix not in (".h", ".cpp") or any(p.startswith("build") for p in file.relative_to(root).parts):
             continue
@@ -54,6 +60,7 @@ def main() -> int:
         own = layer_of(rel)
         if own is None:
             continue
+        checked += 1
         if own == "unplaced":
             faults.append(f"{rel}: zarq/ file outside the known layers")
             continue
@@ -65,12 +72,15 @@ def main() -> int:
             if target is None or target == own or target in ALLOWED[own]:
                 continue
             faults.append(f"{rel}:{number}: {own} includes {match.group(1)} ({target})")
+    if checked == 0:
+        print(f"no product sources under {root}", file=sys.stderr)
+        return 2
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} include(s) against the layering", file=sys.stderr)
         return 1
-    print("layering: no include runs upwards")
+    print(f"layering: no include runs upwards ({checked} files)")
     return 0
 
 

@@ -10,24 +10,23 @@
 # CTest parallelism within a group.
 # The tests always get a display here: a test that would skip for want of one
 # fails instead (KALVO_REQUIRE_DISPLAY=1; set it to 0 to let such tests skip).
-# Every test removes what it makes in the temporary folder: the whole run has
-# TMPDIR at a fresh, empty folder, and fails, listing what is left, when that
-# folder is not empty at the end (scripts/with-empty-tmpdir.sh). It leaves the
-# settings files outside the tests' folders as they were, or fails, listing
-# those it changed (scripts/with-private-settings.sh, which runs it as root
-# where /var/Orvik is hidden).
+# Every test removes what it makes in the temporary folder: each CTest run
+# (each group) has TMPDIR at a fresh, empty folder, and fails, listing what is
+# left, when that folder is not empty at the end (scripts/with-empty-tmpdir.sh).
+# It leaves the settings files outside the tests' folders as they were, and as
+# root an older settings file planted for it where the plug-in looks for it,
+# or fails, listing those it changed (scripts/with-private-settings.sh, which
+# with-empty-tmpdir.sh runs it through).
 # A run that would run no test fails: a folder built without tests (as
 # scripts/run.sh builds build-release), or arguments that select none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ -z "${KALVO_EMPTY_TMPDIR:-}" ] || [ "$KALVO_EMPTY_TMPDIR" != "${TMPDIR:-}" ]; then
-    exec "$root/scripts/with-empty-tmpdir.sh" "$root/scripts/run-tests.sh" "$@"
-fi
-
 export KALVO_REQUIRE_DISPLAY=${KALVO_REQUIRE_DISPLAY:-1}
 build_dir=$1
 shift
+# Each CTest run goes through the guards.
+guarded=("$root/scripts/with-empty-tmpdir.sh")
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")
 shards=${TEST_SHARDS:-2}
 
@@ -42,11 +41,11 @@ if [ "$(count_tests "$@")" = 0 ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
-    exec "${run[@]}"
+    exec "${guarded[@]}" "${run[@]}"
 fi
 
 if [ "$shards" -le 1 ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
+    exec "${guarded[@]}" xvfb-run -a -s "-screen 0 1920x1200x24" "${run[@]}"
 fi
 
 logs=$(mktemp -d)
@@ -56,7 +55,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
 for ((i = 1; i <= shards; i++)); do
     # Each group looks for a free display from its own number up, so that
     # the groups never race for the same one.
-    xvfb-run -a -n $((100 + 10 * i)) -s "-screen 0 1920x1200x24" "${run[@]}" -I "$i,,$shards" >"$logs/$i.log" 2>&1 &
+    "${guarded[@]}" xvfb-run -a -n $((100 + 10 * i)) -s "-screen 0 1920x1200x24" "${run[@]}" -I "$i,,$shards" >"$logs/$i.log" 2>&1 &
     pids+=($!)
 done
 

@@ -9,7 +9,7 @@ build_dir=${BUILD_DIR:-$root/build-release}
 
 # Cheap checks first: no include may run from a lower layer to a higher one,
 # and every source is laid out as .clang-format says.
-python3 "$root/scripts/check-layers.py"
+python3 "$root/scripts/check-layers.py" "$root"
 "$root/scripts/check-format.sh"
 
 # Tests and benchmarks on explicitly: the same folder may have been configured

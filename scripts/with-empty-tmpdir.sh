@@ -8,11 +8,11 @@
 # says: they are not looked at.)
 #   scripts/with-empty-tmpdir.sh COMMAND [ARGUMENTS...]
 # Ends with the command's status when the command fails, else with 1 when
-# something is left, else 0. The command sees the folder in TMPDIR and in
-# KALVO_EMPTY_TMPDIR (scripts/run-tests.sh runs itself through this script
-# unless the two name the same folder). It runs through
-# scripts/with-private-settings.sh, which keeps it away from the settings
-# files outside the tests' folders and checks that it left them alone.
+# something is left, else 0. The command sees the folder in TMPDIR. It runs
+# through scripts/with-private-settings.sh, which holds it to leaving the
+# settings files outside the tests' folders alone (as root, with an older
+# settings file planted where the plug-in looks for it) and fails the run
+# when it did not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 folder=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-test-run.XXXXXX")
@@ -28,7 +28,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 status=0
-KALVO_EMPTY_TMPDIR=$folder TMPDIR=$folder "$root/scripts/with-private-settings.sh" "$@" || status=$?
+TMPDIR=$folder "$root/scripts/with-private-settings.sh" "$@" || status=$?
 
 left=$(cd "$folder" && { find . -mindepth 1 2>&1 || true; } | sort)
 if [ -n "$left" ]; then

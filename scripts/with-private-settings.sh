@@ -6,42 +6,41 @@
 # own (HOME and the XDG folders: tests/TestMain.cpp,
 # tests/host/settings_folders.sh), but a built plug-in looks for the file that
 # older versions kept for all users in a fixed folder, /var/Orvik, and moves
-# it away when it may. As root, the command runs in a private mount namespace
-# in which an empty folder lies over /var/Orvik. Where no such namespace can
-# be made (no unshare, no right to mount) and the run could remove a file
-# there (as root, or as a user who may write that folder), it stops before
-# it starts.
-# Before the command the settings files are noted: the older all-users file
-# and, as the caller's environment names them, the older per-user file and
-# the current per-user and all-users files. Afterwards each must be as it
-# was, byte for byte (or still missing), or the run fails listing those that
-# changed. A file that was there is only compared, never touched. As root
-# with no older all-users file, the run gets one to be held to: a mount
-# namespace of its own lays an empty folder over /var/Orvik, a file is
-# planted there, and the command runs in a namespace within that one, with
-# the usual empty folder over it. So every run as root, as CI runs, shows
-# that it leaves such a file alone, and no other process on the machine ever
-# sees the planted file (plug-ins run as root elsewhere would move it).
-# /var/Orvik is made for the run when missing, and removed afterwards.
+# it away when its user may remove it. So every test program, and every test
+# that runs the plug-in in another program, hides that folder from itself
+# when the file is there and could be removed, or refuses to run
+# (tests/support/OlderSettingsFile.h, tests/host/older_settings_file.sh).
+# This script holds a run to that:
+# - As root, the command runs in a private mount namespace in which /var is a
+#   folder of the run's own: the machine's entries of /var mounted into it
+#   again, all but Orvik, and an Orvik folder holding a planted older settings
+#   file (one that sets nothing) where the plug-in looks for it. A file of the
+#   machine's there is hidden from the command, never touched, and nothing is
+#   made or removed in the machine's /var; no other process sees the planted
+#   file. When the command ends, the planted file must be as it was, byte for
+#   byte, or the run fails: a test that would move such a file away fails the
+#   run (tests/private_settings_test.sh shows that a command which removes or
+#   changes the planted file fails).
+# - Where no such namespace can be made (no unshare, no right to mount), and
+#   for a user who is not root, the command runs as it is, with no planted
+#   file (and says so as root); when it could remove a file in /var/Orvik
+#   (as root, or as a user who may write that folder), the run stops before
+#   it starts.
+# In every case the settings files as the machine has them are noted before
+# the command: the older all-users file and, as the caller's environment
+# names them, the older per-user file and the current per-user and all-users
+# files. Afterwards each must be as it was, byte for byte (or still missing),
+# or the run fails listing those that changed. The script never writes any of
+# them, and nothing in the environment turns a check off. A run within a run
+# (this script again in the command) does all of this again, in a namespace
+# within the outer one.
 # Ends with the command's status when the command fails, else with 1 when a
-# file changed, else 0. Within a run (KALVO_PRIVATE_SETTINGS=1) it only runs
-# the command: scripts/with-empty-tmpdir.sh runs every command through this
-# script, and scripts/run-tests.sh runs itself through that one.
+# file changed, else 0.
 set -euo pipefail
-
-[ "${KALVO_PRIVATE_SETTINGS:-}" != 1 ] || exec "$@"
 
 older_folder=/var/Orvik
 older_file=$older_folder/Kalvo.config
-mount_empty="mount -t tmpfs -o size=1m,mode=0755 kalvo-tests $older_folder"
 home=${HOME:-$(cd ~ && pwd)}
-
-# Runs a command in a private mount namespace with an empty folder over
-# /var/Orvik.
-with_empty_older_folder()
-{
-    unshare --mount --propagation private sh -c "$mount_empty && exec \"\$@\"" sh "$@"
-}
 
 # An XDG base folder as the plug-in reads it: the first entry of the value
 # ($1) when that is an absolute path, else the fallback ($2).
@@ -73,42 +72,97 @@ state()
     fi
 }
 
-made_folder=""
-trap '[ -z "$made_folder" ] || rmdir "$made_folder" 2>/dev/null || true' EXIT
+# Whether /var is the folder this run mounted, in a mount namespace other
+# than the one the script was started in ($caller's): the topmost mount there
+# is a tmpfs named kalvo-tests.
+in_own_folder()
+{
+    [ ! /proc/self/ns/mnt -ef "/proc/$caller/ns/mnt" ] || return 1
+
+    local id parent device root point rest found=""
+    while read -r id parent device root point rest; do
+        [ "$point" = /var ] || continue
+        # After the optional fields and " - ": the file system type, the source.
+        rest=${rest#* - }
+        found=${rest%% *}/$(rest=${rest#* } && echo "${rest%% *}")
+    done </proc/self/mountinfo
+    [ "$found" = tmpfs/kalvo-tests ]
+}
+
+# Runs in the private mount namespace (as root): /var made again as a folder
+# of the run's own, with the planted file in its Orvik folder, the command,
+# and the planted file checked. It is handed to the namespace's shell as text.
+run_with_planted_file()
+{
+    # The machine's /var stays reachable, while the run's own lies over it,
+    # through a folder made for that and removed again before the command
+    # runs: each entry but Orvik is mounted again (links copied), with
+    # whatever is mounted below it.
+    local machine_var entry name
+    machine_var=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-var.XXXXXX")
+    command mount --bind /var "$machine_var"
+    command mount -t tmpfs -o size=1m,mode=0755 kalvo-tests /var
+    if ! in_own_folder; then
+        echo "FAILED: /var is not a folder of the run's own in a private mount namespace; nothing planted" >&2
+        return 2
+    fi
+    for entry in "$machine_var"/* "$machine_var"/.[!.]*; do
+        name=${entry##*/}
+        if [ "$name" = Orvik ]; then
+            continue
+        elif [ -L "$entry" ]; then
+            ln -s "$(readlink "$entry")" "/var/$name"
+        elif [ -d "$entry" ]; then
+            mkdir "/var/$name" && command mount --rbind "$entry" "/var/$name"
+        elif [ -f "$entry" ]; then
+            : >"/var/$name" && command mount --bind "$entry" "/var/$name"
+        fi
+    done
+    command umount --lazy "$machine_var"
+    rmdir "$machine_var"
+    mkdir "$older_folder"
+
+    # Written only into the folder just made; never over a file.
+    set -o noclobber
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+        '<!-- planted by scripts/with-private-settings.sh for a test run; it sets nothing -->' \
+        '<PROPERTIES/>' >"$older_file"
+    set +o noclobber
+
+    local planted now status=0
+    planted=$(state "$older_file")
+    "$@" || status=$?
+    now=$(state "$older_file")
+
+    if [ "$now" != "$planted" ]; then
+        echo "FAILED: the tests changed the older settings file planted for the run at $older_file" >&2
+        echo "    (was $planted, now $now): a test that loads the plug-in did not keep it away" >&2
+        [ "$status" -ne 0 ] || status=1
+    else
+        echo "The tests left the older settings file planted for the run at $older_file as it was."
+    fi
+    return "$status"
+}
+
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-hide=() planted=""
-if [ "${KALVO_PRIVATE_SETTINGS:-}" = planted ]; then
-    # Here /var/Orvik is an empty folder of this run's own (see below).
-    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-        '<!-- planted by scripts/with-private-settings.sh for a test run; it sets nothing -->' \
-        '<PROPERTIES/>' >"$older_file"
-    planted=$older_file
-    hide=(with_empty_older_folder)
-elif [ "$(id -u)" -eq 0 ]; then
-    if [ ! -e "$older_folder" ] && [ ! -L "$older_folder" ] && mkdir "$older_folder" 2>/dev/null; then
-        made_folder=$older_folder
-    fi
-    if [ -d "$older_folder" ] && unshare --mount --propagation private $mount_empty 2>/dev/null; then
-        if [ ! -e "$older_file" ] && [ ! -L "$older_file" ]; then
-            status=0
-            with_empty_older_folder env KALVO_PRIVATE_SETTINGS=planted "$0" "$@" || status=$?
-            exit "$status"
-        fi
-        hide=(with_empty_older_folder)
+caller=$$
+private=0
+if [ "$(id -u)" -eq 0 ]; then
+    if unshare --mount --propagation private mount -t tmpfs -o size=1m kalvo-tests /var 2>/dev/null; then
+        private=1
+    else
+        echo "No private mount namespace here: no older settings file is planted for the run, and $older_folder is not hidden from it."
     fi
 fi
 
-if [ ${#hide[@]} -eq 0 ]; then
-    [ "$(id -u)" -ne 0 ] || echo "No private mount namespace here: $older_folder is not hidden from the tests."
-    if [ -f "$older_file" ] && [ -w "$older_folder" ]; then
-        echo "FAILED: the tests would load the plug-in, which moves $older_file (a settings file of" >&2
-        echo "an older version) away, and no private mount namespace can be made here to hide it" >&2
-        echo "from them (unshare --mount, as root). Move the file elsewhere while the tests run." >&2
-        exit 1
-    fi
+if [ "$private" -eq 0 ] && [ -e "$older_file" ] && [ -w "$older_folder" ]; then
+    echo "FAILED: the tests would load the plug-in, which moves $older_file (a settings file of" >&2
+    echo "an older version) away, and no private mount namespace can be made here to hide it" >&2
+    echo "from them (unshare --mount, as root). Move the file elsewhere while the tests run." >&2
+    exit 1
 fi
 
 before=()
@@ -116,9 +170,20 @@ for file in "${files[@]}"; do
     before+=("$(state "$file")")
 done
 
+run_command()
+{
+    if [ "$private" -eq 1 ]; then
+        unshare --mount --propagation private -- bash -c "set -euo pipefail
+            $(declare -p older_folder older_file caller)
+            $(declare -f state in_own_folder run_with_planted_file)
+            run_with_planted_file \"\$@\"" with-private-settings "$@"
+    else
+        "$@"
+    fi
+}
+
 status=0
-export KALVO_PRIVATE_SETTINGS=1
-"${hide[@]}" "$@" || status=$?
+run_command "$@" || status=$?
 
 changed=()
 for i in "${!files[@]}"; do
@@ -131,6 +196,6 @@ if [ ${#changed[@]} -gt 0 ]; then
     printf '    %s\n' "${changed[@]}" >&2
     [ "$status" -ne 0 ] || status=1
 else
-    echo "The tests left the settings files outside their folders as they were${planted:+ ($planted planted for the run)}."
+    echo "The tests left the settings files outside their folders as they were."
 fi
 exit "$status"

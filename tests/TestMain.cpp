@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/OlderSettingsFile.h"
 #include "support/SettingsFolders.h"
 
 #include <cerrno>
@@ -161,6 +162,9 @@ void actAsApplication()
 
 int main (int argc, char** argv)
 {
+    if (! testsupport::keepOlderAllUsersSettingsFileAway (argc, argv))
+        return 1;
+
     if (! useOwnFolder())
         return 1;
 

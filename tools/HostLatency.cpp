@@ -11,6 +11,10 @@
 // each editor, and how many messages waited more than 100 ms; messages that
 // waited while the host itself created or deleted an editor are left out of
 // these and reported apart (host_calls_max_ms).
+// Ends with 2 on a wrong argument or a plug-in that does not load, and with 1,
+// saying why, when it measured nothing or not all it was asked to: the host
+// has no editor of the plug-in, or did not create one for every lifetime, or
+// no message was delivered while an editor was open.
 #include "PluginLoading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -97,24 +101,35 @@ double percentile (std::vector<double> values, double share)
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
-    {
-        std::cerr << "usage: kalvo_host_latency PLUGIN [--lifetimes N] [--open-ms MS] [--closed-ms MS]\n";
+    const auto usage = [] (const juce::String& problem) {
+        std::cerr << "kalvo_host_latency: " << problem << "\n"
+                  << "usage: kalvo_host_latency PLUGIN [--lifetimes N] [--open-ms MS] [--closed-ms MS]\n";
         return 2;
-    }
+    };
+
+    if (argc < 2)
+        return usage ("no plug-in given");
 
     int lifetimes = 20;
     double openMs = 1500.0, closedMs = 300.0;
 
-    for (int i = 2; i + 1 < argc; i += 2)
+    for (int i = 2; i < argc; i += 2)
     {
-        const juce::String option (argv[i]), value (argv[i + 1]);
+        const juce::String option (argv[i]);
+
+        if (option != "--lifetimes" && option != "--open-ms" && option != "--closed-ms")
+            return usage ("unknown argument \"" + option + "\"");
+
+        const juce::String value (i + 1 < argc ? argv[i + 1] : "");
+
+        if (! value.containsOnly (option == "--lifetimes" ? "0123456789" : "0123456789.") || value.getDoubleValue() <= 0.0)
+            return usage (option + " needs a number above 0, not \"" + value + "\"");
 
         if (option == "--lifetimes")
             lifetimes = value.getIntValue();
         else if (option == "--open-ms")
             openMs = value.getDoubleValue();
-        else if (option == "--closed-ms")
+        else
             closedMs = value.getDoubleValue();
     }
 
@@ -128,8 +143,15 @@ int main (int argc, char** argv)
 
     if (plugin == nullptr)
     {
-        std::cerr << error << "\n";
+        std::cerr << "kalvo_host_latency: " << error << "\n";
         return 2;
+    }
+
+    if (! plugin->hasEditor())
+    {
+        std::cerr << "kalvo_host_latency: the " << plugin->getPluginDescription().pluginFormatName
+                  << " host has no editor of " << argv[1] << ": nothing measured\n";
+        return 1;
     }
 
     plugin->prepareToPlay (sampleRate, blockSize);
@@ -152,6 +174,7 @@ int main (int argc, char** argv)
     });
 
     Delays delays;
+    int editorsOpened = 0;
 
     std::thread poster ([&] {
         while (running)
@@ -180,6 +203,8 @@ int main (int argc, char** argv)
         if (editor == nullptr)
             break;
 
+        ++editorsOpened;
+
         {
             const std::lock_guard<std::mutex> held (delays.lock);
             delays.openedAt = juce::Time::getMillisecondCounterHiRes();
@@ -206,5 +231,20 @@ int main (int argc, char** argv)
               << "first_second_max_ms " << percentile (delays.firstSecond, 1.0) << "\n"
               << "over_100_ms " << over << "\n"
               << "host_calls_max_ms " << percentile (delays.hostCalls, 1.0) << "\n";
+
+    // Figures from fewer editors than asked for, or from none, are no measure.
+    if (editorsOpened < lifetimes)
+    {
+        std::cerr << "kalvo_host_latency: the host created " << editorsOpened << " of " << lifetimes
+                  << " editors; the figures above measure " << (editorsOpened == 0 ? "nothing" : "only those") << "\n";
+        return 1;
+    }
+
+    if (delays.all.empty())
+    {
+        std::cerr << "kalvo_host_latency: no message was delivered while an editor was open: nothing measured\n";
+        return 1;
+    }
+
     return 0;
 }

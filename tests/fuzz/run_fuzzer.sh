@@ -2,6 +2,7 @@
 # Fuzzes the state reader for a bounded time over a fresh seed corpus of valid
 # states. Any crash, sanitizer report or failed check fails the test.
 set -euo pipefail
+source "$(dirname "$0")/../host/older_settings_file.sh"
 fuzzer=$1
 make_corpus=$2
 seconds=$3

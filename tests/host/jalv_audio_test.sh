@@ -3,6 +3,7 @@
 # a metronome click (a short decaying tone, drum-like) goes in, the plug-in's
 # output is recorded and must carry the signal, finite and at a sane level.
 set -euo pipefail
+source "$(dirname "$0")/older_settings_file.sh"
 bundle_folder=$(cd "$1" && pwd)
 uri=$2
 work=$(mktemp -d)

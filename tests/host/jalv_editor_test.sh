@@ -5,6 +5,7 @@
 # (the design size 1400 by 900 times 0.75) and show the editor, not a black or
 # empty area. A screenshot of the window is kept when KALVO_SCREENSHOT_DIR is set.
 set -euo pipefail
+source "$(dirname "$0")/older_settings_file.sh"
 source "$(dirname "$0")/window_checks.sh"
 bundle_folder=$(cd "$1" && pwd)
 uri=$2

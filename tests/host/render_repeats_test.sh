@@ -5,6 +5,7 @@
 # block, never at a moment the plug-in's own message thread happens to pick.
 #   tests/host/render_repeats_test.sh KALVO_RENDER VST3_BUNDLE
 set -euo pipefail
+source "$(dirname "$0")/older_settings_file.sh"
 render=$1
 bundle=$2
 source "$(dirname "$0")/helper_processes.sh"

@@ -5,6 +5,7 @@
 # refused with a message and status 2, and leaves no output behind.
 #   tests/host/render_tool_test.sh <kalvo_render> <the VST3 module inside its bundle>
 set -euo pipefail
+source "$(dirname "$0")/older_settings_file.sh"
 render=$1
 bundle=$(cd "$(dirname "$2")/../.." && pwd)
 scratch=$(mktemp -d)

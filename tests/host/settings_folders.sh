@@ -4,7 +4,8 @@
 # XDG_CONFIG_DIRS, which root could otherwise write under /etc/xdg) and the
 # one older versions kept under HOME all lie there, and start empty.
 # The older all-users file lies in a fixed folder, /var/Orvik, which the test
-# run hides (scripts/with-private-settings.sh).
+# hides from itself when it could remove a file there: it sources
+# older_settings_file.sh first.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CONFIG_DIRS="$work/xdg"
 export XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME"

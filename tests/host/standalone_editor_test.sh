@@ -7,6 +7,7 @@
 # manager asks: the program saves its state on the way out and exits with 0.
 # A screenshot of the window is kept when KALVO_SCREENSHOT_DIR is set.
 set -euo pipefail
+source "$(dirname "$0")/older_settings_file.sh"
 source "$(dirname "$0")/window_checks.sh"
 source "$(dirname "$0")/helper_processes.sh"
 program=$1

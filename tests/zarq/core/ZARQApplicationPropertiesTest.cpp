@@ -9,8 +9,65 @@
 #include <optional>
 #include <vector>
 
+#if JUCE_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
+#if JUCE_LINUX
+/** While it lives, the calling thread works without the capabilities that let
+    root write, search and change files and folders whatever their permissions
+    say (they stay permitted, and come back when it goes), so that folders made
+    read-only hold for it as for any other user. Other threads keep theirs.
+    Nothing changes for a user who has none. */
+class WithoutFileCapabilities
+{
+public:
+    WithoutFileCapabilities()
+    {
+        if (syscall (SYS_capget, &header, saved) != 0)
+            return;
+
+        __user_cap_data_struct lowered[2] = { saved[0], saved[1] };
+
+        for (const auto capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            lowered[CAP_TO_INDEX (capability)].effective &= ~CAP_TO_MASK (capability);
+
+        isLowered = syscall (SYS_capset, &header, lowered) == 0;
+    }
+
+    ~WithoutFileCapabilities()
+    {
+        if (isLowered)
+            syscall (SYS_capset, &header, saved);
+    }
+
+    WithoutFileCapabilities (const WithoutFileCapabilities&) = delete;
+    WithoutFileCapabilities& operator= (const WithoutFileCapabilities&) = delete;
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved[2] {};
+    bool isLowered = false;
+};
+#endif
+
+/** Whether a file can be made in the folder: tried, not asked (access() asks
+    with the capabilities a thread may take back, not those it has). */
+bool canCreateFileIn (const juce::File& folder)
+{
+    const auto probe = folder.getNonexistentChildFile ("probe", ".tmp", false);
+
+    if (! probe.create().wasOk())
+        return false;
+
+    probe.deleteFile();
+    return true;
+}
+
 enum class Blocker
 {
     fileWhereFolderGoes,
@@ -245,6 +302,10 @@ TEST_F (ZARQApplicationPropertiesTest, OlderFileThatCannotBeDeletedIsMovedOnlyOn
 
             std::optional<RefusedRemoval> refused;
             ReadOnlyFolders readOnly;
+#if JUCE_LINUX
+            // Root, as the tests run in CI, would delete the files all the same.
+            std::optional<WithoutFileCapabilities> asAnyUser;
+#endif
 
             if (byHook)
             {
@@ -258,9 +319,14 @@ TEST_F (ZARQApplicationPropertiesTest, OlderFileThatCannotBeDeletedIsMovedOnlyOn
                     readOnly.folders.back().setReadOnly (true);
                 }
 
-                // A user who may write anywhere (root) deletes the files all the same.
-                if (olderFile (true).getParentDirectory().hasWriteAccess())
+#if JUCE_LINUX
+                asAnyUser.emplace();
+#endif
+                if (canCreateFileIn (olderFile (true).getParentDirectory()))
+                {
+                    ADD_FAILURE() << "this user still writes a read-only folder: the case cannot run";
                     continue;
+                }
             }
 
             {
