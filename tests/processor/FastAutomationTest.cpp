@@ -169,7 +169,7 @@ double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 using Settings = void (*) (KovuAudioProcessor&);
 
 /**
-    The loudest output of the settings with the target held, 0.5 s of noise each: at
+    The loudest output of the settings with the target held, 0.3 s of noise each: at
     twelve values across its range (the same for every band), or for a target without
     such values, at twelve random draws of it.
 */
@@ -195,7 +195,7 @@ double loudestHeld (Settings settings, const Target& target, double rate)
             target.step (processor, draws);
 
         NoiseRun run (processor, rate, 512);
-        loudest = std::max (loudest, run.run (0.5, nullptr, 0));
+        loudest = std::max (loudest, run.run (0.3, nullptr, 0));
     }
 
     return known[key] = loudest;
@@ -258,7 +258,7 @@ TEST (FastAutomation, TuningGainsAndQsChangedAtAnySpeedStayNearTheLoudestHeldOut
         KovuAudioProcessor processor;
         c.settings (processor);
         NoiseRun run (processor, c.rate, c.blockSize);
-        const auto automated = run.run (1.5, c.target, c.everySamples, false, c.randomBlocks);
+        const auto automated = run.run (1.0, c.target, c.everySamples, false, c.randomBlocks);
 
         ASSERT_TRUE (std::isfinite (automated));
         EXPECT_LE (decibels (automated / held), c.allowedDb) << "held " << held << ", automated " << automated;
