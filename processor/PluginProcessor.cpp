@@ -14,6 +14,10 @@ const juce::String kalvoName ("Kalvo");
 /** Set on a thread once it has run an audio callback. */
 thread_local bool threadRendersAudio = false;
 
+/** Set while the calling thread mirrors bands into their children: the tree
+    callbacks, which run on the writing thread, then leave the bands alone. */
+thread_local bool mirroringBands = false;
+
 juce::ValueTree makePluginState()
 {
     juce::ValueTree state (pluginStateTypeIdt);
@@ -92,7 +96,7 @@ void KovuAudioProcessor::init()
 
     addParameterCallback (
         ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
-        [this] (float) { writeRetunedBands(); });
+        [this] (float) { mirrorBands(); });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
@@ -102,7 +106,7 @@ void KovuAudioProcessor::init()
     // need the tree lock, follow on the tick.
     appliedFundamental = parameterState.getRawParameterValue (ParameterIDs::tuneFreq)->load();
     addParameterCallback (
-        ParameterIDs::tuneFreq, [this] (float v) { retuneToFundamental (v); }, [this] (float) { writeRetunedBands(); });
+        ParameterIDs::tuneFreq, [this] (float v) { retuneToFundamental (v); }, [this] (float) { mirrorBands(); });
 
     addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
     addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
@@ -118,6 +122,7 @@ void KovuAudioProcessor::init()
         pluginState, soloBandIdt, [this] (int s) { setSoloBand (s); }, false);
 
     processingStatus.setStatusCallback ([this] (bool processing) { setProcessingStatus (processing); });
+    built = true;
 }
 
 void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
@@ -173,15 +178,22 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     if (subFilters.isValid())
         subFilters.appendChild (child, nullptr);
 
-    // A frequency written into the child (by the editor or a restored state)
-    // moves the band directly until the next retuning.
-    auto followFrequency = [&band] (float hertz) { band.setFrequency (hertz); };
+    // A frequency or transposition written into the child (by the editor or a
+    // restored state) is a change of the band, which plays it at once unless a
+    // later change came first; the child then shows what the band plays. The
+    // band's own mirror writes are not changes.
+    auto followFrequency = [this, bandIndex, &band] (float hertz) {
+        if (mirroringBands)
+            return;
+
+        band.setFrequency (hertz);
+        mirrorBand (bandIndex);
+    };
+
+    addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
 
     if (! resonant)
-    {
-        addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
         return;
-    }
 
     // The band's own transposition parameter retunes the band at once and
     // reaches the child on the tick, and only when it has changed: its first
@@ -191,13 +203,15 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     appliedBandTransposition[(size_t) groupIndex] = parameterState.getRawParameterValue (transpositionID)->load();
     addParameterCallback (
         transpositionID, [this, groupIndex] (float v) { retuneToBandTransposition (groupIndex, v); },
-        [this] (float) { writeRetunedBands(); });
+        [this] (float) { mirrorBands(); });
 
-    addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
     addTreeCallback<float> (
-        child, transpositionIdt, [&band, child] (float semitones) mutable {
+        child, transpositionIdt, [this, bandIndex, &band] (float semitones) {
+            if (mirroringBands)
+                return;
+
             band.setTransposition (semitones);
-            child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
+            mirrorBand (bandIndex);
         },
         true);
 }
@@ -205,13 +219,19 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
 namespace
 {
 /** Whether a parameter value differs from the one last applied by more than a
-    host's round trip through its normalised value may move it. */
+    host's round trip through its normalised value may move it; if so, it
+    becomes the one applied. Of two threads passing the same change, one takes
+    it. */
 bool isNewValue (std::atomic<float>& applied, float value) noexcept
 {
-    if (std::abs (applied.load() - value) < 0.001f)
-        return false;
+    auto held = applied.load();
 
-    applied.store (value);
+    do
+    {
+        if (std::abs (held - value) < 0.001f)
+            return false;
+    } while (! applied.compare_exchange_weak (held, value));
+
     return true;
 }
 } // namespace
@@ -223,53 +243,67 @@ void KovuAudioProcessor::retuneToFundamental (float hertz)
 
     for (auto* band : bands)
         band->setFundamental (hertz);
-
-    retunedBands.fetch_or ((1u << bands.size()) - 1u);
 }
 
 void KovuAudioProcessor::retuneToBandTransposition (int groupIndex, float semitones)
 {
-    if (! isNewValue (appliedBandTransposition[(size_t) groupIndex], semitones))
-        return;
-
-    const auto bandIndex = bandsPerGroup + groupIndex;
-    bands[bandIndex]->setTransposition (semitones);
-    retunedBands.fetch_or (1u << bandIndex);
+    if (isNewValue (appliedBandTransposition[(size_t) groupIndex], semitones))
+        bands[bandsPerGroup + groupIndex]->setTransposition (semitones);
 }
 
-void KovuAudioProcessor::writeRetunedBands()
+void KovuAudioProcessor::mirrorBands()
 {
     // Message thread (60 Hz tick); the host may be restoring the trees
     // meanwhile: the tick never waits for it, it comes back on the next one.
-    // A restore leaves nothing to write: its trees already hold the bands.
+    // It may also still be building this processor on a thread of its own,
+    // while the tick already visits the callbacks made so far.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
 
-    if (! treeLock.isLocked())
+    if (! built.load() || ! treeLock.isLocked())
     {
         zarq::APVTSCallback::retryOnNextTick();
         return;
     }
 
-    writeRetunedBandsLocked();
+    mirrorBandsLocked();
 }
 
-void KovuAudioProcessor::writeRetunedBandsLocked()
+void KovuAudioProcessor::mirrorBandsLocked()
 {
-    const auto retuned = retunedBands.exchange (0);
-    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+    for (int m = 0; m < bands.size() && m < bandTreeTypes.size(); ++m)
+        mirrorBand (m);
+}
 
-    for (int m = 0; m < bands.size(); ++m)
-    {
-        if ((retuned & (1u << m)) == 0)
-            continue;
+void KovuAudioProcessor::mirrorBand (int bandIndex, std::optional<double> restoredFrequency)
+{
+    // A change made between the reading and the writing publishes a newer
+    // frequency, and whoever made it mirrors it or leaves it to the tick.
+    const auto tuning = bands.getUnchecked (bandIndex)->getTuning();
+    auto child = pluginState.getChildWithName (subFiltersTreeIdt).getChildWithName (*bandTreeTypes[bandIndex]);
 
-        auto child = subFilters.getChildWithName (*bandTreeTypes[m]);
+    if (! child.isValid())
+        return;
 
-        if (m >= bandsPerGroup)
-            child.setProperty (transpositionIdt, (double) bands[m]->transposition.load(), nullptr);
+    const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
 
-        child.setProperty (frequencyIdt, (double) bands[m]->getFrequency(), nullptr);
-    }
+    // A typed or restored value that the band plays keeps its own digits.
+    auto show = [&child] (const juce::Identifier& property, float value, std::optional<double> digits) {
+        const auto held = child.hasProperty (property) ? std::optional<double> ((double) child[property]) : std::nullopt;
+        auto shown = (double) value;
+
+        if (digits.has_value() && (float) *digits == value)
+            shown = *digits;
+        else if (held.has_value() && (float) *held == value)
+            shown = *held;
+
+        if (held != shown)
+            child.setProperty (property, shown, nullptr);
+    };
+
+    if (bandIndex >= bandsPerGroup)
+        show (transpositionIdt, tuning.transposition, std::nullopt);
+
+    show (frequencyIdt, tuning.frequency, restoredFrequency);
 }
 
 bool KovuAudioProcessor::isOnAudioThread() noexcept
@@ -284,42 +318,21 @@ void KovuAudioProcessor::setMasterTransposition (float semitones)
     if (! isNewValue (appliedMasterTransposition, semitones))
         return;
 
+    // A later change wins: a band's own transposition changed after this
+    // master overrides it, and the other way round.
+    for (int m = bandsPerGroup; m < bands.size(); ++m)
+        bands.getUnchecked (m)->setTransposition (semitones);
+
+    // Host automation in the audio callback never touches the trees, which
+    // need the shared lock; nor does a thread that finds them busy. The tick
+    // mirrors the bands then.
     if (isOnAudioThread())
-    {
-        // Host automation in the audio callback: the resonant bands retune at once
-        // (atomics only); the trees, which need the shared lock, follow on the
-        // tick, which writes what the bands then hold: a band's own transposition
-        // changed after this master still wins.
-        juce::uint32 resonant = 0;
-
-        for (int m = bands.size() / 2; m < bands.size(); ++m)
-        {
-            bands[m]->setTransposition (semitones);
-            resonant |= 1u << m;
-        }
-
-        retunedBands.fetch_or (resonant);
-        return;
-    }
-
-    writeMasterTransposition (semitones);
-}
-
-void KovuAudioProcessor::writeMasterTransposition (float semitones)
-{
-    const auto numBands = bands.size();
-
-    if (numBands < 2)
         return;
 
-    // Runs on whichever thread changed the parameter (host threads included)
-    // while the message thread writes the same trees on its ticks: value trees
-    // are not thread-safe, so the writes share the trees' lock.
-    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
-    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
 
-    for (int m = numBands / 2; m < numBands; ++m)
-        subFilters.getChildWithName (*bandTreeTypes[m]).setProperty (transpositionIdt, (double) semitones, nullptr);
+    if (treeLock.isLocked())
+        mirrorBandsLocked();
 }
 
 void KovuAudioProcessor::setSoloBand (int soloBand)

@@ -92,12 +92,22 @@ private:
     void retuneToFundamental (float hertz);
     /** Retunes a resonant band to its own transposition parameter at once (atomics only, any thread). */
     void retuneToBandTransposition (int groupIndex, float semitones);
-    /** Writes the frequencies (and transpositions) of the bands retuned since the last
-        write into their children (message thread, 60 Hz tick). */
-    void writeRetunedBands();
-    /** The same, with the tree lock held by the caller (any thread). */
-    void writeRetunedBandsLocked();
+    /** Retunes the resonant bands to a new master transposition at once (atomics
+        only, any thread); off the audio thread the children follow at once too,
+        unless another thread holds the trees. */
     void setMasterTransposition (float semitones);
+    /** Mirrors the bands into their children (message thread, 60 Hz tick); while
+        another thread holds the trees, tries again on the next tick. */
+    void mirrorBands();
+    /** The same, with the tree lock held by the caller (any thread). */
+    void mirrorBandsLocked();
+    /** Writes what a band plays (its frequency and, for a resonant band, its
+        transposition) into its child where the child shows something else; a
+        restored frequency that the band plays is shown with the state's own
+        digits. The band's tree callbacks ignore these writes: the trees only
+        follow the bands and never feed back into them. Tree lock held (or the
+        tree being written by the caller's thread, as in a tree callback). */
+    void mirrorBand (int bandIndex, std::optional<double> restoredFrequency = std::nullopt);
     void setSoloBand (int soloBand);
     void setProcessingStatus (bool hostIsProcessing);
     void addCutFilter (const juce::String& cutoffID, const juce::String& slopeID, zarq::MSFilterType design);
@@ -118,8 +128,9 @@ private:
     /** Called with the tree lock held, after a "PluginState" restore. */
     void acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState);
     /** After a restore: every band at the frequency the state holds, or, where
-        it holds none (older states), at the frequency its tuning gives; the
-        children show the same, and nothing is left for the tick to retune. */
+        it holds none (older states), at the frequency its tuning gives, each as
+        a change of its own (a retune by another thread meanwhile wins if it is
+        later); the children then show what the bands play. */
     void settleRestoredBands (const RestoredFrequencies& restored);
     /** Whether the calling thread runs audio callbacks: it has entered
         processBlock (of any instance) at least once and is not the message
@@ -127,8 +138,6 @@ private:
         their audio threads just before calling processBlock, and may render
         on a pool of threads, so the mark stays with every thread that renders. */
     static bool isOnAudioThread() noexcept;
-
-    void writeMasterTransposition (float semitones);
 
     /** The fundamental the bands were last tuned to. Hosts re-send unchanged
         values; only a change retunes the bands and overwrites their frequencies. */
@@ -138,10 +147,8 @@ private:
         band last took (or that a restored state already accounts for). */
     std::array<std::atomic<float>, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
 
-    /** One bit per band retuned by the fundamental, its own transposition or a
-        master transposition set on the audio thread, since its child was last
-        written (the tick writes it). */
-    std::atomic<juce::uint32> retunedBands { 0 };
+    /** Set once the constructor has built the bands and their trees. */
+    std::atomic<bool> built { false };
 
     /** The master transposition the resonant bands last took. Hosts re-send
         unchanged values (after a restore the VST3 and LV2 wrappers report every

@@ -173,7 +173,7 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
         // Bands retuned since the last tick: the state holds where they are now.
-        writeRetunedBandsLocked();
+        mirrorBandsLocked();
 
         if (pluginState.isValid())
             if (auto xml = pluginState.createXml())
@@ -204,7 +204,7 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     std::array<double, ParameterIDs::numBands> liveFrequencies {};
 
     for (int m = 0; m < bands.size() && m < ParameterIDs::numBands; ++m)
-        liveFrequencies[(size_t) m] = (double) bands.getUnchecked (m)->getFrequency();
+        liveFrequencies[(size_t) m] = (double) bands.getUnchecked (m)->getTuning().frequency;
 
     const auto legacy = zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3;
 
@@ -256,26 +256,22 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KovuAudioProcessor::settleRestoredBands (const RestoredFrequencies& restored)
 {
-    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
-
-    for (int m = 0; m < bands.size(); ++m)
+    for (int m = 0; m < bands.size() && m < ParameterIDs::numBands; ++m)
     {
         auto& band = *bands.getUnchecked (m);
-        auto child = subFilters.getChildWithName (*bandTreeTypes[m]);
-
-        // A master transposition restored on a rendering thread reached the
-        // bands only: the children show what the bands hold.
-        if (m >= bandsPerGroup)
-            child.setProperty (transpositionIdt, (double) band.transposition.load(), nullptr);
-
         const auto& frequency = restored[(size_t) m];
-        band.setFrequency (frequency.has_value() ? (float) *frequency : band.getTunedFrequency());
-        child.setProperty (frequencyIdt, frequency.value_or ((double) band.getFrequency()), nullptr);
+
+        if (frequency.has_value())
+            band.setFrequency ((float) *frequency);
+        else
+            band.followTuning();
     }
 
-    // The trees now hold the restored bands: a retuning left for the tick by
-    // the restored fundamental or transpositions is already accounted for.
-    retunedBands = 0;
+    // A master transposition restored on a rendering thread reached the bands
+    // only, and a transposition restored after a band's frequency showed the
+    // tuned frequency in its child: the children show what the bands play now.
+    for (int m = 0; m < bands.size() && m < bandTreeTypes.size() && m < ParameterIDs::numBands; ++m)
+        mirrorBand (m, restored[(size_t) m]);
 }
 
 void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies)
