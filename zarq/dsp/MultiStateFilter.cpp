@@ -127,6 +127,7 @@ void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec&
         stage->reset();
 
     sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
+    forgetStateMaps();
 
     // The drawn response depends on the sample rate too.
     flagResponseChanged();
@@ -210,19 +211,52 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
     }
 
     for (int i = 0; i < numCarried; ++i)
-    {
         if (stages.getUnchecked (i)->state->getFilterOrder() == 2)
-        {
-            const auto& b = before[i];
-            const kernels::SectionCoefficients previous { b.b0, b.b1, b.b2, b.a1, b.a2 };
-            kernels::carryStatesAcrossChange (previous, sectionOf (i), stateOf (i, 0), activeDesign.numChannels);
-        }
-    }
+            carryStates (i, { before[i].b0, before[i].b1, before[i].b2, before[i].a1, before[i].a2 }, computedSibling);
 
     computedInfo = info;
     computedInfoValid = true;
     flagResponseChanged();
     return true;
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling)
+{
+    const auto& after = sectionOf (stage);
+    auto& map = stateMaps[(size_t) stage];
+
+    if (before.b0 == after.b0 && before.b1 == after.b1 && before.b2 == after.b2 && before.a1 == after.a1
+        && before.a2 == after.a2)
+        return;
+
+    auto* states = stateOf (stage, 0);
+    const auto numStates = activeDesign.numChannels;
+
+    if (std::all_of (states, states + numStates, [] (const kernels::SectionState& s) { return s.s1 == 0.0 && s.s2 == 0.0; }))
+    {
+        // Nothing to carry; the map of the new coefficients is made when first needed.
+        map.valid = false;
+        return;
+    }
+
+    const auto beforeMap = map.valid ? map : kernels::makeStateVariableMap (before);
+
+    // A sibling that handed over these coefficients may have made their map too.
+    if (computedSibling != nullptr && computedSibling->stateMaps[(size_t) stage].valid
+        && hasSameLayoutAs (*computedSibling))
+    {
+        const auto& theirs = computedSibling->sectionOf (stage);
+        const auto same = theirs.b0 == after.b0 && theirs.b1 == after.b1 && theirs.b2 == after.b2 && theirs.a1 == after.a1
+                          && theirs.a2 == after.a2;
+        map = same ? computedSibling->stateMaps[(size_t) stage] : kernels::makeStateVariableMap (after);
+    }
+    else
+    {
+        map = kernels::makeStateVariableMap (after);
+    }
+
+    kernels::carryStatesAcrossChange (beforeMap, map, states, numStates);
 }
 
 template <bool runTimeDesign>
@@ -521,6 +555,7 @@ void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
     sectionCoefficients.swap (stageSetSections[(size_t) audioStageSet]);
     computedInfoValid = false;
     forceUpdate = true;
+    forgetStateMaps();
 }
 
 //==============================================================================

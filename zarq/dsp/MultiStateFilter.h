@@ -172,6 +172,19 @@ private:
     /** The leading sections whose states a change of coefficients carries over; the rest keep theirs. */
     static constexpr int maxCarriedSections = 8;
 
+    /**
+        After stage's coefficients were rewritten from before: carries its states over
+        (kernels::carryStatesAcrossChange), keeping the new coefficients' map for the next
+        change, or taking it from the sibling that handed the coefficients over.
+    */
+    void carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling);
+
+    void forgetStateMaps() noexcept
+    {
+        for (auto& map : stateMaps)
+            map.valid = false;
+    }
+
     /** Picks up changed frequency, Q, gain or match flag and rewrites the coefficients; true when it did. */
     bool updateCoefficients (const MultiStateFilter* computedSibling = nullptr);
 
@@ -236,6 +249,9 @@ private:
         the stages' own (float) coefficients are the rounded copy.
     */
     std::vector<kernels::SectionCoefficients> sectionCoefficients;
+
+    /** Of the leading sections, the state maps of their current coefficients, where made. */
+    std::array<kernels::StateVariableMap, maxCarriedSections> stateMaps;
 
     /** The design the current coefficients were computed for (compared by a sibling that may copy them). */
     SynchronousCoefficients::FilterInfo computedInfo;

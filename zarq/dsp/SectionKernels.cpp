@@ -396,29 +396,28 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
     finish (rightState);
 }
 
-void carryStatesAcrossChange (const SectionCoefficients& before, const SectionCoefficients& after, SectionState* states, int count) noexcept
+StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexcept
 {
-    if (before.b0 == after.b0 && before.b1 == after.b1 && before.b2 == after.b2 && before.a1 == after.a1
-        && before.a2 == after.a2)
-        return;
+    StateVariableMap map;
+    Matrix2 t;
 
-    if (std::all_of (states, states + count, [] (const SectionState& s) { return s.s1 == 0.0 && s.s2 == 0.0; }))
-        return;
+    if (! stateVariableToSection (section, t, map.k))
+        return map;
 
-    Matrix2 fromBefore, toAfter;
-    double kBefore = 0.0, kAfter = 0.0;
+    const auto p = t.pseudoInverse();
+    return { t.m00, t.m01, t.m10, t.m11, p.m00, p.m01, p.m10, p.m11, map.k, true };
+}
 
-    if (! stateVariableToSection (before, fromBefore, kBefore) || ! stateVariableToSection (after, toAfter, kAfter))
+void carryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept
+{
+    if (! before.valid || ! after.valid)
         return;
 
     // A damping that grows shrinks the band-pass integrator by as much, so that what it
     // holds from a narrower resonance comes out no louder; one that falls leaves it.
-    auto filterStates = fromBefore.pseudoInverse();
-    const auto shrink = kAfter > kBefore ? kBefore / kAfter : 1.0;
-    filterStates.m00 *= shrink;
-    filterStates.m01 *= shrink;
-
-    const auto carry = toAfter * filterStates;
+    const auto shrink = after.k > before.k ? before.k / after.k : 1.0;
+    const Matrix2 filterStates { before.p00 * shrink, before.p01 * shrink, before.p10, before.p11 };
+    const auto carry = Matrix2 { after.t00, after.t01, after.t10, after.t11 } * filterStates;
 
     for (int i = 0; i < count; ++i)
     {

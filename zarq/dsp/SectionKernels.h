@@ -64,8 +64,31 @@ void processSectionPair (float* left, float* right, int numSamples, const Sectio
 void processSectionPair (const float* inLeft, const float* inRight, float* left, float* right, int numSamples, const SectionCoefficients& leftCoefficients, const SectionCoefficients& rightCoefficients, int order, SectionState& leftState, SectionState& rightState) noexcept;
 
 /**
+    The map between a second-order section's states and those of the trapezoidal
+    state-variable filter with the same poles, by which carryStatesAcrossChange carries
+    the states across a change of coefficients; made once per set of coefficients.
+*/
+struct StateVariableMap
+{
+    /** Takes the filter's two integrator states to the section's states. */
+    double t00 = 0.0, t01 = 0.0, t10 = 0.0, t11 = 0.0;
+
+    /** Takes the section's states back: the inverse of t, or where t is singular, its pseudo-inverse. */
+    double p00 = 0.0, p01 = 0.0, p10 = 0.0, p11 = 0.0;
+
+    /** The filter's damping, 1 / Q. */
+    double k = 0.0;
+
+    /** False where the section's denominator is not that of a stable section (the designs make none). */
+    bool valid = false;
+};
+
+StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexcept;
+
+/**
     Carries the states of a second-order section's channels (count of them, one after
-    another), run so far with the coefficients before, over to the coefficients after.
+    another), run so far with the coefficients whose map is before, over to those whose
+    map is after.
 
     The transposed direct form keeps in its states values that depend on the coefficients:
     a change of coefficients that leaves the states as they are changes the energy the
@@ -83,11 +106,10 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
 
     Where the section's numerator shares a root with its denominator (a peak of exactly
     0 dB passes its input unchanged), its states hold less than the filter's, and what
-    they do not hold starts from zero. States are left alone where nothing changed, where
-    they are zero, and where either denominator is not that of a stable section (the
-    designs make none).
+    they do not hold starts from zero. States are left alone where either map is not
+    valid.
 */
-void carryStatesAcrossChange (const SectionCoefficients& before, const SectionCoefficients& after, SectionState* states, int count) noexcept;
+void carryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept;
 
 /**
     level[i] := min (max (|a[i]|, |b[i]|), limit); b may be null for one channel.

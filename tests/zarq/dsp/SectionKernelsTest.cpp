@@ -347,6 +347,12 @@ TEST (SectionKernelsBadSamples, AStateThatIsNotFiniteOrBeyondTheCeilingIsCleared
 
 namespace
 {
+void carry (const SectionCoefficients& before, const SectionCoefficients& after, SectionState& state)
+{
+    zarq::kernels::carryStatesAcrossChange (zarq::kernels::makeStateVariableMap (before),
+                                            zarq::kernels::makeStateVariableMap (after), &state, 1);
+}
+
 /** A random stable design of the kinds the bands run: a peak or a band-pass at 48 kHz. */
 SectionCoefficients randomBandSection (std::mt19937& random)
 {
@@ -419,7 +425,7 @@ TEST (SectionStateCarry, ASectionChangedAtEveryStepComputesTheStateVariableFilte
     for (size_t start = 0; start < signal.size(); start += 4)
     {
         const auto next = randomBandSection (random);
-        zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+        carry (current, next, state);
         reference.take (next);
         current = next;
 
@@ -455,7 +461,7 @@ TEST (SectionStateCarry, ChangesBeforeEverySampleNeverMakeTheFreeResponseGrow)
         for (size_t start = 0; start < burst.size(); start += 16)
         {
             const auto next = randomBandSection (random);
-            zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+            carry (current, next, state);
             current = next;
             zarq::kernels::processSection (burst.data() + start, 16, current, 2, state);
         }
@@ -466,7 +472,7 @@ TEST (SectionStateCarry, ChangesBeforeEverySampleNeverMakeTheFreeResponseGrow)
         for (int i = 0; i < 48000; ++i)
         {
             const auto next = randomBandSection (random);
-            zarq::kernels::carryStatesAcrossChange (current, next, &state, 1);
+            carry (current, next, state);
             current = next;
             float sample = 0.0f;
             zarq::kernels::processSection (&sample, 1, current, 2, state);
@@ -496,7 +502,7 @@ TEST (SectionStateCarry, ASectionChangedToUnityPassesItsInputUntouchedAtOnce)
     zarq::kernels::processSection (ringing.data(), 512, boosted, 2, state);
     ASSERT_NE (state.s1, 0.0);
 
-    zarq::kernels::carryStatesAcrossChange (boosted, unity, &state, 1);
+    carry (boosted, unity, state);
     auto after = noise (256, 4);
     const auto input = after;
     zarq::kernels::processSection (after.data(), 256, unity, 2, state);
