@@ -10,6 +10,11 @@
 # CTest parallelism within a group.
 # The tests always get a display here: a test that would skip for want of one
 # fails instead (KALVO_REQUIRE_DISPLAY=1; set it to 0 to let such tests skip).
+# Every display the tests use has a settings manager while they run: the
+# build's kalvo_with_display_settings stands in for one where there is none.
+# A test program that waits too long gives up by itself well inside CTest's
+# time-out (KALVO_TEST_GIVE_UP_SECONDS, default 240 s; tests/support/GivingUp.h),
+# saying what it waited for.
 # Every test removes what it makes in the temporary folder: each CTest run
 # (each group) has TMPDIR at a fresh, empty folder, and fails, listing what is
 # left, when that folder is not empty at the end (scripts/with-empty-tmpdir.sh).
@@ -28,6 +33,11 @@ shift
 # Each CTest run goes through the guards.
 guarded=("$root/scripts/with-empty-tmpdir.sh")
 run=(ctest --test-dir "$build_dir" --output-on-failure -j "${TEST_JOBS:-2}" "$@")
+# The display gets a settings manager for the run when it has none (Xvfb), so
+# that no test program starts the desktop's settings program and waits for it
+# (see tests/tools/WithDisplaySettings.cpp).
+settings=$build_dir/tests/kalvo_with_display_settings
+[ ! -x "$settings" ] || run=("$settings" "${run[@]}")
 shards=${TEST_SHARDS:-2}
 
 count_tests() { ctest --test-dir "$build_dir" -N "$@" | sed -n 's/^Total Tests: //p'; }

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/FolderEntries.h"
+#include "support/GivingUp.h"
 #include "support/OlderSettingsFile.h"
 #include "support/SettingsFolders.h"
 
@@ -47,41 +49,26 @@ void removeTree (int parent, const char* name, int depth)
     bool hadEntries = true;
 
     for (int pass = 0; pass < 3 && hadEntries; ++pass)
-    {
-        hadEntries = false;
-        lseek (folder, 0, SEEK_SET);
-        char entries[1024];
-
-        for (ssize_t bytes; (bytes = getdents64 (folder, entries, sizeof (entries))) > 0;)
-        {
-            for (ssize_t offset = 0; offset < bytes;)
-            {
-                const auto* entry = entries + offset;
-                const auto* entryName = entry + offsetof (dirent64, d_name);
-                unsigned short entryLength = 0;
-                std::memcpy (&entryLength, entry + offsetof (dirent64, d_reclen), sizeof (entryLength));
-                if (entryLength == 0)
-                    break;
-
-                offset += entryLength;
-
-                if (std::strcmp (entryName, ".") != 0 && std::strcmp (entryName, "..") != 0)
-                {
-                    removeTree (folder, entryName, depth + 1);
-                    hadEntries = true;
-                }
-            }
-        }
-    }
+        hadEntries = testsupport::visitFolderEntries (folder, [folder, depth] (const char* entryName) {
+            removeTree (folder, entryName, depth + 1);
+        });
 
     close (folder);
     unlinkat (parent, name, AT_REMOVEDIR);
 }
 
+// The programs it started go first: one left running could write into the
+// folder after it has gone. (A signal handler calls it too: the code the
+// signal interrupted finds errno as it was.)
 void removeOwnFolder()
 {
     if (ownFolder[0] != 0 && getpid() == ownFolderMaker)
+    {
+        const auto savedErrno = errno;
+        testsupport::endChildProcesses();
         removeTree (AT_FDCWD, ownFolder, 0);
+        errno = savedErrno;
+    }
 }
 
 // Asked to end (a time-out's SIGTERM, Ctrl-C, a closed terminal), the program
@@ -93,8 +80,36 @@ void removeOwnFolderAndEnd (int signalNumber)
     raise (signalNumber);
 }
 
-void removeOwnFolderWhenAskedToEnd()
+// A crash (a fault, abort()) removes it too; the signal then takes the
+// action it had before (the default one, or a sanitizer's report): a fault
+// happens again as the handler returns, a signal sent is sent again.
+struct sigaction actionsBeforeCrash[NSIG] = {};
+
+void removeOwnFolderAndCrash (int signalNumber, siginfo_t* info, void*)
 {
+    removeOwnFolder();
+    sigaction (signalNumber, &actionsBeforeCrash[signalNumber], nullptr);
+
+    if (info->si_code <= 0)
+        raise (signalNumber);
+}
+
+void removeOwnFolderWhenAskedToEndOrCrashing()
+{
+    for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+    {
+        sigaction (signalNumber, nullptr, &actionsBeforeCrash[signalNumber]);
+
+        if (actionsBeforeCrash[signalNumber].sa_handler == SIG_IGN)
+            continue;
+
+        struct sigaction action = {};
+        action.sa_sigaction = removeOwnFolderAndCrash;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+
     for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
     {
         struct sigaction previous = {};
@@ -120,7 +135,8 @@ void removeOwnFolderWhenAskedToEnd()
 // else /tmp): whatever the tests and the programs they start write there, by
 // any name (settings, presets, screen captures), stays in it, and it goes
 // with everything in it when the program ends, whether the tests pass or
-// fail, by exit or by a request to end (a program killed outright leaves it).
+// fail, by exit, by a request to end, by a crash or by giving up
+// (tests/support/GivingUp.h; a program killed outright leaves it).
 bool useOwnFolder()
 {
     const auto* temporary = std::getenv ("TMPDIR");
@@ -136,7 +152,7 @@ bool useOwnFolder()
     std::strcpy (ownFolder, folderTemplate.c_str());
     ownFolderMaker = getpid();
     std::atexit (removeOwnFolder);
-    removeOwnFolderWhenAskedToEnd();
+    removeOwnFolderWhenAskedToEndOrCrashing();
 
     const std::string folder (ownFolder);
     mkdir ((folder + "/home").c_str(), S_IRWXU);
@@ -170,6 +186,10 @@ int main (int argc, char** argv)
 
     actAsApplication();
     testing::InitGoogleTest (&argc, argv);
+
+    // Waits may follow: a step that takes too long ends the program.
+    if (! testsupport::giveUpWhenStuck (removeOwnFolder))
+        return 2;
 
     juce::ScopedJuceInitialiser_GUI juce;
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A test program keeps what it writes in the temporary folder in a folder of
 # its own (tests/TestMain.cpp) and removes that folder, with everything in
-# it, however it ends: returning from main, through exit(), or asked to end
-# by SIGTERM or SIGHUP (only a program killed outright may leave it). Each
-# case runs the program with TMPDIR at an empty folder, which must be empty
-# again afterwards.
+# it, however it ends: returning from main, through exit(), asked to end by
+# SIGTERM or SIGHUP, or crashing (SIGABRT, SIGSEGV; only a program killed
+# outright may leave it). Each case runs the program with TMPDIR at an empty
+# folder, which must be empty again afterwards.
 #   tests/temporary_folder_test.sh TEST_PROGRAM
 set -euo pipefail
 program=$1
@@ -14,14 +14,15 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # Holds the case named $1 against what its program did: status $3, expected
-# $4 (its output, if kept, in $2.log), and nothing left in its temporary
+# $4 ("crash": any but 0, as a sanitizer reports a crash with a status of its
+# own; its output, if kept, in $2.log), and nothing left in its temporary
 # folder $2.
 check()
 {
     local what=$1 folder=$2 status=$3 expected=$4 left
     left=$(cd "$folder" && find . -mindepth 1 | sort)
 
-    if [ "$status" -ne "$expected" ]; then
+    if { [ "$expected" = crash ] && [ "$status" -eq 0 ]; } || { [ "$expected" != crash ] && [ "$status" -ne "$expected" ]; }; then
         echo "$what: the program ended with status $status, expected $expected"
         [ ! -f "$folder.log" ] || tail -n 20 "$folder.log"
         failures=$((failures + 1))
@@ -55,7 +56,10 @@ check "exit()" "$work/exits" "$status" 1
 mkdir "$work/outside"
 touch "$work/outside/kept"
 
-for signal in TERM HUP; do
+# A crash writes no core file here.
+ulimit -c 0
+
+for signal in TERM HUP ABRT SEGV; do
     mkdir "$work/$signal"
     TMPDIR="$work/$signal" "$program" --gtest_filter=-* --gtest_repeat=-1 >/dev/null 2>&1 &
     pid=$!
@@ -77,7 +81,9 @@ for signal in TERM HUP; do
     status=0
     # (The shell's note that the program was ended goes with wait's errors.)
     { wait "$pid" || status=$?; } 2>/dev/null
-    check "SIG$signal" "$work/$signal" "$status" $((128 + $(kill -l "$signal")))
+    expected=$((128 + $(kill -l "$signal")))
+    [ "$signal" = TERM ] || [ "$signal" = HUP ] || expected=crash
+    check "SIG$signal" "$work/$signal" "$status" "$expected"
 
     if [ ! -e "$work/outside/kept" ]; then
         echo "SIG$signal: a file in a folder a link pointed at was removed"

@@ -47,4 +47,12 @@ int roundTripOnTheFrameworksConnection()
     x11->xSync (display, False);
     return x11->xEventsQueued (display, QueuedAlready);
 }
+
+juce::String themeTheFrameworkReadFromTheDisplay()
+{
+    if (auto* settings = juce::XWindowSystem::getInstance()->getXSettings())
+        return settings->getSetting (juce::XWindowSystem::getThemeNameSettingName()).stringValue;
+
+    return {};
+}
 } // namespace testsupport

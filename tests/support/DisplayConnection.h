@@ -15,4 +15,9 @@ bool clickThroughAnotherConnection (void* nativeWindow, juce::Point<int> at);
     that has arrived is read into the connection's queue. Returns how many
     wait there. */
 int roundTripOnTheFrameworksConnection();
+
+/** The theme the framework read from the display's settings manager
+    (XSETTINGS) when it opened the display; empty when it found none, and
+    then asked another program. */
+juce::String themeTheFrameworkReadFromTheDisplay();
 } // namespace testsupport

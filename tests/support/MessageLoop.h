@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GivingUp.h"
+
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -15,6 +17,7 @@ namespace testsupport
     the given time, dispatching timers and posted messages. */
 inline void runMessageLoopFor (int milliseconds)
 {
+    const WaitingFor waiting ("the message loop (messages and timers, on the message thread)");
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
@@ -29,6 +32,7 @@ inline void runMessageLoopFor (int milliseconds)
 template <typename Predicate>
 bool runMessageLoopUntil (Predicate&& predicate, int timeoutMilliseconds)
 {
+    const WaitingFor waiting ("the message loop, until a condition holds (messages and timers, on the message thread)");
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
     while (! predicate())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GivingUp.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@ inline bool hasDisplay()
     if (display == nullptr || *display == 0)
         return false;
 
+    const WaitingFor waiting ("the X display (the framework's connection)");
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
@@ -47,6 +50,7 @@ inline juce::Image captureScreenArea (juce::Rectangle<int> area)
                                       "png:" + file.getFullPathName() };
 
     juce::Image image;
+    const WaitingFor waiting ("ImageMagick's import, reading the screen");
 
     if (import.start (command, 0) && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
         image = juce::ImageFileFormat::loadFrom (file);
