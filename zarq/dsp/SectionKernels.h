@@ -100,8 +100,9 @@ StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexc
     (after = T_after T_before^-1 before), so that across any sequence of changes the
     section computes what that filter would, modulated the same way, with the section's
     response as its output mix. Where the damping grows (a wider resonance), the band-pass
-    integrator shrinks by as much, so that what a narrow resonance built up comes out no
-    louder than the wider one lets it; that, too, lengthens no state. So the section's
+    integrator shrinks by as much: the wider band's output mix weighs that integrator by
+    its larger damping, which would otherwise let out what a narrow resonance built up
+    louder by the ratio of the two Qs. That, too, lengthens no state. So the section's
     free response never grows, however fast the changes come.
 
     Where the section's numerator shares a root with its denominator (a peak of exactly
