@@ -421,40 +421,38 @@ TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThread
                 if (! isNear (filter->frequency.load(), model.frequency (band)))
                     mismatches.add ("a filter", round, band, filter->frequency.load(), model.frequency (band));
 
-        // The children show it from the next tick on.
-        auto childrenShowTheBands = [&] {
+        // The children show it from the next tick on: adds what they show wrong
+        // to mismatches when given one, and returns whether they show it all.
+        auto childrenShowTheBands = [&] (Mismatches* found) {
             const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+            auto allShown = true;
+
+            auto compare = [&] (const char* what, int band, double shown, double expected, bool right) {
+                if (! right && found != nullptr)
+                    found->add (what, round, band, shown, expected);
+
+                allShown = allShown && right;
+            };
 
             for (int band = 0; band < numBands; ++band)
             {
                 const auto child = bandChild (processor, band);
+                const auto frequency = (double) child[frequencyIdt];
+                compare ("a child's frequency", band, frequency, model.frequency (band), isNear (frequency, model.frequency (band)));
 
-                if (! isNear ((double) child[frequencyIdt], model.frequency (band))
-                    || (band >= bandsPerGroup
-                        && (float) (double) child[transpositionIdt] != model.transposition[(size_t) (band - bandsPerGroup)]))
-                    return false;
+                if (band >= bandsPerGroup)
+                {
+                    const auto transposition = (double) child[transpositionIdt];
+                    const auto expected = model.transposition[(size_t) (band - bandsPerGroup)];
+                    compare ("a child's transposition", band, transposition, expected, (float) transposition == expected);
+                }
             }
 
-            return true;
+            return allShown;
         };
 
-        testsupport::runMessageLoopUntil (childrenShowTheBands, 250);
-
-        for (int band = 0; band < numBands; ++band)
-        {
-            const auto child = bandChild (processor, band);
-
-            if (! isNear ((double) child[frequencyIdt], model.frequency (band)))
-                mismatches.add ("a child's frequency", round, band, (double) child[frequencyIdt], model.frequency (band));
-
-            if (band >= bandsPerGroup)
-            {
-                const auto expected = model.transposition[(size_t) (band - bandsPerGroup)];
-
-                if ((float) (double) child[transpositionIdt] != expected)
-                    mismatches.add ("a child's transposition", round, band, (double) child[transpositionIdt], expected);
-            }
-        }
+        testsupport::runMessageLoopUntil ([&] { return childrenShowTheBands (nullptr); }, 250);
+        childrenShowTheBands (&mismatches);
 
         // A saved state holds it, and an instance restored from it plays it.
         juce::MemoryBlock state;

@@ -17,17 +17,13 @@
 namespace
 {
 using ParameterIDs::BandField;
+using ParameterIDs::bandParameterID;
 using testsupport::setPlainValue;
-
-const juce::String bandID (int band, BandField field)
-{
-    return ParameterIDs::bandParameterID (band >= ParameterIDs::bandsPerGroup, band % ParameterIDs::bandsPerGroup, field);
-}
 
 void forEachBand (KovuAudioProcessor& p, BandField field, float value)
 {
     for (int band = 0; band < ParameterIDs::numBands; ++band)
-        setPlainValue (p, bandID (band, field), value);
+        setPlainValue (p, bandParameterID (band, field), value);
 }
 
 void defaults (KovuAudioProcessor&) {}
@@ -37,11 +33,11 @@ void busy (KovuAudioProcessor& p)
 {
     for (int band = 0; band < ParameterIDs::numBands; ++band)
     {
-        setPlainValue (p, bandID (band, BandField::gain), band % 3 == 0 ? 12.0f : -6.0f);
-        setPlainValue (p, bandID (band, BandField::q), 6.0f);
-        setPlainValue (p, bandID (band, BandField::limiter), 1.0f);
-        setPlainValue (p, bandID (band, BandField::threshold), -40.0f);
-        setPlainValue (p, bandID (band, BandField::ratio), band % 2 == 0 ? 4.0f : 0.5f);
+        setPlainValue (p, bandParameterID (band, BandField::gain), band % 3 == 0 ? 12.0f : -6.0f);
+        setPlainValue (p, bandParameterID (band, BandField::q), 6.0f);
+        setPlainValue (p, bandParameterID (band, BandField::limiter), 1.0f);
+        setPlainValue (p, bandParameterID (band, BandField::threshold), -40.0f);
+        setPlainValue (p, bandParameterID (band, BandField::ratio), band % 2 == 0 ? 4.0f : 0.5f);
     }
 
     setPlainValue (p, ParameterIDs::highpassCutoff, 30.0f);
@@ -72,8 +68,8 @@ void oneOctaveBandAlone (KovuAudioProcessor& p)
     bandsOff (p);
     setPlainValue (p, ParameterIDs::highpassSlope, 4.0f);
     setPlainValue (p, ParameterIDs::lowpassSlope, 4.0f);
-    setPlainValue (p, bandID (2, BandField::enable), 1.0f);
-    setPlainValue (p, bandID (2, BandField::gain), 9.0f);
+    setPlainValue (p, bandParameterID (2, BandField::enable), 1.0f);
+    setPlainValue (p, bandParameterID (2, BandField::gain), 9.0f);
 }
 
 void loudBands (KovuAudioProcessor& p) { forEachBand (p, BandField::gain, 18.0f); }

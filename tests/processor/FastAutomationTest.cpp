@@ -20,12 +20,8 @@
 namespace
 {
 using ParameterIDs::BandField;
+using ParameterIDs::bandParameterID;
 using testsupport::setPlainValue;
-
-const juce::String bandID (int band, BandField field)
-{
-    return ParameterIDs::bandParameterID (band >= ParameterIDs::bandsPerGroup, band % ParameterIDs::bandsPerGroup, field);
-}
 
 /** Octave bands alternate +9 and -9 dB, the resonant bands boost 12 dB, Q 4 everywhere. */
 void alternatingBands (KovuAudioProcessor& processor)
@@ -33,8 +29,8 @@ void alternatingBands (KovuAudioProcessor& processor)
     for (int band = 0; band < ParameterIDs::numBands; ++band)
     {
         const auto resonant = band >= ParameterIDs::bandsPerGroup;
-        setPlainValue (processor, bandID (band, BandField::gain), resonant ? 12.0f : (band % 2 == 0 ? 9.0f : -9.0f));
-        setPlainValue (processor, bandID (band, BandField::q), 4.0f);
+        setPlainValue (processor, bandParameterID (band, BandField::gain), resonant ? 12.0f : (band % 2 == 0 ? 9.0f : -9.0f));
+        setPlainValue (processor, bandParameterID (band, BandField::q), 4.0f);
     }
 }
 
@@ -43,8 +39,8 @@ void loudestBands (KovuAudioProcessor& processor)
 {
     for (int band = 0; band < ParameterIDs::numBands; ++band)
     {
-        setPlainValue (processor, bandID (band, BandField::gain), 18.0f);
-        setPlainValue (processor, bandID (band, BandField::q), 10.0f);
+        setPlainValue (processor, bandParameterID (band, BandField::gain), 18.0f);
+        setPlainValue (processor, bandParameterID (band, BandField::q), 10.0f);
     }
 }
 
@@ -66,11 +62,11 @@ const Target fundamental { "fundamental", [] (KovuAudioProcessor& p, std::mt1993
 
 const Target transpositions { "band transpositions", [] (KovuAudioProcessor& p, std::mt19937& r) {
                                  for (int i = 0; i < ParameterIDs::bandsPerGroup; ++i)
-                                     setPlainValue (p, bandID (ParameterIDs::bandsPerGroup + i, BandField::transposition),
+                                     setPlainValue (p, bandParameterID (true, i, BandField::transposition),
                                                     uniform (r, -12.0f, 12.0f)); },
                               [] (KovuAudioProcessor& p, float x) {
                                   for (int i = 0; i < ParameterIDs::bandsPerGroup; ++i)
-                                      setPlainValue (p, bandID (ParameterIDs::bandsPerGroup + i, BandField::transposition), -12.0f + 24.0f * x);
+                                      setPlainValue (p, bandParameterID (true, i, BandField::transposition), -12.0f + 24.0f * x);
                               } };
 
 const Target masterTransposition { "master transposition", [] (KovuAudioProcessor& p, std::mt19937& r) { setPlainValue (p, ParameterIDs::masterTransposition, uniform (r, -12.0f, 12.0f)); },
@@ -79,18 +75,18 @@ const Target masterTransposition { "master transposition", [] (KovuAudioProcesso
 /** Every band's gain within the alternating settings' own range. */
 const Target gains { "gains", [] (KovuAudioProcessor& p, std::mt19937& r) {
                         for (int band = 0; band < ParameterIDs::numBands; ++band)
-                            setPlainValue (p, bandID (band, BandField::gain), uniform (r, -9.0f, 12.0f)); },
+                            setPlainValue (p, bandParameterID (band, BandField::gain), uniform (r, -9.0f, 12.0f)); },
                      [] (KovuAudioProcessor& p, float x) {
                          for (int band = 0; band < ParameterIDs::numBands; ++band)
-                             setPlainValue (p, bandID (band, BandField::gain), -9.0f + 21.0f * x);
+                             setPlainValue (p, bandParameterID (band, BandField::gain), -9.0f + 21.0f * x);
                      } };
 
 const Target qs { "Qs", [] (KovuAudioProcessor& p, std::mt19937& r) {
                      for (int band = 0; band < ParameterIDs::numBands; ++band)
-                         setPlainValue (p, bandID (band, BandField::q), uniform (r, 0.4f, 10.0f)); },
+                         setPlainValue (p, bandParameterID (band, BandField::q), uniform (r, 0.4f, 10.0f)); },
                   [] (KovuAudioProcessor& p, float x) {
                       for (int band = 0; band < ParameterIDs::numBands; ++band)
-                          setPlainValue (p, bandID (band, BandField::q), 0.4f + 9.6f * x);
+                          setPlainValue (p, bandParameterID (band, BandField::q), 0.4f + 9.6f * x);
                   } };
 
 /** Every parameter, switches, slopes and input and output gain among them, to a random value. */

@@ -176,19 +176,11 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
     // kernels::carryStatesAcrossChange) so that no change, however often it comes,
     // feeds energy into them; the cascades that change at run time have a single
     // second-order section (the bands) or first-order ones (the cut filters).
-    struct Section
-    {
-        double b0, b1, b2, a1, a2; // left uninitialised: filled below
-    };
-
     const auto numCarried = std::min (stages.size(), maxCarriedSections);
-    Section before[maxCarriedSections];
+    std::array<kernels::SectionCoefficients, maxCarriedSections> before;
 
     for (int i = 0; i < numCarried; ++i)
-    {
-        const auto& c = sectionOf (i);
-        before[i] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
-    }
+        before[(size_t) i] = sectionOf (i);
 
     // A sibling that has just designed the same filter hands over its values: the
     // design is a pure function of the info, so the copy is what the design would write.
@@ -212,7 +204,7 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
 
     for (int i = 0; i < numCarried; ++i)
         if (stages.getUnchecked (i)->state->getFilterOrder() == 2)
-            carryStates (i, { before[i].b0, before[i].b1, before[i].b2, before[i].a1, before[i].a2 }, computedSibling);
+            carryStates (i, before[(size_t) i], computedSibling);
 
     computedInfo = info;
     computedInfoValid = true;
@@ -226,8 +218,7 @@ void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::Sec
     const auto& after = sectionOf (stage);
     auto& map = stateMaps[(size_t) stage];
 
-    if (before.b0 == after.b0 && before.b1 == after.b1 && before.b2 == after.b2 && before.a1 == after.a1
-        && before.a2 == after.a2)
+    if (before == after)
         return;
 
     auto* states = stateOf (stage, 0);
@@ -246,10 +237,8 @@ void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::Sec
     if (computedSibling != nullptr && computedSibling->stateMaps[(size_t) stage].valid
         && hasSameLayoutAs (*computedSibling))
     {
-        const auto& theirs = computedSibling->sectionOf (stage);
-        const auto same = theirs.b0 == after.b0 && theirs.b1 == after.b1 && theirs.b2 == after.b2 && theirs.a1 == after.a1
-                          && theirs.a2 == after.a2;
-        map = same ? computedSibling->stateMaps[(size_t) stage] : kernels::makeStateVariableMap (after);
+        map = computedSibling->sectionOf (stage) == after ? computedSibling->stateMaps[(size_t) stage]
+                                                          : kernels::makeStateVariableMap (after);
     }
     else
     {

@@ -29,6 +29,11 @@ struct SectionCoefficients
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
 };
 
+inline bool operator== (const SectionCoefficients& x, const SectionCoefficients& y) noexcept
+{
+    return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2;
+}
+
 /** The delayed values of one section for one channel (s2 stays 0 in a first-order section). */
 struct SectionState
 {

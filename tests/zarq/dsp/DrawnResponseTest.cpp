@@ -50,9 +50,11 @@ std::vector<double> drawnDecibels (zarq::FilterWithDrawableResponse& filter, con
 
 /**
     The response of the sections the audio path runs: the same design, in double
-    precision, evaluated in long double so that it owes nothing to the drawing's code.
+    precision, evaluated in long double so that it owes nothing to the drawing's code
+    (a first-order section has b2 = a2 = 0).
 */
-std::vector<double> audioPathDecibels (MultiStateFilter<false>& filter, const SynchronousCoefficients::FilterInfo& info, const std::vector<double>& frequencies)
+template <bool runTimeDesign>
+std::vector<double> audioPathDecibels (MultiStateFilter<runTimeDesign>& filter, const SynchronousCoefficients::FilterInfo& info, const std::vector<double>& frequencies)
 {
     SynchronousCoefficients::Stages copy;
 
@@ -212,31 +214,17 @@ TEST (DrawnResponse, CutFiltersDrawWhatTheirSectionsDoAtEveryRateAndSlope)
                     info.type = type;
                     info.matchAnalog = true;
 
-                    SynchronousCoefficients::Stages copy;
-
-                    for (auto* stage : filter.stages)
-                        copy.add (new SynchronousCoefficients::Stage (new SynchronousCoefficients::Coefficients (*stage->state)));
-
-                    std::vector<zarq::kernels::SectionCoefficients> precise ((size_t) copy.size());
-                    SynchronousCoefficients::createSynchronousCoefficients (copy, info, precise.data());
-
                     const auto plotted = plotFrequencies (rate);
                     const auto drawn = drawnDecibels (filter, plotted);
+                    const auto audio = audioPathDecibels (filter, info, plotted);
 
                     for (size_t i = 0; i < plotted.size(); ++i)
                     {
-                        long double total = 0.0L;
-                        const auto w = 2.0L * juce::MathConstants<long double>::pi * (long double) plotted[i] / (long double) rate;
-                        const std::complex<long double> z1 (std::cos (w), -std::sin (w));
-
-                        for (const auto& s : precise)
-                            total += 20.0L * std::log10 (std::abs ((long double) s.b0 + (long double) s.b1 * z1) / std::abs (1.0L + (long double) s.a1 * z1));
-
                         // Deep in the stop band the level only has to be drawn as deep.
-                        if (total < -100.0L && drawn[i] < -100.0)
+                        if (audio[i] < -100.0 && drawn[i] < -100.0)
                             continue;
 
-                        ASSERT_NEAR (drawn[i], (double) total, 0.1)
+                        ASSERT_NEAR (drawn[i], audio[i], 0.1)
                             << (type == zarq::butterworthLowPass ? "low-pass" : "high-pass") << " at " << rate << " Hz, "
                             << sections << " sections, cut-off " << cutoff << " Hz, drawn at " << plotted[i] << " Hz";
                     }
