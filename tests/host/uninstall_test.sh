@@ -82,7 +82,6 @@ done
 # Every entry below a folder with its type and mode, the folder itself too.
 tree_of() { find "$1" -printf '%P %y %m\n' | sort; }
 
-
 failures=0
 
 # check_user NAME [UID]: the run.sh steps, then the README's commands, as the
@@ -99,10 +98,10 @@ check_user()
     fi
 
     # The environment of a login session: no settings folder named, so the
-    # defaults hold (~/.config); a runtime folder of its own (XDG_RUNTIME_DIR,
-    # where GLib's settings library keeps a file while the Standalone runs);
-    # the all-users folder, which only root may write, is the test's. No JACK
-    # server is started for the Standalone.
+    # defaults hold (~/.config); a runtime folder (XDG_RUNTIME_DIR, where
+    # dconf keeps a file when the framework asks gsettings for the desktop's
+    # theme); the all-users folder, which only root may write, is the
+    # test's. No JACK server is started for the Standalone.
     local environment=(env -i PATH="$PATH" HOME="$folder/home" TMPDIR="$folder/tmp" XDG_CONFIG_DIRS="$folder/xdg"
                        XDG_RUNTIME_DIR="$folder/run" DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY"
                        JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="kalvo-uninstall-test-$$")
