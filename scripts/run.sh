@@ -35,6 +35,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+# The packages of the build and the render alone; scripts/test.sh adds those
+# of the tests.
 "$root/scripts/setup.sh"
 BUILD_DIR="$build_dir" "$root/scripts/build.sh" -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCHMARKS=OFF
 

@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs the Debian packages that building the plug-ins and rendering the
+# drum loop need (scripts/run.sh), and with --tests also those of the tests,
+# the benchmarks, the sanitizer builds and the source checks (scripts/test.sh).
 # Safe to run again: apt skips what is already installed.
+#   scripts/setup.sh [--tests]
 set -euo pipefail
 
+# The compiler and build tools, the framework's modules (which bring the
+# headers of ALSA, FreeType, OpenGL and X11 with them) and the VST 2 headers,
+# named here as the build includes them. The LV2 headers and the VST3 SDK come
+# with the framework's modules.
 packages=(
-    build-essential cmake ninja-build ccache pkg-config python3
-    juce-modules-source fst-dev lv2-dev
-    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
-    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libgl-dev libgl1-mesa-dri mesa-utils
+    build-essential cmake ninja-build pkg-config
+    juce-modules-source fst-dev
+    libasound2-dev libfreetype-dev libgl-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+)
+
+test_packages=(
+    ccache python3 lv2-dev
+    libjack-jackd2-dev libfontconfig1-dev libcurl4-openssl-dev libxcomposite-dev libxrender-dev
+    libgl1-mesa-dri mesa-utils
     googletest libgtest-dev libbenchmark-dev valgrind
     lilv-utils jalv jackd2
     xvfb xauth imagemagick x11-utils
     clang libclang-rt-14-dev clang-format
 )
+
+case ${1:-} in
+    "") ;;
+    --tests) packages+=("${test_packages[@]}") ;;
+    *)
+        echo "setup.sh: unknown argument \"$1\"; usage: scripts/setup.sh [--tests]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,8 +44,12 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
     # jackd2 asks about real-time priority; answer for it.
-    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+    if [[ " ${missing[*]} " == *" jackd2 "* ]]; then
+        echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+    fi
+
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

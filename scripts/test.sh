@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-release}
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 
 # Cheap checks first: no include may run from a lower layer to a higher one,
 # and every source is laid out as .clang-format says.

@@ -81,6 +81,10 @@ run "display, no --set" :0
 run "no display" ""
 [ "$status" -eq 0 ] || fail "status $status: $(cat "$out")"
 [ "$(ran)" = "setup build install render " ] || fail "ran $(ran)"
+# The packages of the build and the render alone: not those of the tests.
+[ "$(sed -n '/^setup$/,/^build$/p' "$log")" = "setup
+
+build" ] || fail "set-up with arguments: $(cat "$log")"
 [ "$(sed -n '/^render$/,$p' "$log" | tail -n +2)" = "$HOME/.vst3/Kalvo.vst3
 $scratch/out" ] || fail "render got: $(cat "$log")"
 

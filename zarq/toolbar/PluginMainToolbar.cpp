@@ -221,6 +221,15 @@ void PluginMainToolbar::savePreset()
 
 bool PluginMainToolbar::savePresetTo (const juce::File& file)
 {
+    // A read-only preset is one its owner wants kept as it is: it is never
+    // replaced, though its folder would allow it.
+    if (PresetFiles::isWriteProtected (file))
+    {
+        showAlert (saveFailedTitle, "The preset \"" + file.getFullPathName()
+                                        + "\" is write-protected and was kept as it is. Use Save As to save under another name.");
+        return false;
+    }
+
     const auto previousLabel = presetName.getText();
     const auto previousFile = currentPresetFile;
     const auto hadTree = presetTree.isValid();

@@ -71,7 +71,8 @@ public:
     void savePreset();
 
     /** Writes the processor's state to a preset file under the file's name.
-        Nothing is written for an empty state; a failed write keeps the
+        Nothing is written for an empty state or over a write-protected
+        file (PresetFiles::isWriteProtected); a failed write keeps the
         previous name and location and tells the user. Returns true when the
         preset was written. While another thread (a host restoring its state)
         holds the trees' lock nothing is done now: the save is tried again a

@@ -555,6 +555,25 @@ bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, b
 }
 #endif
 
+bool isWriteProtected (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    if (! file.hasWriteAccess())
+        return true;
+
+#if JUCE_WINDOWS
+    return false;
+#else
+    struct stat status
+    {
+    };
+
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 juce::String displayName (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();

@@ -98,6 +98,11 @@ using FileOperation = std::function<bool (const juce::File& from, const juce::Fi
     place): then it is moved into place, or kept when that fails too. */
 bool putVerifiedFileInPlace (const juce::File& temporary, const juce::File& target, bool mustNotExist, const FileOperation& replace, const FileOperation& move);
 
+/** Whether an existing file is kept from being written over: its user may
+    not write it, or its permissions let nobody write it (a factory or shared
+    preset made read-only), which holds for root too, who may write any file. */
+bool isWriteProtected (const juce::File& file);
+
 /** The file name shown for a preset: the name without its extension, or the
     whole file name when that is empty (a file named only ".kalvopatch"). */
 juce::String displayName (const juce::File& file);

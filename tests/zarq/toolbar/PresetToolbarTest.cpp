@@ -611,6 +611,50 @@ TEST_F (PresetToolbar, SaveRenameOnDiskLoadAndSaveAgain)
     EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -8.0f, 0.01f);
 }
 
+// A preset file nobody may write (a factory or shared preset, mode 0444) in a
+// writable folder is kept as it is, by root too; Save As to another file
+// still saves.
+TEST_F (PresetToolbar, SaveKeepsAWriteProtectedPresetAndSaveAsStillSaves)
+{
+    const auto kept = writePreset ("Factory.kalvopatch", -2.0f);
+    toolbar->loadPresetFile (kept);
+    ASSERT_EQ (toolbar->currentPresetFile, kept);
+    ASSERT_EQ (chmod (kept.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto keptBytes = bytesOf (kept);
+    setPlainValue (processor, ParameterIDs::inputGain, -9.0f);
+
+    const auto modeOfKept = [&] {
+        struct stat status
+        {
+        };
+        return stat (kept.getFullPathName().toRawUTF8(), &status) == 0 ? (status.st_mode & 07777) : 0u;
+    };
+
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        { "Save", [&] { toolbar->savePreset(); } },
+        { "Save As onto it", [&] { EXPECT_FALSE (toolbar->saveAsChosenFile (kept)); } },
+    };
+
+    for (const auto& [what, save] : saves)
+    {
+        save();
+        EXPECT_TRUE (answerAlert ("Preset Not Saved", "Okay")) << what;
+        EXPECT_EQ (bytesOf (kept), keptBytes) << what;
+        EXPECT_EQ (modeOfKept(), 0444u) << what;
+        EXPECT_EQ (toolbar->presetName.getText(), "Factory") << what;
+        EXPECT_EQ (storedLocation(), kept.getFullPathName()) << what;
+        EXPECT_EQ (toolbar->currentPresetFile, kept) << what;
+    }
+
+    const auto copy = presets.getChildFile ("Mine.kalvopatch");
+    EXPECT_TRUE (toolbar->saveAsChosenFile (copy));
+    EXPECT_EQ (findAlert(), nullptr);
+    EXPECT_EQ (toolbar->currentPresetFile, copy);
+    setPlainValue (processor, ParameterIDs::inputGain, 0.0f);
+    toolbar->loadPresetFile (copy);
+    EXPECT_NEAR (plainValue (processor, ParameterIDs::inputGain), -9.0f, 0.01f);
+}
+
 TEST_F (PresetToolbar, SaveClickedWhileAHostThreadHoldsTheTreesSavesOnceTheyAreFree)
 {
     presets.createDirectory();
