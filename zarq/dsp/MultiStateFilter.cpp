@@ -64,6 +64,10 @@ void MultiStateFilter<runTimeDesign>::initialise()
     initFilterType (stages, displayStages);
     sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
     designSections (stages, sectionCoefficients, activeDesign);
+
+    if constexpr (runTimeDesign)
+        buildPool();
+
     initFilter();
 }
 
@@ -110,6 +114,18 @@ void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec&
         stage->prepare (spec);
 
     activeDesign.numChannels = (int) spec.numChannels;
+
+    if constexpr (runTimeDesign)
+    {
+        for (size_t place = 0; place < poolSets.size(); ++place)
+        {
+            for (auto* stage : poolSets[place])
+                stage->prepare (spec);
+
+            poolDesigns[place].numChannels = (int) spec.numChannels;
+            sizeStates (poolStates[place], poolSets[place].size(), (int) spec.numChannels);
+        }
+    }
 
     {
         const juce::SpinLock::ScopedLockType lock (displayLock);
@@ -463,6 +479,22 @@ void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& disp
     jassert (size1 == 1);
 
     auto& prototype = prototypeSlots[(size_t) start1];
+    makePrototype (prototype, design);
+
+    prototypeFifo.finishedWrite (1);
+    prototypeFifo.finishedRead (prototypeFifo.getNumReady());
+
+    fillCascade (target, prototype, design);
+
+    const juce::SpinLock::ScopedLockType lock (displayLock);
+    fillCascade (display, prototype, design);
+    displayDesign = design;
+    designSections (display, displaySections, design);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::makePrototype (SynchronousCoefficients::Sections& prototype, const Design& design) const
+{
     prototype.clear();
 
     const auto numSections = numPrototypeSections (design.type, design.matchAnalog, design.order);
@@ -478,31 +510,73 @@ void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& disp
     auto prototypeInfo = makeFilterInfo (design, design.matchAnalog);
     prototypeInfo.numRepeats = 1;
     SynchronousCoefficients::createSynchronousCoefficients (prototype, prototypeInfo);
+}
 
-    prototypeFifo.finishedWrite (1);
-    prototypeFifo.finishedRead (prototypeFifo.getNumReady());
-
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::fillCascade (Stages& cascade, const SynchronousCoefficients::Sections& prototype, const Design& design) const
+{
     const auto spec = makeSpec (sampleRate.load(), maximumBlockSize.load(), design.numChannels);
+    cascade.clear();
 
-    auto fill = [&] (Stages& cascade) {
-        cascade.clear();
-
-        for (int repeat = 0; repeat < design.numRepeats; ++repeat)
+    for (int repeat = 0; repeat < design.numRepeats; ++repeat)
+    {
+        for (auto* section : prototype)
         {
-            for (auto* section : prototype)
-            {
-                auto* stage = cascade.add (new Stage (new Coefficients (*section)));
-                stage->prepare (spec);
-            }
+            auto* stage = cascade.add (new Stage (new Coefficients (*section)));
+            stage->prepare (spec);
         }
-    };
+    }
+}
 
-    fill (target);
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::buildPool()
+{
+    pooledType = type.load();
+    SynchronousCoefficients::Sections prototype;
 
-    const juce::SpinLock::ScopedLockType lock (displayLock);
-    fill (display);
-    displayDesign = design;
-    designSections (display, displaySections, design);
+    for (size_t place = 0; place < poolSets.size(); ++place)
+    {
+        auto design = requestedDesign();
+        design.type = pooledType;
+        design.order = 1;
+        design.numRepeats = 1 + (int) place % maxPooledRepeats;
+
+        if (place < (size_t) maxPooledRepeats)
+            makePrototype (prototype, design);
+
+        fillCascade (poolSets[place], prototype, design);
+        poolDesigns[place] = design;
+        sizeStates (poolStates[place], poolSets[place].size(), design.numChannels);
+        designSections (poolSets[place], poolSections[place], design);
+    }
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::requestPooledDesign (MSFilterType newType, int newOrder, int newRepeats)
+{
+    type.store (newType);
+    order.store (newOrder);
+    numRepeats.store (newRepeats);
+    requestedLayout.store (encode ({ newType, newOrder, newRepeats }));
+
+    flagResponseChanged();
+    this->markChanged (filterTypeIdentifier);
+}
+
+template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::followRequestedDesign()
+{
+    const auto wanted = requestedDesign();
+
+    if (layoutOf (wanted) == layoutOf (displayDesign))
+        return;
+
+    // Not through the prototype slots: a rebuild on another thread may be using them.
+    SynchronousCoefficients::Sections prototype;
+    makePrototype (prototype, wanted);
+    fillCascade (displayStages, prototype, wanted);
+    displayDesign = wanted;
+    designSections (displayStages, displaySections, wanted);
 }
 
 template <bool runTimeDesign>
@@ -525,23 +599,78 @@ void MultiStateFilter<runTimeDesign>::rebuildDesign (MSFilterType newType, int n
     // Publish: the shared slot becomes ours to reuse, whether it held an older set
     // that was never taken or the set the audio thread retired.
     rebuildStageSet = sharedStageSet.exchange (rebuildStageSet | freshSetFlag) & setIndexMask;
+    requestedLayout.store (encode (layoutOf (design)));
 
     this->markChanged (filterTypeIdentifier);
 }
 
 template <bool runTimeDesign>
+void MultiStateFilter<runTimeDesign>::swapActiveWith (Stages& otherStages, Design& otherDesign, std::vector<kernels::SectionState>& otherStates, std::vector<kernels::SectionCoefficients>& otherSections)
+{
+    stages.swapWith (otherStages);
+    std::swap (activeDesign, otherDesign);
+    sectionStates.swap (otherStates);
+    sectionCoefficients.swap (otherSections);
+}
+
+template <bool runTimeDesign>
+bool MultiStateFilter<runTimeDesign>::swapInPooledSet (const Layout& requested)
+{
+    // Of the two cascades of each pooled layout at least one is not playing.
+    for (size_t place = 0; place < poolSets.size(); ++place)
+    {
+        if (layoutOf (poolDesigns[place]) != requested)
+            continue;
+
+        swapActiveWith (poolSets[place], poolDesigns[place], poolStates[place], poolSections[place]);
+        std::fill (sectionStates.begin(), sectionStates.end(), kernels::SectionState {});
+
+        for (auto* stage : stages)
+            stage->reset();
+
+        return true;
+    }
+
+    jassertfalse;
+    return false;
+}
+
+template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
 {
-    if ((sharedStageSet.load() & freshSetFlag) == 0)
-        return;
+    // Pointer swaps only: a retired cascade stays in its place until a rebuild reuses it.
+    const auto word = requestedLayout.load();
 
-    audioStageSet = sharedStageSet.exchange (audioStageSet) & setIndexMask;
+    if (word != 0 && isPooled (decode (word)))
+    {
+        if (! swapInPooledSet (decode (word)))
+            return;
+    }
+    else
+    {
+        if ((sharedStageSet.load() & freshSetFlag) == 0)
+            return;
 
-    // Pointer swaps only: the retired cascade stays in our slot until a rebuild reuses it.
-    stages.swapWith (stageSets[(size_t) audioStageSet]);
-    std::swap (activeDesign, stageSetDesigns[(size_t) audioStageSet]);
-    sectionStates.swap (stageSetStates[(size_t) audioStageSet]);
-    sectionCoefficients.swap (stageSetSections[(size_t) audioStageSet]);
+        audioStageSet = sharedStageSet.exchange (audioStageSet) & setIndexMask;
+
+        // A pooled cascade never goes to the hand-over slots: it first trades places
+        // with the set of another layout that the pool holds while it plays.
+        if (isPooled (layoutOf (activeDesign)))
+        {
+            for (size_t place = 0; place < poolSets.size(); ++place)
+            {
+                if (! isPooled (layoutOf (poolDesigns[place])))
+                {
+                    swapActiveWith (poolSets[place], poolDesigns[place], poolStates[place], poolSections[place]);
+                    break;
+                }
+            }
+        }
+
+        swapActiveWith (stageSets[(size_t) audioStageSet], stageSetDesigns[(size_t) audioStageSet],
+                        stageSetStates[(size_t) audioStageSet], stageSetSections[(size_t) audioStageSet]);
+    }
+
     computedInfoValid = false;
     forceUpdate = true;
     forgetStateMaps();
@@ -589,6 +718,7 @@ void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double
     if (changed.exchange (false))
     {
         const juce::SpinLock::ScopedLockType lock (displayLock);
+        followRequestedDesign();
         SynchronousCoefficients::createSynchronousCoefficients (displayStages,
                                                                 makeFilterInfo (displayDesign, matchAnalog.load()),
                                                                 displaySections.data());

@@ -24,8 +24,9 @@ namespace zarq
     order or number of repeats, are crossfaded over one block.
 
     runTimeDesign false: fixed design, shares the user's scratch buffer.
-    runTimeDesign true: rebuild() prepares a new cascade on the calling thread which the
-    audio thread swaps in; owns its scratch buffer.
+    runTimeDesign true: rebuild() hands a new cascade to the audio thread, which swaps it
+    in (the cascades of one to four first-order sections of the filter's own design are
+    made beforehand, any other is built on the calling thread); owns its scratch buffer.
 */
 template <bool runTimeDesign>
 class MultiStateFilter : public ParameterCrossfadingProcessor<MultiStateFilter<runTimeDesign>, runTimeDesign>,
@@ -101,15 +102,26 @@ public:
     void setNotProcessing (bool hostIsNotProcessing) noexcept { notProcessing.store (hostIsNotProcessing); }
 
     /**
-        Builds a new cascade for the given design on the calling thread (never the audio
-        thread; one caller at a time). The audio thread swaps it in at its next block with
-        a one-block crossfade, the new stages starting from cleared states.
+        Asks for a new cascade of the given design, which the audio thread swaps in at its
+        next block with a one-block crossfade, the new stages starting from cleared states.
+
+        A cascade of one to maxPooledRepeats first-order sections of the design the filter
+        was built with (the slopes of a cut filter) is made beforehand: asking for one
+        allocates nothing and may be done on any thread, the audio thread included, and by
+        several threads at once; the newest request wins. Any other design is built on the
+        calling thread (never the audio thread; one such caller at a time).
     */
     template <bool owned = runTimeDesign, std::enable_if_t<owned, int> = 0>
     void rebuild (MSFilterType newType, int newOrder, int newRepeats)
     {
-        rebuildDesign (newType, newOrder, newRepeats);
+        if (isPooled ({ newType, newOrder, newRepeats }))
+            requestPooledDesign (newType, newOrder, newRepeats);
+        else
+            rebuildDesign (newType, newOrder, newRepeats);
     }
+
+    /** The most first-order sections of a cascade made beforehand. */
+    static constexpr int maxPooledRepeats = 4;
 
     /** Replaces target (and display) with a freshly designed cascade of the requested design. */
     void initFilterType (Stages& target, Stages& display);
@@ -210,7 +222,49 @@ private:
     void initFilter();
 
     void buildCascade (Stages& target, Stages& display, const Design& design);
+    void makePrototype (SynchronousCoefficients::Sections& prototype, const Design& design) const;
+    void fillCascade (Stages& cascade, const SynchronousCoefficients::Sections& prototype, const Design& design) const;
     void rebuildDesign (MSFilterType newType, int newOrder, int newRepeats);
+
+    /** A cascade's type, order and number of repeats: what tells made cascades apart. */
+    struct Layout
+    {
+        MSFilterType type;
+        int order, numRepeats;
+
+        bool operator== (const Layout& other) const noexcept
+        {
+            return type == other.type && order == other.order && numRepeats == other.numRepeats;
+        }
+
+        bool operator!= (const Layout& other) const noexcept { return ! operator== (other); }
+    };
+
+    static Layout layoutOf (const Design& design) noexcept { return { design.type, design.order, design.numRepeats }; }
+
+    /** Layouts are handed to the audio thread in one word. */
+    static int encode (const Layout& layout) noexcept { return ((int) layout.type << 16) | (layout.order << 8) | layout.numRepeats; }
+    static Layout decode (int word) noexcept { return { (MSFilterType) (word >> 16), (word >> 8) & 0xff, word & 0xff }; }
+
+    /** Whether a cascade of this layout is made beforehand. */
+    bool isPooled (const Layout& layout) const noexcept
+    {
+        return runTimeDesign && layout.type == pooledType && layout.order == 1 && layout.numRepeats >= 1
+               && layout.numRepeats <= maxPooledRepeats;
+    }
+
+    /** Makes the pooled cascades (at construction) and asks for one (any thread). */
+    void buildPool();
+    void requestPooledDesign (MSFilterType newType, int newOrder, int newRepeats);
+
+    /** Makes the active cascade a fresh pooled one of the requested layout (audio thread). */
+    bool swapInPooledSet (const Layout& requested);
+
+    /** Puts a set into the active place, by pointer swaps; the active one goes where the set was. */
+    void swapActiveWith (Stages& otherStages, Design& otherDesign, std::vector<kernels::SectionState>& otherStates, std::vector<kernels::SectionCoefficients>& otherSections);
+
+    /** The display cascade follows the requested design (drawing thread, displayLock held). */
+    void followRequestedDesign();
 
     /** Applies the "FilterType" setting: takes the newest rebuilt cascade, if any, by pointer swap. */
     void swapInNewestStageSet();
@@ -270,6 +324,21 @@ private:
     std::atomic<int> sharedStageSet { 1 };
     int rebuildStageSet = 0;
     int audioStageSet = 2;
+
+    // The pooled cascades: two of each pooled layout (so that one not playing can always
+    // be swapped in, fresh), held here or active. One place holds another set (the
+    // cascade the filter was built with, or a retired built one) while a pooled one is
+    // active: a built set taking over from a pooled one trades places with it, so that
+    // no pooled cascade leaves for the hand-over slots, where rebuilds recycle sets.
+    static constexpr int numPoolPlaces = 2 * maxPooledRepeats;
+    MSFilterType pooledType = butterworthLowPass;
+    std::array<Stages, numPoolPlaces> poolSets;
+    std::array<Design, numPoolPlaces> poolDesigns;
+    std::array<std::vector<kernels::SectionState>, numPoolPlaces> poolStates;
+    std::array<std::vector<kernels::SectionCoefficients>, numPoolPlaces> poolSections;
+
+    /** The layout last asked for (encode), 0 before any: the newest request wins. */
+    std::atomic<int> requestedLayout { 0 };
 
 public:
     juce::SpinLock displayLock;

@@ -190,9 +190,9 @@ TEST (MultiStateFilterTest, DrawnResponseAgreesWithTheMeasuredResponse)
             auto filter = makeRunTimeFilter (design, sampleRate);
             const auto what = design.describe() + ", fs " + std::to_string (sampleRate);
 
+            const auto drawn = reportedMagnitudes (*filter, probes);
             ASSERT_EQ (filter->stages.size(), filter->displayStages.size()) << what;
-            expectSameMagnitudes (reportedMagnitudes (*filter, probes), measureMagnitudes (*filter, sampleRate, probes),
-                                  probes, what);
+            expectSameMagnitudes (drawn, measureMagnitudes (*filter, sampleRate, probes), probes, what);
         }
     }
 }
@@ -493,6 +493,9 @@ TEST_F (MultiStateFilterRunTimeDesignTest, RebuildSwapsInTheNewCascadeAfterOneCr
 
     filter->rebuild (zarq::butterworthHighPass, 1, 4);
     EXPECT_EQ (filter->stages.size(), 1) << "nothing changes before the audio thread runs";
+
+    // The drawn cascade follows when the response is next asked for (the drawing thread).
+    filter->response (nullptr, nullptr, nullptr, 0);
     EXPECT_EQ (filter->displayStages.size(), 4);
 
     processBlock();
@@ -525,6 +528,52 @@ TEST_F (MultiStateFilterRunTimeDesignTest, TheNewestOfManyWaitingRebuildsWins)
         processBlock();
         EXPECT_EQ (filter->stages.size(), (order + 1) / 2) << "order " << order;
     }
+}
+
+TEST_F (MultiStateFilterRunTimeDesignTest, SlopesOfItsOwnDesignSwapInWithoutAllocatingWhateverCameBefore)
+{
+    // Cascades of other designs come and go first (each built, handed over and recycled
+    // by the next rebuild) after each slope, twice over: none of the slopes' cascades may
+    // go with them.
+    for (int round = 0; round < 8; ++round)
+    {
+        filter->rebuild (zarq::butterworthHighPass, 1, 1 + round % 4);
+        processBlock();
+
+        for (int order : { 2, 3 })
+        {
+            filter->rebuild (zarq::butterworthLowPass, order, 1);
+            processBlock();
+            ASSERT_EQ (filter->stages.size(), (order + 1) / 2) << "order " << order;
+        }
+    }
+
+    testsupport::ScopedAllocationCounter counter;
+
+    // Asked for on the thread that runs the blocks, twice before a block (a slope set
+    // again is swapped in afresh), every slope after every other.
+    for (int from = 1; from <= 4; ++from)
+    {
+        for (int to = 1; to <= 4; ++to)
+        {
+            for (int repeats : { from, to, to })
+                filter->rebuild (zarq::butterworthHighPass, 1, repeats);
+
+            processBlock();
+            ASSERT_EQ (filter->stages.size(), to) << "from " << from << " to " << to;
+        }
+    }
+
+    EXPECT_EQ (counter.getCount(), 0u);
+
+    // Each slope runs from cleared states and sounds as built: the impulse response of
+    // the swapped-in cascade is that of a filter built with that slope alone.
+    filter->setFrequency (2000.0f);
+    filter->rebuild (zarq::butterworthHighPass, 1, 3);
+    processBlock();
+    const auto pooled = measureMagnitudes (*filter, 48000.0, { 250.0, 500.0 });
+    const auto section = [] (double f) { return (f / 2000.0) / std::sqrt (1.0 + (f / 2000.0) * (f / 2000.0)); };
+    EXPECT_NEAR (decibels (pooled[1] / pooled[0]), 3.0 * decibels (section (500.0) / section (250.0)), 0.05);
 }
 
 TEST_F (MultiStateFilterRunTimeDesignTest, MatchedLowPassCascadeUsesFirstOrderSections)
