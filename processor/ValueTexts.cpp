@@ -161,6 +161,7 @@ float slopeFromText (const juce::String& text)
 
     return asFloat (std::round (slopeSteps - reading->value / decibelsPerSlopeStep));
 }
+
 float switchFromText (const juce::String& text)
 {
     if (zarq::TypedText::isWord (text, switchOnText))

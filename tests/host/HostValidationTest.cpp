@@ -26,6 +26,13 @@
 #include <thread>
 #include <vector>
 
+#if JUCE_PLUGINHOST_VST
+namespace fst
+{
+#include <pluginterfaces/fst/fst.h>
+}
+#endif
+
 namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -499,10 +506,10 @@ TEST_P (HostValidation, PublishesEveryParameterWithItsRangeAndTexts)
 
 TEST_P (HostValidation, HostsTextsReadByTheOneRuleOrChangeNothing)
 {
-    // A VST3 host hands a typed text to the plug-in (getParamValueByString);
-    // the framework's VST 2 and LV2 hosts read texts themselves.
-    if (format != "VST3")
-        GTEST_SKIP() << "the framework's " << format << " host does not hand texts to the plug-in";
+    // VST3 and VST 2 hosts hand a typed text to the plug-in; LV2 hosts read
+    // texts themselves.
+    if (format == "LV2")
+        GTEST_SKIP() << "an LV2 host does not hand texts to the plug-in";
 
     // Every kind of parameter: the value a text sets (in the parameter's
     // units), or none where the text is refused and must change nothing.
@@ -557,19 +564,37 @@ TEST_P (HostValidation, HostsTextsReadByTheOneRuleOrChangeNothing)
     // leave either switch as it is.
     const char* const notSwitchTexts[] = { "", "maybe", "disabled", "bypass", "enabled", "x", "true", "yes", "false", "no", "1 dB" };
 
-    const auto check = [this] (const juce::String& id, const juce::String& text, std::optional<float> value) {
+    // The value the host path gives for a text: a VST3 host asks the plug-in
+    // for it (getParamValueByString), a VST 2 host hands the plug-in the text
+    // to set (effString2Parameter).
+    const auto valueFor = [this] (juce::AudioProcessorParameter& hosted, const juce::String& text) {
+#if JUCE_PLUGINHOST_VST
+        if (format == "VST")
+        {
+            auto typed = text.toStdString();
+            juce::VSTPluginFormat::dispatcher (plugin.instance.get(), fst::effString2Parameter, hosted.getParameterIndex(), 0, typed.data(), 0.0f);
+            return hosted.getValue();
+        }
+#endif
+        return hosted.getValueForText (text);
+    };
+
+    const auto check = [&] (const juce::String& id, const juce::String& text, std::optional<float> value) {
         auto& mine = *reference.parameterState.getParameter (id);
         auto* hosted = parameters[(size_t) indexOf (id)];
         ASSERT_NE (hosted, nullptr) << id;
 
         // kalvo_render reads a text only where zarq::TypedText does, and
         // then sets what the host path reads: the two agree case for case.
-        EXPECT_EQ (zarq::TypedText::isReadable (*hosted, text), value.has_value()) << id << ": '" << text << "'";
+        // (A VST 2 host shows the text of the current value only: the rule
+        // then learns the texts from the processor's own parameter.)
+        const auto& shown = format == "VST3" ? *hosted : static_cast<juce::AudioProcessorParameter&> (mine);
+        EXPECT_EQ (zarq::TypedText::isReadable (shown, text), value.has_value()) << id << ": '" << text << "'";
 
         for (const auto current : { 0.0f, 1.0f })
         {
             hosted->setValue (current);
-            const auto read = hosted->getValueForText (text);
+            const auto read = valueFor (*hosted, text);
 
             if (value.has_value())
                 EXPECT_NEAR (read, mine.convertTo0to1 (*value), 1.0e-5f) << id << ": '" << text << "'";

@@ -10,7 +10,8 @@ constexpr juce::juce_wchar minusSign = 0x2212;
 constexpr juce::juce_wchar infinitySign = 0x221e;
 
 /** The text in lower case without white space, as units and words compare;
-    the minus sign is a hyphen and the infinity sign the word "inf". */
+    the minus sign U+2212 is a '-' and the infinity sign U+221E the word
+    "inf". */
 juce::String squeezed (const juce::String& text)
 {
     return text.removeCharacters (" \t\r\n")
@@ -254,7 +255,7 @@ bool isWord (const juce::String& text, const juce::String& shownWord, const juce
         return true;
 
     // An infinity is a number, and may be followed by the unit as one is.
-    return isInfinity (word) && unit.isNotEmpty() && typed == word + squeezed (unit);
+    return isInfinity (word) && typed == word + squeezed (unit);
 }
 
 juce::String refusal (const juce::String& text, const juce::String& textAtStart, const juce::String& textAtEnd)
