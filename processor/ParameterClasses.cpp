@@ -57,6 +57,29 @@ float ReadingAudioParameterFloat::getValueForText (const juce::String& text) con
 
 MetaAudioParameterFloat::~MetaAudioParameterFloat() = default;
 
+ReadingAudioParameterBool::ReadingAudioParameterBool (const juce::String& parameterID,
+                                                      const juce::String& parameterName,
+                                                      bool defaultValue,
+                                                      std::function<juce::String (bool, int)> stateToText,
+                                                      TextToValueFunction textToValue)
+    : juce::AudioParameterBool ({ parameterID, 0 }, parameterName, defaultValue, juce::AudioParameterBoolAttributes().withStringFromValueFunction (std::move (stateToText))),
+      textRule (std::move (textToValue))
+{
+}
+
+ReadingAudioParameterBool::~ReadingAudioParameterBool() = default;
+
+float ReadingAudioParameterBool::getValueForText (const juce::String& text) const
+{
+    const auto typed = typedValue (*this, textRule, text);
+
+    if (! typed.has_value())
+        return static_cast<const juce::AudioProcessorParameter*> (this)->getValue();
+
+    // The range limits the number and snaps it to the nearer state.
+    return convertTo0to1 (*typed);
+}
+
 namespace zarq
 {
 MetaAudioParameterFloat::MetaAudioParameterFloat (const juce::String& parameterID,

@@ -31,6 +31,28 @@ private:
     TextToValueFunction textRule;
 };
 
+/** A switch that reads a typed text by the rule of the other parameters: a
+    text that zarq::TypedText::isReadable() refuses for it, or that its text
+    rule reads as NaN, reads as its current value; any other reads as the
+    nearer of Off and On. (The framework's switch reads most other texts as
+    Off.) To hosts it is the framework's switch: the same steps and texts. */
+class ReadingAudioParameterBool : public juce::AudioParameterBool
+{
+public:
+    ReadingAudioParameterBool (const juce::String& parameterID,
+                               const juce::String& parameterName,
+                               bool defaultValue,
+                               std::function<juce::String (bool on, int maximumLength)> stateToText,
+                               TextToValueFunction textToValue);
+
+    ~ReadingAudioParameterBool() override;
+
+private:
+    float getValueForText (const juce::String& text) const override;
+
+    TextToValueFunction textRule;
+};
+
 /** A float parameter whose change moves other settings (the band frequencies),
     so hosts are told it is a meta parameter. */
 class MetaAudioParameterFloat : public ReadingAudioParameterFloat

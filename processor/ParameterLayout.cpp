@@ -30,9 +30,9 @@ std::unique_ptr<ReadingAudioParameterFloat> makeFloat (const juce::String& id,
                                                          std::move (valueToText), std::move (textToValue));
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
+std::unique_ptr<ReadingAudioParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue);
+    return std::make_unique<ReadingAudioParameterBool> (id, name, defaultValue, valueTexts::switchState, valueTexts::switchFromText);
 }
 
 void addBand (Parameters& parameters, bool isResonant, int index)

@@ -14,6 +14,8 @@ namespace
 const juce::String minusInfinityText ("-INF");
 const juce::String infiniteRatioText ("INF");
 const juce::String slopeOffText ("off");
+const juce::String switchOnText ("On");
+const juce::String switchOffText ("Off");
 
 // The units the texts show after their numbers.
 const juce::String decibelsUnit ("dB");
@@ -94,6 +96,11 @@ juce::String slope (float slopeIndex, int)
     return juce::String ((float) decibelsPerSlopeStep * dbSteps) + slopeUnit;
 }
 
+juce::String switchState (bool on, int)
+{
+    return on ? switchOnText : switchOffText;
+}
+
 float numberFromText (const juce::String& text)
 {
     return numberIn (text, {});
@@ -129,7 +136,7 @@ float semitonesFromText (const juce::String& text)
 
 float ratioFromText (const juce::String& text)
 {
-    if (zarq::TypedText::isWord (text, infiniteRatioText))
+    if (zarq::TypedText::isWord (text, infiniteRatioText, ratioUnit))
         return std::numeric_limits<float>::infinity();
 
     return numberIn (text, ratioUnit);
@@ -146,10 +153,23 @@ float slopeFromText (const juce::String& text)
         return refused;
 
     // No slope index is above slopeSteps, and no slope is shown bare: a
-    // larger bare number can only be decibels per octave.
+    // larger bare number can only be decibels per octave. The reading of a
+    // slope is never negative: with its unit the sign is dropped, a bare
+    // negative number refused.
     if (! reading->withUnit && reading->value <= slopeSteps)
         return asFloat (reading->value);
 
     return asFloat (std::round (slopeSteps - reading->value / decibelsPerSlopeStep));
+}
+
+float switchFromText (const juce::String& text)
+{
+    if (zarq::TypedText::isWord (text, switchOnText))
+        return 1.0f;
+
+    if (zarq::TypedText::isWord (text, switchOffText))
+        return 0.0f;
+
+    return numberIn (text, {});
 }
 } // namespace valueTexts

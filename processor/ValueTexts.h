@@ -43,15 +43,25 @@ float decibelsFromText (const juce::String& text);
 float semitonesFromText (const juce::String& text);
 
 /** A ratio (":1"); "INF" reads as infinity, which the range limits to its
-    top. */
+    top, and so do "INF:1" and the infinity sign U+221E, alone or with
+    ":1". */
 float ratioFromText (const juce::String& text);
 
 /** The slope index; "off" is index 4, and a number followed by "dB/oct" (or
     "dB/octave", "dB per octave", "dB") is a slope in decibels per octave,
     read as the nearest index ("24dB/oct" is 0, "6dB/oct" 3). A bare number
     up to 4 is the index; a larger one, which no index is, is a slope in
-    decibels per octave ("18" is 1). */
+    decibels per octave ("18" is 1). With its unit a slope is as steep
+    whatever its sign ("-12 dB/oct" is 2); a bare negative number is
+    refused. */
 float slopeFromText (const juce::String& text);
+
+/** A switch's state, as the framework's switches show it: "On" or "Off". */
+juce::String switchState (bool on, int maximumLength);
+
+/** A switch: "On" is 1 and "Off" 0, and a bare number is read as it is
+    (the switch then takes the nearer of 0 and 1). */
+float switchFromText (const juce::String& text);
 
 /** The level decibels() shows as "-INF dB". */
 constexpr float minusInfinityDecibels = -100.0f;

@@ -12,6 +12,7 @@
 #include "support/DrumPattern.h"
 #include "support/MessageLoop.h"
 #include "support/ScreenCapture.h"
+#include "zarq/core/TypedText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if JUCE_PLUGINHOST_VST
+namespace fst
+{
+#include <pluginterfaces/fst/fst.h>
+}
+#endif
 
 namespace
 {
@@ -493,6 +502,113 @@ TEST_P (HostValidation, PublishesEveryParameterWithItsRangeAndTexts)
             EXPECT_NEAR (hosted->getValue(), hosted->getDefaultValue(), 1.0e-6f);
         }
     }
+}
+
+TEST_P (HostValidation, HostsTextsReadByTheOneRuleOrChangeNothing)
+{
+    // VST3 and VST 2 hosts hand a typed text to the plug-in; LV2 hosts read
+    // texts themselves.
+    if (format == "LV2")
+        GTEST_SKIP() << "an LV2 host does not hand texts to the plug-in";
+
+    // Every kind of parameter: the value a text sets (in the parameter's
+    // units), or none where the text is refused and must change nothing.
+    struct Row
+    {
+        const char* id;
+        const char* text; // UTF-8: "\u2212" is the minus sign, "\u221e" infinity
+        std::optional<float> value;
+    };
+    const std::optional<float> refused;
+    const Row rows[] = {
+        { "inputGain", "+3 dB", 3.0f },
+        { "inputGain", "\u22123 dB", -3.0f },
+        { "outputGain", "-inf", -100.0f },
+        { "outputGain", "\u2212INF dB", -100.0f },
+        { "inputGain", "12 Hz", refused },
+        { "octaveFilterGain1", "-6", -6.0f },
+        { "octaveFilterGain1", "-INF dB", refused },
+        { "tuneFreq", "0,1 kHz", 100.0f },
+        { "tuneFreq", "3 dB", refused },
+        { "masterTransposition", "500 cents", 5.0f },
+        { "resonantNoteFilterTransposition2", "\u2212300 c", -3.0f },
+        { "resonantNoteFilterTransposition2", "5 Hz", refused },
+        { "octaveFilterQ0", "2,5", 2.5f },
+        { "octaveFilterQ0", "2 Hz", refused },
+        { "octaveFilterRatio0", "4:1", 4.0f },
+        { "octaveFilterRatio0", "INF", 10.1f },
+        { "octaveFilterRatio0", "INF:1", 10.1f },
+        { "octaveFilterRatio0", "\u221e", 10.1f },
+        { "resonantNoteFilterRatio4", "\u221e:1", 10.1f },
+        { "octaveFilterRatio0", "off", refused },
+        { "octaveFilterAttack0", "12,5 ms", 12.5f },
+        { "resonantNoteFilterRelease7", "0.5 s", refused },
+        { "lowpassCutoff", "2k", 2000.0f },
+        { "highpassCutoff", "1,000", refused },
+        { "highpassSlope", "12 dB/oct", 2.0f },
+        { "highpassSlope", "-12 dB/oct", 2.0f },
+        { "lowpassSlope", "\u221218 dB", 1.0f },
+        { "lowpassSlope", "off", 4.0f },
+        { "highpassSlope", "18", 1.0f },
+        { "highpassSlope", "3", 3.0f },
+        { "highpassSlope", "-12", refused },
+        { "lowpassSlope", "-1", refused },
+        { "octaveFilterEnable0", "Off", 0.0f },
+        { "octaveFilterEnable0", " on", 1.0f },
+        { "octaveFilterEnable0", "on ", 1.0f },
+        { "octaveFilterEnable0", "0", 0.0f },
+        { "resonantNoteFilterLimiter7", "ON", 1.0f },
+        { "resonantNoteFilterLimiter7", "1", 1.0f },
+    };
+    // Words the framework's switch reads and the rule does not: each must
+    // leave either switch as it is.
+    const char* const notSwitchTexts[] = { "", "maybe", "disabled", "bypass", "enabled", "x", "true", "yes", "false", "no", "1 dB" };
+
+    // The value the host path gives for a text: a VST3 host asks the plug-in
+    // for it (getParamValueByString), a VST 2 host hands the plug-in the text
+    // to set (effString2Parameter).
+    const auto valueFor = [this] (juce::AudioProcessorParameter& hosted, const juce::String& text) {
+#if JUCE_PLUGINHOST_VST
+        if (format == "VST")
+        {
+            auto typed = text.toStdString();
+            juce::VSTPluginFormat::dispatcher (plugin.instance.get(), fst::effString2Parameter, hosted.getParameterIndex(), 0, typed.data(), 0.0f);
+            return hosted.getValue();
+        }
+#endif
+        return hosted.getValueForText (text);
+    };
+
+    const auto check = [&] (const juce::String& id, const juce::String& text, std::optional<float> value) {
+        auto& mine = *reference.parameterState.getParameter (id);
+        auto* hosted = parameters[(size_t) indexOf (id)];
+        ASSERT_NE (hosted, nullptr) << id;
+
+        // kalvo_render reads a text only where zarq::TypedText does, and
+        // then sets what the host path reads: the two agree case for case.
+        // (A VST 2 host shows the text of the current value only: the rule
+        // then learns the texts from the processor's own parameter.)
+        const auto& shown = format == "VST3" ? *hosted : static_cast<juce::AudioProcessorParameter&> (mine);
+        EXPECT_EQ (zarq::TypedText::isReadable (shown, text), value.has_value()) << id << ": '" << text << "'";
+
+        for (const auto current : { 0.0f, 1.0f })
+        {
+            hosted->setValue (current);
+            const auto read = valueFor (*hosted, text);
+
+            if (value.has_value())
+                EXPECT_NEAR (read, mine.convertTo0to1 (*value), 1.0e-5f) << id << ": '" << text << "'";
+            else
+                EXPECT_NEAR (read, current, 1.0e-6f) << id << ": '" << text << "' is not refused";
+        }
+    };
+
+    for (const auto& row : rows)
+        check (row.id, juce::String::fromUTF8 (row.text), row.value);
+
+    for (const auto* id : { "octaveFilterEnable3", "resonantNoteFilterLimiter0" })
+        for (const auto* text : notSwitchTexts)
+            check (id, text, std::nullopt);
 }
 
 TEST_P (HostValidation, ProcessesEveryRateAndBlockSizeWithFiniteOutput)

@@ -50,6 +50,9 @@ refused other_kinds_unit '"12 Hz" is not a value of "Octave Filter 3 Gain": give
     "$bundle" "$output" --set "Octave Filter 3 Gain=12 Hz"
 refused decibels_for_hertz '"3 dB" is not a value of "Lowpass Cutoff": give the number bare or followed by "Hz", "kHz" or "k"' \
     "$bundle" "$output" --set "Lowpass Cutoff=3 dB"
+refused negative_index '"-12" is not a value of "Highpass Slope": a bare number is an index or a slope, never negative' \
+    "$bundle" "$output" --set "Highpass Slope=-12"
+refused not_a_switch_word '"yes" is not a value of "Octave Filter 2 Limiter"' "$bundle" "$output" --set "Octave Filter 2 Limiter=yes"
 refused thousands_or_one '"1,000" is not a value of "Lowpass Cutoff": a comma before three digits may group thousands' \
     "$bundle" "$output" --set "Lowpass Cutoff=1,000"
 
@@ -87,5 +90,11 @@ accepted spelt_out "Highpass Slope=18|18dB/oct" "Lowpass Slope=12 dB per octave|
     "Master Alternate Resonance=500 cents|500 c" "Resonant Note Filter 2 Transposition=-300ct|-300 c" \
     "Lowpass Cutoff=2 kHz|2000Hz" "Highpass Cutoff=1e2|100Hz" "Input Gain=-2,5 dB|-2.50 dB" \
     "Octave Filter 3 Gain=+12 dB|+12.00 dB"
+
+# Signs and words as they are also written: a roll-off written negative, the
+# minus sign U+2212, infinity as a sign and with the ratio's unit.
+accepted other_signs "Highpass Slope=-12 dB/oct|12dB/oct" "Lowpass Slope=−18 dB|18dB/oct" \
+    "Input Gain=−3 dB|-3.00 dB" "Octave Filter 1 Ratio=∞:1|INF" "Octave Filter 2 Ratio=INF:1|INF" \
+    "Resonant Note Filter 1 Enable=0|Off" "Octave Filter 1 Limiter=1|On"
 
 echo "kalvo_render: each refusal left no output, and the shown and typed texts set their parameters"

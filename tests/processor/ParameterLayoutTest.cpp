@@ -280,6 +280,8 @@ TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
         { "inputGain", "+3.00 dB", 3.0f },
         { "inputGain", "+3", 3.0f },
         { "inputGain", " -6dB", -6.0f },
+        { "inputGain", "\u22123 dB", -3.0f }, // the minus sign U+2212
+        { "outputGain", "\u2212INF dB", -100.0f },
         { "outputGain", "-INF dB", -100.0f },
         { "outputGain", "-inf", -100.0f },
         { "outputGain", "-Inf DB", -100.0f },
@@ -306,7 +308,12 @@ TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
         { "octaveFilterRatio0", "4.0:1", 4.0f },
         { "octaveFilterRatio0", "4", 4.0f },
         { "octaveFilterRatio0", "4,5:1", 4.5f },
+        { "octaveFilterRatio0", "\u221e", 10.1f },
+        { "octaveFilterRatio0", "\u221e:1", 10.1f },
+        { "octaveFilterRatio0", "INF:1", 10.1f },
+        { "octaveFilterRatio0", "4:1", 4.0f },
         { "octaveFilterRatio0", "4 dB", refused },
+        { "octaveFilterRatio0", "INF dB", refused },
         { "octaveFilterRatio0", "3 bananas", refused },
         // slope: in dB/oct (or dB) to the nearest index, "off"; a bare number
         // is the index up to 4 and a slope in dB/oct above it
@@ -331,7 +338,15 @@ TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
         { "highpassSlope", "2.9", 2.0f }, // truncated toward zero
         { "lowpassSlope", "4", 4.0f },
         { "highpassSlope", "99999999999999999999", 0.0f }, // steeper than any: limited
-        { "highpassSlope", "-99999999999999999999", 0.0f },
+        // with its unit a slope is as steep whatever its sign; a bare
+        // negative number is no index and no slope
+        { "highpassSlope", "-12 dB/oct", 2.0f },
+        { "lowpassSlope", "\u221218dB/oct", 1.0f },
+        { "highpassSlope", "-24 dB", 0.0f },
+        { "highpassSlope", "-6 dB per octave", 3.0f },
+        { "highpassSlope", "-12", refused },
+        { "lowpassSlope", "-1", refused },
+        { "highpassSlope", "-99999999999999999999", refused },
         { "highpassSlope", "12 Hz", refused },
         { "highpassSlope", "2 c", refused },
         // hertz, with "k" or "kHz" in thousands
@@ -364,6 +379,22 @@ TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
         { "inputGain", "-1e9", -100.0f },
         { "inputGain", "1e1 dB", 10.0f },
         { "inputGain", "-1000", -100.0f },
+        // switches: their words in any case, white space ignored, or a
+        // number, the nearer of 0 and 1; no other word
+        { "octaveFilterEnable0", "On", 1.0f },
+        { "octaveFilterEnable0", " on", 1.0f },
+        { "octaveFilterEnable0", "on ", 1.0f },
+        { "resonantNoteFilterLimiter2", "OFF", 0.0f },
+        { "resonantNoteFilterLimiter2", "1", 1.0f },
+        { "resonantNoteFilterLimiter2", "0,7", 1.0f },
+        { "octaveFilterEnable0", "0", 0.0f },
+        { "octaveFilterEnable0", "-3", 0.0f },
+        { "octaveFilterEnable0", "", refused },
+        { "octaveFilterEnable0", "maybe", refused },
+        { "octaveFilterEnable0", "bypass", refused },
+        { "octaveFilterEnable0", "true", refused },
+        { "resonantNoteFilterLimiter2", "no", refused },
+        { "resonantNoteFilterLimiter2", "1 dB", refused },
         // no number and no word
         { "inputGain", "", refused },
         { "inputGain", "garbage", refused },
@@ -378,10 +409,12 @@ TEST_F (ParameterLayoutTest, TypedTextsReadAsMeantOrChangeNothing)
         p.setValueNotifyingHost (0.37f);
         const auto current = p.getValue();
 
+        const auto text = juce::String::fromUTF8 (row.text);
+
         if (row.value.has_value())
-            EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText (row.text)), *row.value) << row.id << " from '" << row.text << "'";
+            EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText (text)), *row.value) << row.id << " from '" << row.text << "'";
         else
-            EXPECT_EQ (p.getValueForText (row.text), current) << row.id << " from '" << row.text << "' is not refused";
+            EXPECT_EQ (p.getValueForText (text), current) << row.id << " from '" << row.text << "' is not refused";
     }
 }
 
@@ -391,17 +424,16 @@ TEST_F (ParameterLayoutTest, WhatTheBoxesAndToolsReadIsWhatEveryParameterReads)
     // whether a parameter reads a text; the parameter must read exactly those,
     // and leave its value for the others at any value.
     const char* const texts[] = { "3", "-2,5 dB", "1e3", "2k", "2 kHz", "500 cents", "-300ct", "18 dB/octave", "12 dB per octave",
-                                  "4.0:1", "12.5 ms", "12 Hz", "3 dB", "1,000", "off", "INF", "-INF dB", "garbage" };
+                                  "4.0:1", "12.5 ms", "12 Hz", "3 dB", "1,000", "off", "INF", "-INF dB", "garbage",
+                                  "-12 dB/oct", "-12", "\u22123 dB", "\u221e:1", "INF:1", "on", " On", "true", "no", "maybe", "" };
 
     for (auto* p : processor.getParameters())
     {
-        if (p->isBoolean())
-            continue;
-
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
 
-        for (const auto* text : texts)
+        for (const auto* typed : texts)
         {
+            const auto text = juce::String::fromUTF8 (typed);
             const auto leavesTheValueAt = [&] (float current) {
                 p->setValueNotifyingHost (current);
                 return p->getValueForText (text) == p->getValue();

@@ -6,14 +6,31 @@ namespace zarq::TypedText
 {
 namespace
 {
-/** The text in lower case without white space, as units and words compare. */
+constexpr juce::juce_wchar minusSign = 0x2212;
+constexpr juce::juce_wchar infinitySign = 0x221e;
+
+/** The text in lower case without white space, as units and words compare;
+    the minus sign U+2212 is a '-' and the infinity sign U+221E the word
+    "inf". */
 juce::String squeezed (const juce::String& text)
 {
-    return text.removeCharacters (" \t\r\n").toLowerCase();
+    return text.removeCharacters (" \t\r\n")
+        .toLowerCase()
+        .replaceCharacter (minusSign, '-')
+        .replace (juce::String::charToString (infinitySign), "inf");
 }
 
 /** Only the digits the framework's number reader reads. */
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+bool isMinus (juce::juce_wchar c) { return c == '-' || c == minusSign; }
+bool isSign (juce::juce_wchar c) { return c == '+' || isMinus (c); }
+
+/** True for a word that stands for an infinity ("inf", "-inf"), squeezed. */
+bool isInfinity (const juce::String& squeezedWord)
+{
+    return squeezedWord.trimCharactersAtStart ("+-") == "inf";
+}
 
 /** More exponent digits than this (leading zeros aside) would overflow the
     framework's reader; the largest finite double needs three. */
@@ -41,9 +58,9 @@ Scan scanNumber (const juce::String& text)
     // The number as the framework reads it: '.' for the decimal separator.
     juce::String plain;
 
-    if (*position == '+' || *position == '-')
+    if (isSign (*position))
     {
-        if (*position == '-')
+        if (isMinus (*position))
             plain << '-';
 
         ++position;
@@ -86,8 +103,8 @@ Scan scanNumber (const juce::String& text)
         auto exponent = position + 1;
         juce::String exponentText ("e");
 
-        if (*exponent == '+' || *exponent == '-')
-            exponentText << juce::String::charToString (*exponent++);
+        if (isSign (*exponent))
+            exponentText << (isMinus (*exponent++) ? "-" : "+");
 
         int significantDigits = 0;
 
@@ -137,6 +154,13 @@ constexpr Spelling otherSpellings[] = {
     { "dB/oct", "dB per oct", 1.0 },
     { "dB/oct", "dB", 1.0 },
 };
+
+/** True for a unit whose numbers say how steep, not which way: a roll-off
+    of 12 dB per octave is also written "-12 dB/oct". */
+bool isSignless (const juce::String& shownUnit)
+{
+    return squeezed (shownUnit) == "db/oct";
+}
 
 /** The factor that takes a number typed with the typed unit into the shown
     unit; nothing when the typed unit is not a spelling of the shown one. */
@@ -190,15 +214,23 @@ std::optional<Reading> readValue (const juce::String& text, const juce::String& 
     if (! number.has_value())
         return std::nullopt;
 
+    // A bare number on a slope is an index or decibels per octave, and no
+    // index is negative.
     if (number->rest.isEmpty())
+    {
+        if (isSignless (unit) && number->value < 0.0)
+            return std::nullopt;
+
         return Reading { number->value, false };
+    }
 
     const auto factor = factorFor (number->rest, unit);
 
     if (unit.isEmpty() || ! factor.has_value() || ! std::isfinite (number->value * *factor))
         return std::nullopt;
 
-    return Reading { number->value * *factor, true };
+    const auto value = number->value * *factor;
+    return Reading { isSignless (unit) ? std::abs (value) : value, true };
 }
 
 juce::String unitShownBy (const juce::String& textAtStart, const juce::String& textAtEnd)
@@ -210,21 +242,28 @@ juce::String unitShownBy (const juce::String& textAtStart, const juce::String& t
     return {};
 }
 
-bool isWord (const juce::String& text, const juce::String& shownWord)
+bool isWord (const juce::String& text, const juce::String& shownWord, const juce::String& unit)
 {
     const auto typed = squeezed (text);
 
     if (typed.isEmpty())
         return false;
 
-    return typed == squeezed (shownWord)
-           || typed == squeezed (shownWord.trim().upToFirstOccurrenceOf (" ", false, false));
+    const auto word = squeezed (shownWord.trim().upToFirstOccurrenceOf (" ", false, false));
+
+    if (typed == squeezed (shownWord) || typed == word)
+        return true;
+
+    // An infinity is a number, and may be followed by the unit as one is.
+    return isInfinity (word) && typed == word + squeezed (unit);
 }
 
 juce::String refusal (const juce::String& text, const juce::String& textAtStart, const juce::String& textAtEnd)
 {
+    const auto unit = unitShownBy (textAtStart, textAtEnd);
+
     for (const auto& shown : { textAtStart, textAtEnd })
-        if (! readNumber (shown).has_value() && isWord (text, shown))
+        if (! readNumber (shown).has_value() && isWord (text, shown, unit))
             return {};
 
     const auto scan = scanNumber (text);
@@ -241,10 +280,11 @@ juce::String refusal (const juce::String& text, const juce::String& textAtStart,
             break;
     }
 
-    const auto unit = unitShownBy (textAtStart, textAtEnd);
-
     if (readValue (text, unit).has_value())
         return {};
+
+    if (scan.number.rest.isEmpty())
+        return "a bare number is an index or a slope, never negative: give the slope with its unit (\"-12 dB/oct\" is 12dB/oct)";
 
     if (unit.isEmpty())
         return "give the number without a unit";

@@ -25,9 +25,9 @@ struct Number
     juce::String rest;
 };
 
-/** The number a text starts with: after white space, an optional '+' or '-',
-    ASCII digits with one decimal separator, and an optional exponent ("1e3",
-    "2.5E-2"). The decimal separator is a point or a comma ("-2,5" is -2.5),
+/** The number a text starts with: after white space, an optional '+' or '-'
+    (or the minus sign U+2212), ASCII digits with one decimal separator, and
+    an optional exponent ("1e3", "2.5E-2"). The decimal separator is a point or a comma ("-2,5" is -2.5),
     but a comma between a whole part other than 0 and exactly three digits
     may separate thousands as well ("1,000"), so such a number is refused,
     and so is one that is not finite. Nothing when the text does not start
@@ -51,9 +51,11 @@ struct Reading
     last two in thousands) where the texts show "Hz"; "c", "ct", "cent" and
     "cents" where they show "c"; "dB/oct", "dB/octave", "dB per octave",
     "dB per oct" and "dB" where they show "dB/oct"; any other unit only as
-    shown. Nothing when readNumber() reads no number or the number is
-    followed by anything else (another parameter's unit, such as "Hz" on a
-    gain, or "dB" on a frequency). */
+    shown. A slope ("dB/oct") is as steep whatever its sign: "-12 dB/oct"
+    reads as 12. Nothing when readNumber() reads no number, when the number
+    is followed by anything else (another parameter's unit, such as "Hz" on
+    a gain, or "dB" on a frequency), or when it is a bare negative number
+    where the texts show "dB/oct" (no slope index is negative). */
 std::optional<Reading> readValue (const juce::String& text, const juce::String& unit);
 
 /** The unit the texts at the two ends of a range show after their numbers:
@@ -62,14 +64,18 @@ juce::String unitShownBy (const juce::String& textAtStart, const juce::String& t
 
 /** True when the text is a word a parameter shows, in any case, white space
     ignored, with or without the unit that follows the word's first space:
-    "-inf", "-INF" and "-Inf dB" are all the word "-INF dB". */
-bool isWord (const juce::String& text, const juce::String& shownWord);
+    "-inf", "-INF" and "-Inf dB" are all the word "-INF dB". The minus sign
+    U+2212 is a '-'. A word for infinity ("INF", "-INF") may be written with
+    the infinity sign U+221E in place of "INF", and be followed by unit (the
+    unit the parameter's numbers show) as a number is: "INF:1" where a ratio
+    shows "INF" and ":1". */
+bool isWord (const juce::String& text, const juce::String& shownWord, const juce::String& unit = {});
 
 /** Why the text is not a value of a parameter that shows these texts at the
     ends of its range, in a few words for a message ("give a number or a
     word it shows"); empty when it is one: a word shown at an end that holds
-    no number ("off", "INF", "-INF dB"), or a number that readValue() reads
-    in the unit of unitShownBy(). */
+    no number ("off", "INF", "-INF dB"), as isWord() reads it with the unit
+    of unitShownBy(), or a number that readValue() reads in that unit. */
 juce::String refusal (const juce::String& text, const juce::String& textAtStart, const juce::String& textAtEnd);
 
 /** True when refusal() finds nothing to refuse. */

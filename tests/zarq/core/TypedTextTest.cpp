@@ -4,6 +4,8 @@
 
 using namespace zarq;
 
+// The rows' texts are UTF-8: "\u2212" is the minus sign, "\u221e" infinity.
+
 TEST (TypedText, ReadsTheLeadingNumberAndWhatFollowsIt)
 {
     struct Row
@@ -39,6 +41,9 @@ TEST (TypedText, ReadsTheLeadingNumberAndWhatFollowsIt)
         { "1e-400", true, 0.0, "" },
         { "1e", true, 1.0, "e" }, // no digits, no exponent
         { "1 e3", true, 1.0, "e3" },
+        // the minus sign U+2212 is a minus
+        { "\u22123 dB", true, -3.0, "dB" },
+        { "2e\u22123", true, 0.002, "" },
         // no digit, no number
         { "", false, 0.0, "" },
         { "   ", false, 0.0, "" },
@@ -51,6 +56,8 @@ TEST (TypedText, ReadsTheLeadingNumberAndWhatFollowsIt)
         { "e3", false, 0.0, "" },
         { "banana 5", false, 0.0, "" },
         { "+-3", false, 0.0, "" },
+        { "\u2212-3", false, 0.0, "" },
+        { "\u221e", false, 0.0, "" },
         // a comma before three digits may group thousands
         { "1,000", false, 0.0, "" },
         { "-12,500 dB", false, 0.0, "" },
@@ -62,7 +69,7 @@ TEST (TypedText, ReadsTheLeadingNumberAndWhatFollowsIt)
 
     for (const auto& row : rows)
     {
-        const auto number = TypedText::readNumber (row.text);
+        const auto number = TypedText::readNumber (juce::String::fromUTF8 (row.text));
         EXPECT_EQ (number.has_value(), row.found) << "'" << row.text << "'";
 
         if (number.has_value() && row.found)
@@ -106,6 +113,16 @@ TEST (TypedText, ReadsANumberBareOrInTheUnitShownAndRefusesAnyOtherUnit)
         { "18 dB/octave", "dB/oct", true, 18.0, true },
         { "24 dB per oct", "dB/oct", true, 24.0, true },
         { "20 dB", "dB/oct", true, 20.0, true },
+        // a slope with its unit is as steep whatever its sign; a bare
+        // negative number is no index and no slope
+        { "-12 dB/oct", "dB/oct", true, 12.0, true },
+        { "\u221218dB/oct", "dB/oct", true, 18.0, true },
+        { "-12 dB", "dB/oct", true, 12.0, true },
+        { "-0", "dB/oct", true, 0.0, false },
+        { "-12", "dB/oct", false, 0.0, false },
+        { "-1", "dB/oct", false, 0.0, false },
+        { "-12", "dB", true, -12.0, false }, // elsewhere the sign stays
+        { "-12 dB", "dB", true, -12.0, true },
         // another kind's unit, or anything else after the number
         { "12 Hz", "dB", false, 0.0, false },
         { "3 dB", "Hz", false, 0.0, false },
@@ -126,7 +143,7 @@ TEST (TypedText, ReadsANumberBareOrInTheUnitShownAndRefusesAnyOtherUnit)
 
     for (const auto& row : rows)
     {
-        const auto reading = TypedText::readValue (row.text, row.unit);
+        const auto reading = TypedText::readValue (juce::String::fromUTF8 (row.text), row.unit);
         EXPECT_EQ (reading.has_value(), row.found) << "'" << row.text << "' for '" << row.unit << "'";
 
         if (reading.has_value() && row.found)
@@ -162,6 +179,15 @@ TEST (TypedText, ReadsNumbersInTheUnitShownAndTheWordsShownAtEitherEndOnly)
         { "-Inf DB", "-INF dB", "+18.00 dB", true },
         { "-INFdB", "-INF dB", "+18.00 dB", true },
         { "inf", "0.5:1", "INF", true },
+        { "\u22123 dB", "-INF dB", "+18.00 dB", true },
+        { "\u2212INF dB", "-INF dB", "+18.00 dB", true },
+        // infinity may be written "\u221e" and, as a number, take the unit
+        { "\u221e", "0.5:1", "INF", true },
+        { "\u221e:1", "0.5:1", "INF", true },
+        { "INF:1", "0.5:1", "INF", true },
+        { "inf : 1", "0.5:1", "INF", true },
+        { "-\u221e", "-INF dB", "+18.00 dB", true },
+        { "-12 dB/oct", "24dB/oct", "off", true },
         { "OFF", "24dB/oct", "off", true },
         { "on", "Off", "On", true },
         { "off", "Off", "On", true },
@@ -184,10 +210,15 @@ TEST (TypedText, ReadsNumbersInTheUnitShownAndTheWordsShownAtEitherEndOnly)
         { "true", "Off", "On", false },
         { "Hz", "10Hz", "20000Hz", false }, // an end's text that holds a number is no word
         { "dB/oct", "24dB/oct", "off", false },
+        { "\u221e", "-INF dB", "+18.00 dB", false },
+        { "INF:1:1", "0.5:1", "INF", false },
+        { "INF dB", "0.5:1", "INF", false },
+        { "off dB/oct", "24dB/oct", "off", false }, // only infinity takes a unit
+        { "-12", "24dB/oct", "off", false },
     };
 
     for (const auto& row : rows)
-        EXPECT_EQ (TypedText::isReadable (row.text, row.atStart, row.atEnd), row.readable)
+        EXPECT_EQ (TypedText::isReadable (juce::String::fromUTF8 (row.text), row.atStart, row.atEnd), row.readable)
             << "'" << row.text << "' between '" << row.atStart << "' and '" << row.atEnd << "'";
 }
 
@@ -207,12 +238,13 @@ TEST (TypedText, SaysWhyATextIsRefused)
         { "12 Hz", "-60.00 dB", "+18.00 dB", "give the number bare or followed by \"dB\"" },
         { "3 dB", "10Hz", "20000Hz", "give the number bare or followed by \"Hz\", \"kHz\" or \"k\"" },
         { "2 Hz", "0.40", "10.0", "give the number without a unit" },
+        { "-12", "24dB/oct", "off", "a bare number is an index or a slope, never negative: give the slope with its unit (\"-12 dB/oct\" is 12dB/oct)" },
         { "-INF", "-INF dB", "+18.00 dB", "" },
         { "2 kHz", "10Hz", "20000Hz", "" },
     };
 
     for (const auto& row : rows)
-        EXPECT_EQ (TypedText::refusal (row.text, row.atStart, row.atEnd), row.reason) << "'" << row.text << "'";
+        EXPECT_EQ (TypedText::refusal (juce::String::fromUTF8 (row.text), row.atStart, row.atEnd), row.reason) << "'" << row.text << "'";
 }
 
 TEST (TypedText, UnitShownIsThatOfTheFirstEndWithANumber)
