@@ -1,0 +1,267 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+/**
+    The tuning inputs of the sixteen bands: octave bands 0 to 7 at f x 2^i, resonant
+    bands 8 to 15 at f x 2^((12 i + t) / 12), or a frequency set directly (typed or
+    restored) that holds until the next tuning change of its band.
+
+    Writers on any thread (the audio thread included: atomics only, no lock, no
+    allocation) store inputs only, each in one word:
+    - the fundamental and the master transposition, each with a count of its changes;
+    - per resonant band its own transposition, with the master count it was set
+      under: a later master change leaves it behind for every band at once;
+    - per band a direct frequency, with the tuning counts it was set under: any later
+      tuning change of its band leaves it behind, a later direct frequency or
+      followTuning() replaces it. The last store to that word decides.
+    A restore stores all of them as one group under new counts: a change that comes
+    later leaves the whole group behind, one that came earlier is overwritten by it.
+    frequency() derives what a band plays from the words; one thread (the audio
+    thread at the start of a block) writes it into the band's filters.
+*/
+class DrumTuning
+{
+public:
+    static constexpr int bandsPerGroup = 8, numBands = 2 * bandsPerGroup;
+
+    /** A change smaller than a host's round trip through a normalised value is a repeat. */
+    static constexpr float repeatTolerance = 0.001f;
+
+    explicit DrumTuning (float fundamental = 220.0f)
+    {
+        fundamentalWord.store (pack (fundamental, 0));
+    }
+
+    /** A new fundamental: every band leaves its direct frequency. False (and no change) for a repeat. */
+    bool setFundamental (float hertz) noexcept { return changeCounted (fundamentalWord, hertz).has_value(); }
+
+    /** A new master transposition for every resonant band. False (and no change) for a repeat. */
+    bool setMasterTransposition (float semitones) noexcept
+    {
+        return changeCounted (masterWord, semitones).has_value();
+    }
+
+    /** A resonant band's own transposition (group 0 to 7): it holds until the next master change. */
+    void setTransposition (int group, float semitones) noexcept
+    {
+        const auto master = countOf (masterWord.load());
+        ownChanges[(size_t) group].fetch_add (1);
+        ownWord[(size_t) group].store (pack (semitones, master));
+    }
+
+    /** A frequency set directly; one that is not a positive finite number changes nothing. */
+    void setFrequency (int band, float hertz) noexcept
+    {
+        if (std::isfinite (hertz) && hertz > 0.0f)
+            directWord[(size_t) band].store (pack (hertz, tuningCount (band, readWords())));
+    }
+
+    /** The band leaves its direct frequency for its tuned one. */
+    void followTuning (int band) noexcept { directWord[(size_t) band].store (0); }
+
+    /** What a state or a snapshot holds. */
+    struct Snapshot
+    {
+        float fundamental = 220.0f, masterTransposition = 0.0f;
+        std::array<float, bandsPerGroup> transposition {};
+        std::array<float, numBands> frequency {};
+        std::array<bool, numBands> direct {};
+    };
+
+    /** What every band plays, read at one moment (any thread; retries while a writer changes a word). */
+    Snapshot snapshot() const noexcept
+    {
+        auto words = readWords (true);
+
+        for (auto again = readWords (true); ! (again == words); again = readWords (true))
+            words = again;
+
+        Snapshot s;
+        s.fundamental = valueOf (words.fundamental);
+        s.masterTransposition = valueOf (words.master);
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto tuning = derive (band, words);
+            s.frequency[(size_t) band] = tuning.frequency;
+            s.direct[(size_t) band] = tuning.direct;
+
+            if (band >= bandsPerGroup)
+                s.transposition[(size_t) (band - bandsPerGroup)] = tuning.transposition;
+        }
+
+        return s;
+    }
+
+    /** What a band plays, derived from the words as they are now. */
+    float frequency (int band) const noexcept { return derive (band, readWords (band >= bandsPerGroup)).frequency; }
+
+    /** A restored state as one group: the tuning, each resonant band's transposition and,
+        where the state gives one, a band's frequency (the others follow the tuning). */
+    struct Restored
+    {
+        float fundamental = 220.0f, masterTransposition = 0.0f;
+        std::array<float, bandsPerGroup> transposition {};
+        std::array<std::optional<float>, numBands> frequency {};
+    };
+
+    void restore (const Restored& r) noexcept
+    {
+        Words words;
+        words.fundamental = pack (r.fundamental, bump (fundamentalWord, r.fundamental));
+        words.master = pack (r.masterTransposition, bump (masterWord, r.masterTransposition));
+
+        for (size_t g = 0; g < bandsPerGroup; ++g)
+        {
+            ownChanges[g].fetch_add (1);
+            ownWord[g].store (pack (r.transposition[g], countOf (words.master)));
+            words.own[g] = ownWord[g].load();
+            words.ownChanges[g] = ownChanges[g].load();
+        }
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto& hertz = r.frequency[(size_t) band];
+            const auto valid = hertz.has_value() && std::isfinite (*hertz) && *hertz > 0.0f;
+            directWord[(size_t) band].store (valid ? pack (*hertz, tuningCount (band, words)) : 0);
+        }
+    }
+
+    float getFundamental() const noexcept { return valueOf (fundamentalWord.load()); }
+    float getMasterTransposition() const noexcept { return valueOf (masterWord.load()); }
+
+private:
+    /** A value (the high half) and a count (the low half) in one lock-free word. */
+    using Word = std::uint64_t;
+
+    static Word pack (float value, std::uint32_t count) noexcept
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return ((Word) bits << 32) | count;
+    }
+
+    static float valueOf (Word word) noexcept
+    {
+        const auto bits = (std::uint32_t) (word >> 32);
+        float value = 0.0f;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    static std::uint32_t countOf (Word word) noexcept { return (std::uint32_t) word; }
+
+    /** Stores value with the next count unless it repeats the held value; the new count, if any. */
+    static std::optional<std::uint32_t> changeCounted (std::atomic<Word>& word, float value) noexcept
+    {
+        auto held = word.load();
+
+        do
+        {
+            if (std::abs (valueOf (held) - value) < repeatTolerance)
+                return std::nullopt;
+        } while (! word.compare_exchange_weak (held, pack (value, countOf (held) + 1)));
+
+        return countOf (held) + 1;
+    }
+
+    /** Stores value with the next count, repeat or not; the new count. */
+    static std::uint32_t bump (std::atomic<Word>& word, float value) noexcept
+    {
+        auto held = word.load();
+
+        while (! word.compare_exchange_weak (held, pack (value, countOf (held) + 1)))
+        {
+        }
+
+        return countOf (held) + 1;
+    }
+
+    struct Words
+    {
+        Word fundamental = 0, master = 0;
+        std::array<Word, bandsPerGroup> own {};
+        std::array<std::uint32_t, bandsPerGroup> ownChanges {};
+        std::array<Word, numBands> direct {};
+
+        bool operator== (const Words& other) const noexcept
+        {
+            return fundamental == other.fundamental && master == other.master && own == other.own
+                   && ownChanges == other.ownChanges && direct == other.direct;
+        }
+    };
+
+    Words readWords (bool resonant = true) const noexcept
+    {
+        Words words;
+        words.fundamental = fundamentalWord.load();
+
+        if (resonant)
+        {
+            words.master = masterWord.load();
+
+            for (size_t g = 0; g < bandsPerGroup; ++g)
+            {
+                words.ownChanges[g] = ownChanges[g].load();
+                words.own[g] = ownWord[g].load();
+            }
+        }
+
+        for (size_t band = 0; band < numBands; ++band)
+            words.direct[band] = directWord[band].load();
+
+        return words;
+    }
+
+    /** Changes with every tuning change of the band: the sum of counts that only grow. */
+    static std::uint32_t tuningCount (int band, const Words& words) noexcept
+    {
+        auto count = countOf (words.fundamental);
+
+        if (band >= bandsPerGroup)
+            count += countOf (words.master) + words.ownChanges[(size_t) (band - bandsPerGroup)];
+
+        return count;
+    }
+
+    struct Tuning
+    {
+        float frequency = 0.0f, transposition = 0.0f;
+        bool direct = false;
+    };
+
+    static Tuning derive (int band, const Words& words) noexcept
+    {
+        Tuning tuning;
+
+        if (band >= bandsPerGroup)
+        {
+            const auto own = words.own[(size_t) (band - bandsPerGroup)];
+            tuning.transposition = countOf (own) == countOf (words.master) ? valueOf (own) : valueOf (words.master);
+        }
+
+        const auto direct = words.direct[(size_t) band];
+        tuning.direct = direct != 0 && countOf (direct) == tuningCount (band, words);
+
+        if (tuning.direct)
+            tuning.frequency = valueOf (direct);
+        else
+            tuning.frequency = valueOf (words.fundamental)
+                               * std::exp2 ((12.0f * (float) (band % bandsPerGroup) + tuning.transposition) / 12.0f);
+
+        return tuning;
+    }
+
+    std::atomic<Word> fundamentalWord { 0 }, masterWord { 0 };
+    std::array<std::atomic<Word>, bandsPerGroup> ownWord {};
+    std::array<std::atomic<std::uint32_t>, bandsPerGroup> ownChanges {};
+    std::array<std::atomic<Word>, numBands> directWord {};
+
+    static_assert (std::atomic<Word>::is_always_lock_free, "the audio thread changes the words");
+};
