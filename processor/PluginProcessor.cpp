@@ -14,6 +14,18 @@ const juce::String kalvoName ("Kalvo");
 /** Set on a thread once it has run an audio callback. */
 thread_local bool threadRendersAudio = false;
 
+/** The message thread, as a processor built there or the tick saw it: asking the
+    framework takes a lock, which the audio thread must not. */
+std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
+
+/** Whether the calling thread runs audio callbacks: it has entered processBlock
+    (of any instance) at least once and is not the message thread (some hosts
+    render offline there). Lock-free. */
+bool isOnAudioThread() noexcept
+{
+    return threadRendersAudio && juce::Thread::getCurrentThreadId() != knownMessageThread.load();
+}
+
 
 juce::ValueTree makePluginState()
 {
@@ -81,6 +93,9 @@ float decibelsToGain (float decibels)
 
 void KovuAudioProcessor::init()
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        knownMessageThread = juce::Thread::getCurrentThreadId();
+
     // The root tags a preset file may have: the state blob's and the bare parameter tree's.
     if (auto* common = settings.getCommonSettings (true))
         common->setValue (zarq::saveDataTagIdt.toString(), stateRootIdt.toString() + "," + parameterTreeTypeIdt.toString());
@@ -228,6 +243,8 @@ void KovuAudioProcessor::applyTuning()
 
 void KovuAudioProcessor::tick()
 {
+    knownMessageThread = juce::Thread::getCurrentThreadId();
+
     if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
         applyTuning();
 
@@ -334,7 +351,7 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
 
     addParameterCallback (
         slopeID, [&waiting, setSlope] (float slopeIndex) {
-            if (threadRendersAudio)
+            if (isOnAudioThread())
                 waiting = true;
             else
                 setSlope (slopeIndex);

@@ -274,8 +274,6 @@ void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, cons
     group.masterTransposition = restoredParameterValue (ParameterIDs::masterTransposition, current.masterTransposition);
     group.transposition = current.transposition;
 
-    const auto subFilters = restoredPluginState.getChildWithName (subFiltersTreeIdt);
-
     for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
     {
         // A restored band transposition already holds what the band's own
@@ -283,10 +281,15 @@ void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, cons
         // parameter's own value, reported again by the host, is no change.
         const auto id = ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition);
         heardBandTransposition[(size_t) i] = parameter (id);
-        const auto child = subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]);
 
-        if (child.hasProperty (transpositionIdt))
-            group.transposition[(size_t) i] = (float) (double) child[transpositionIdt];
+        // Every band list is copied into the live one: a later one overrides.
+        for (const auto& subFilters : restoredPluginState)
+        {
+            const auto child = subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]);
+
+            if (subFilters.getType() == subFiltersTreeIdt && child.hasProperty (transpositionIdt))
+                group.transposition[(size_t) i] = (float) (double) child[transpositionIdt];
+        }
     }
 
     for (size_t m = 0; m < restored.size(); ++m)

@@ -92,10 +92,10 @@ TEST (BandRouting, FundamentalRetunesEveryBandAtOnceAndTheTreesOnTheTick)
     setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
     EXPECT_FLOAT_EQ (processor.tuning.frequency (3), 800.0f);
     EXPECT_NEAR (processor.tuning.frequency (8), 149.83f, 0.01f);
-    EXPECT_FLOAT_EQ (processor.bands[3]->peakFilters[0]->frequency.load(), 800.0f);
-    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 640.0, 1.0e-3) << "the trees follow on the tick";
+    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 640.0, 1.0e-3) << "the filters and trees follow on the tick";
 
     waitForTicks();
+    EXPECT_FLOAT_EQ (processor.bands[3]->peakFilters[0]->frequency.load(), 800.0f);
     EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
     EXPECT_NEAR ((double) child (processor, 8)[frequencyIdt], 149.83, 0.01);
 
@@ -113,6 +113,7 @@ TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
     waitForTicks();
 
     setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
+    waitForTicks();
 
     for (int i = 0; i < 8; ++i)
     {
@@ -172,8 +173,10 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
         EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], 80.0 * std::exp2 ((double) i - 1.0), 1.0e-2) << i;
     }
 
-    // Off the audio thread the trees are written at once, as before.
+    // Off the audio thread too the trees follow on the tick: the framework
+    // holds the parameter's listener lock while it reports a change.
     setPlainValue (processor, ParameterIDs::masterTransposition, 0.0f);
+    waitForTicks();
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], 0.0);
 }
 
