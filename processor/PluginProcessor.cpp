@@ -26,7 +26,6 @@ bool isOnAudioThread() noexcept
     return threadRendersAudio && juce::Thread::getCurrentThreadId() != knownMessageThread.load();
 }
 
-
 juce::ValueTree makePluginState()
 {
     juce::ValueTree state (pluginStateTypeIdt);
@@ -354,8 +353,7 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
             if (isOnAudioThread())
                 waiting = true;
             else
-                setSlope (slopeIndex);
-        },
+                setSlope (slopeIndex); },
         [&waiting, setSlope] (float slopeIndex) {
             if (waiting.exchange (false))
                 setSlope (slopeIndex);

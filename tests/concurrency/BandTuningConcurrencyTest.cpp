@@ -482,7 +482,6 @@ namespace
 /** The bands' tuning and trials in which two threads each change it once at the same moment. */
 struct RacedBand
 {
-
     /** Runs first (i) and second (i) on two threads at once, then check (i)
         on this one, for every trial i; returns what the first thread allocated. */
     std::size_t race (int trials, const std::function<void (int)>& first, const std::function<void (int)>& second, const std::function<void (int)>& check)
