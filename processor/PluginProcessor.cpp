@@ -247,19 +247,11 @@ void KovuAudioProcessor::tick()
     if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
         applyTuning();
 
-    const auto bandsPlay = tuning.snapshot();
-
-    if (bandsPlay.frequency == mirrored.frequency && bandsPlay.transposition == mirrored.transposition)
-        return;
-
     // The host may be restoring the trees meanwhile: the tick never waits for it.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
 
-    if (! treeLock.isLocked())
-        return;
-
-    mirrored = bandsPlay;
-    mirrorBands (bandsPlay);
+    if (treeLock.isLocked())
+        mirrorBands (tuning.snapshot());
 }
 
 void KovuAudioProcessor::mirrorBands (const DrumTuning::Snapshot& bandsPlay, const std::array<std::optional<double>, ParameterIDs::numBands>& digits)

@@ -98,8 +98,8 @@ private:
         no blocks run. */
     void applyTuning();
     /** The tick (message thread, 60 Hz): the filters while no blocks run, and
-        the children where the bands changed; while another thread holds the
-        trees, the children wait for the next tick. */
+        the children; while another thread holds the trees, they wait for the
+        next tick. */
     void tick();
     /** Writes what the bands play (their frequencies and, for resonant bands,
         their transpositions) into their children where they show something
@@ -128,9 +128,6 @@ private:
         state holds reach the bands as one group; the children show them. Tree
         lock held. */
     void restoreBands (const RestoredFrequencies& restored, const juce::ValueTree& restoredPluginState);
-    /** A parameter's value in the parameter tree restored last, or the fallback. */
-    float restoredParameterValue (const juce::String& id, float fallback) const;
-
     /** The parameter tree restored last (restoring thread, tree lock held). */
     juce::ValueTree restoredParameters;
 
@@ -147,8 +144,6 @@ private:
         callbacks, which run on the writing thread, then leave the tuning alone. */
     static thread_local bool mirroringBands;
 
-    /** What the children showed at the last tick. */
-    DrumTuning::Snapshot mirrored;
     zarq::TimerAction tuningTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)

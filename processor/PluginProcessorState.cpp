@@ -267,11 +267,16 @@ void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, cons
     // The parameters restored above hold the state's tuning unless a host
     // changed them since; their own callbacks may have retuned the bands already.
     const auto parameter = [this] (const juce::String& id) { return parameterState.getRawParameterValue (id)->load(); };
+    const auto restoredValue = [this] (const juce::String& id, float current) {
+        const auto child = restoredParameters.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id);
+        double number = 0.0;
+        return child.isValid() && isFiniteNumber (child["value"], number) ? (float) number : current;
+    };
     const auto current = tuning.snapshot();
 
     DrumTuning::Restored group;
-    group.fundamental = restoredParameterValue (ParameterIDs::tuneFreq, current.fundamental);
-    group.masterTransposition = restoredParameterValue (ParameterIDs::masterTransposition, current.masterTransposition);
+    group.fundamental = restoredValue (ParameterIDs::tuneFreq, current.fundamental);
+    group.masterTransposition = restoredValue (ParameterIDs::masterTransposition, current.masterTransposition);
     group.transposition = current.transposition;
 
     for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
@@ -373,11 +378,4 @@ void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTr
     zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
     restoredParameters = copy.createCopy();
     parameterState.replaceState (copy);
-}
-
-float KovuAudioProcessor::restoredParameterValue (const juce::String& id, float fallback) const
-{
-    const auto child = restoredParameters.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id);
-    double number = 0.0;
-    return child.isValid() && isFiniteNumber (child["value"], number) ? (float) number : fallback;
 }

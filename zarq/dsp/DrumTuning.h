@@ -33,19 +33,13 @@ public:
     /** A change smaller than a host's round trip through a normalised value is a repeat. */
     static constexpr float repeatTolerance = 0.001f;
 
-    explicit DrumTuning (float fundamental = 220.0f)
-    {
-        fundamentalWord.store (pack (fundamental, 0));
-    }
+    explicit DrumTuning (float fundamental = 220.0f) { fundamentalWord.store (pack (fundamental, 0)); }
 
-    /** A new fundamental: every band leaves its direct frequency. False (and no change) for a repeat. */
-    bool setFundamental (float hertz) noexcept { return changeCounted (fundamentalWord, hertz).has_value(); }
+    /** A new fundamental: every band leaves its direct frequency. A repeat changes nothing. */
+    void setFundamental (float hertz) noexcept { change (fundamentalWord, hertz, false); }
 
-    /** A new master transposition for every resonant band. False (and no change) for a repeat. */
-    bool setMasterTransposition (float semitones) noexcept
-    {
-        return changeCounted (masterWord, semitones).has_value();
-    }
+    /** A new master transposition for every resonant band. A repeat changes nothing. */
+    void setMasterTransposition (float semitones) noexcept { change (masterWord, semitones, false); }
 
     /** A resonant band's own transposition (group 0 to 7): it holds until the next master change. */
     void setTransposition (int group, float semitones) noexcept
@@ -65,45 +59,40 @@ public:
     /** The band leaves its direct frequency for its tuned one. */
     void followTuning (int band) noexcept { directWord[(size_t) band].store (0); }
 
-    /** What a state or a snapshot holds. */
+    /** What a band plays, derived from the words as they are now. */
+    float frequency (int band) const noexcept { return derive (band, readWords()).frequency; }
+
+    float getFundamental() const noexcept { return valueOf (fundamentalWord.load()); }
+
+    /** The tuning and what every band plays, read at one moment (any thread; reads again while a writer changes a word). */
     struct Snapshot
     {
         float fundamental = 220.0f, masterTransposition = 0.0f;
         std::array<float, bandsPerGroup> transposition {};
         std::array<float, numBands> frequency {};
-        std::array<bool, numBands> direct {};
     };
 
-    /** What every band plays, read at one moment (any thread; retries while a writer changes a word). */
     Snapshot snapshot() const noexcept
     {
-        auto words = readWords (true);
+        auto words = readWords();
 
-        for (auto again = readWords (true); ! (again == words); again = readWords (true))
+        for (auto again = readWords(); std::memcmp (&again, &words, sizeof (Words)) != 0; again = readWords())
             words = again;
 
-        Snapshot s;
-        s.fundamental = valueOf (words.fundamental);
-        s.masterTransposition = valueOf (words.master);
+        Snapshot s { valueOf (words.fundamental), valueOf (words.master), {}, {} };
 
         for (int band = 0; band < numBands; ++band)
         {
             const auto tuning = derive (band, words);
             s.frequency[(size_t) band] = tuning.frequency;
-            s.direct[(size_t) band] = tuning.direct;
-
-            if (band >= bandsPerGroup)
-                s.transposition[(size_t) (band - bandsPerGroup)] = tuning.transposition;
+            s.transposition[(size_t) (band % bandsPerGroup)] = tuning.transposition;
         }
 
         return s;
     }
 
-    /** What a band plays, derived from the words as they are now. */
-    float frequency (int band) const noexcept { return derive (band, readWords (band >= bandsPerGroup)).frequency; }
-
-    /** A restored state as one group: the tuning, each resonant band's transposition and,
-        where the state gives one, a band's frequency (the others follow the tuning). */
+    /** A restored state, stored as one group: the tuning, each resonant band's transposition
+        and, where the state gives one, a band's frequency (the others follow the tuning). */
     struct Restored
     {
         float fundamental = 220.0f, masterTransposition = 0.0f;
@@ -113,28 +102,25 @@ public:
 
     void restore (const Restored& r) noexcept
     {
-        Words words;
-        words.fundamental = pack (r.fundamental, bump (fundamentalWord, r.fundamental));
-        words.master = pack (r.masterTransposition, bump (masterWord, r.masterTransposition));
+        // The group's own counts, not the words read again: a change made
+        // meanwhile is newer than the whole group.
+        Words group {};
+        group.fundamental = change (fundamentalWord, r.fundamental, true);
+        group.master = change (masterWord, r.masterTransposition, true);
 
         for (size_t g = 0; g < bandsPerGroup; ++g)
         {
-            ownChanges[g].fetch_add (1);
-            ownWord[g].store (pack (r.transposition[g], countOf (words.master)));
-            words.own[g] = ownWord[g].load();
-            words.ownChanges[g] = ownChanges[g].load();
+            group.ownChanges[g] = ownChanges[g].fetch_add (1) + 1;
+            ownWord[g].store (pack (r.transposition[g], countOf (group.master)));
         }
 
-        for (int band = 0; band < numBands; ++band)
+        for (size_t band = 0; band < numBands; ++band)
         {
-            const auto& hertz = r.frequency[(size_t) band];
-            const auto valid = hertz.has_value() && std::isfinite (*hertz) && *hertz > 0.0f;
-            directWord[(size_t) band].store (valid ? pack (*hertz, tuningCount (band, words)) : 0);
+            const auto hertz = r.frequency[band].value_or (0.0f);
+            const auto usable = std::isfinite (hertz) && hertz > 0.0f;
+            directWord[band].store (usable ? pack (hertz, tuningCount ((int) band, group)) : 0);
         }
     }
-
-    float getFundamental() const noexcept { return valueOf (fundamentalWord.load()); }
-    float getMasterTransposition() const noexcept { return valueOf (masterWord.load()); }
 
 private:
     /** A value (the high half) and a count (the low half) in one lock-free word. */
@@ -157,60 +143,38 @@ private:
 
     static std::uint32_t countOf (Word word) noexcept { return (std::uint32_t) word; }
 
-    /** Stores value with the next count unless it repeats the held value; the new count, if any. */
-    static std::optional<std::uint32_t> changeCounted (std::atomic<Word>& word, float value) noexcept
+    /** Stores value with the next count, unless it repeats the held value and repeats do not count; the word stored. */
+    static Word change (std::atomic<Word>& word, float value, bool evenIfRepeated) noexcept
     {
         auto held = word.load();
 
         do
         {
-            if (std::abs (valueOf (held) - value) < repeatTolerance)
-                return std::nullopt;
+            if (! evenIfRepeated && std::abs (valueOf (held) - value) < repeatTolerance)
+                return held;
         } while (! word.compare_exchange_weak (held, pack (value, countOf (held) + 1)));
 
-        return countOf (held) + 1;
-    }
-
-    /** Stores value with the next count, repeat or not; the new count. */
-    static std::uint32_t bump (std::atomic<Word>& word, float value) noexcept
-    {
-        auto held = word.load();
-
-        while (! word.compare_exchange_weak (held, pack (value, countOf (held) + 1)))
-        {
-        }
-
-        return countOf (held) + 1;
+        return pack (value, countOf (held) + 1);
     }
 
     struct Words
     {
-        Word fundamental = 0, master = 0;
-        std::array<Word, bandsPerGroup> own {};
-        std::array<std::uint32_t, bandsPerGroup> ownChanges {};
-        std::array<Word, numBands> direct {};
-
-        bool operator== (const Words& other) const noexcept
-        {
-            return fundamental == other.fundamental && master == other.master && own == other.own
-                   && ownChanges == other.ownChanges && direct == other.direct;
-        }
+        Word fundamental, master;
+        std::array<Word, bandsPerGroup> own;
+        std::array<std::uint32_t, bandsPerGroup> ownChanges;
+        std::array<Word, numBands> direct;
     };
 
-    Words readWords (bool resonant = true) const noexcept
+    Words readWords() const noexcept
     {
-        Words words;
+        Words words {};
         words.fundamental = fundamentalWord.load();
+        words.master = masterWord.load();
 
-        if (resonant)
+        for (size_t g = 0; g < bandsPerGroup; ++g)
         {
-            words.master = masterWord.load();
-
-            for (size_t g = 0; g < bandsPerGroup; ++g)
-            {
-                words.ownChanges[g] = ownChanges[g].load();
-                words.own[g] = ownWord[g].load();
-            }
+            words.ownChanges[g] = ownChanges[g].load();
+            words.own[g] = ownWord[g].load();
         }
 
         for (size_t band = 0; band < numBands; ++band)
@@ -219,43 +183,29 @@ private:
         return words;
     }
 
-    /** Changes with every tuning change of the band: the sum of counts that only grow. */
+    /** Changes with every tuning change of the band: a sum of counts that only grow. */
     static std::uint32_t tuningCount (int band, const Words& words) noexcept
     {
-        auto count = countOf (words.fundamental);
-
-        if (band >= bandsPerGroup)
-            count += countOf (words.master) + words.ownChanges[(size_t) (band - bandsPerGroup)];
-
-        return count;
+        const auto group = (size_t) (band % bandsPerGroup);
+        return countOf (words.fundamental) + (band < bandsPerGroup ? 0 : countOf (words.master) + words.ownChanges[group]);
     }
 
     struct Tuning
     {
-        float frequency = 0.0f, transposition = 0.0f;
-        bool direct = false;
+        float frequency, transposition;
     };
 
     static Tuning derive (int band, const Words& words) noexcept
     {
-        Tuning tuning;
-
-        if (band >= bandsPerGroup)
-        {
-            const auto own = words.own[(size_t) (band - bandsPerGroup)];
-            tuning.transposition = countOf (own) == countOf (words.master) ? valueOf (own) : valueOf (words.master);
-        }
-
+        const auto own = words.own[(size_t) (band % bandsPerGroup)];
+        const auto transposition = countOf (own) == countOf (words.master) ? valueOf (own) : valueOf (words.master);
         const auto direct = words.direct[(size_t) band];
-        tuning.direct = direct != 0 && countOf (direct) == tuningCount (band, words);
 
-        if (tuning.direct)
-            tuning.frequency = valueOf (direct);
-        else
-            tuning.frequency = valueOf (words.fundamental)
-                               * std::exp2 ((12.0f * (float) (band % bandsPerGroup) + tuning.transposition) / 12.0f);
+        if (direct != 0 && countOf (direct) == tuningCount (band, words))
+            return { valueOf (direct), transposition };
 
-        return tuning;
+        const auto semitones = 12.0f * (float) (band % bandsPerGroup) + (band < bandsPerGroup ? 0.0f : transposition);
+        return { valueOf (words.fundamental) * std::exp2 (semitones / 12.0f), transposition };
     }
 
     std::atomic<Word> fundamentalWord { 0 }, masterWord { 0 };
