@@ -188,17 +188,18 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFil
     // A frequency or transposition written into the child (by the editor) is a
     // change of the band; the child then shows what the band plays. The
     // processor's own writes (mirroring, restoring) are not changes.
-    auto showBand = [this] { mirrorBands (tuning.snapshot()); };
-
-    addTreeCallback<float> (
-        child, frequencyIdt, [this, bandIndex, showBand] (float hertz) {
+    auto edit = [this] (std::function<void (float)> store) {
+        return [this, store] (float value) {
             if (mirroringBands)
                 return;
 
-            tuning.setFrequency (bandIndex, hertz);
-            showBand();
-        },
-        false);
+            store (value);
+            mirrorBands (tuning.snapshot());
+        };
+    };
+
+    addTreeCallback<float> (
+        child, frequencyIdt, edit ([this, bandIndex] (float hertz) { tuning.setFrequency (bandIndex, hertz); }), false);
 
     if (! resonant)
         return;
@@ -218,14 +219,7 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFil
     });
 
     addTreeCallback<float> (
-        child, transpositionIdt, [this, groupIndex, showBand] (float semitones) {
-            if (mirroringBands)
-                return;
-
-            tuning.setTransposition (groupIndex, semitones);
-            showBand();
-        },
-        false);
+        child, transpositionIdt, edit ([this, groupIndex] (float semitones) { tuning.setTransposition (groupIndex, semitones); }), false);
 }
 
 void KovuAudioProcessor::applyTuning()

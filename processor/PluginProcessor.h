@@ -78,8 +78,11 @@ public:
     zarq::GainProcessor<float, true> outputGainStage;
     SpectrumAnalyzer inputAnalyzer;
     SpectrumAnalyzer outputAnalyzer;
-    /** The bands' tuning inputs; the audio thread (or, while no blocks run, the
-        tick) writes what they give into the bands' filters. */
+    /** The bands' tuning. The parameters' callbacks (any thread), edits of the
+        band children (editor) and restores (one group) store their inputs in
+        it; the audio thread at the start of each block, or the tick while no
+        blocks run, writes what it gives into the bands' filters; the tick
+        shows it in the band children; a save stores one snapshot of it. */
     DrumTuning tuning { ParameterIDs::defaultFundamental };
     juce::OwnedArray<DynamicFilter<false>> bands;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;

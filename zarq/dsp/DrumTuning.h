@@ -20,10 +20,13 @@
     - per band a direct frequency, with the tuning counts it was set under: any later
       tuning change of its band leaves it behind, a later direct frequency or
       followTuning() replaces it. The last store to that word decides.
+    Counts are only compared for equality, so they wrap around freely (a left-behind
+    word would need exactly 2^32 further changes to look current again).
     A restore stores all of them as one group under new counts: a change that comes
     later leaves the whole group behind, one that came earlier is overwritten by it.
     frequency() derives what a band plays from the words; one thread (the audio
-    thread at the start of a block) writes it into the band's filters.
+    thread at the start of a block, or a timer while no blocks run) writes it into
+    the band's filters. snapshot() reads every word at one moment, for saves.
 */
 class DrumTuning
 {
