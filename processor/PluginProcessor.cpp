@@ -116,7 +116,7 @@ void KovuAudioProcessor::init()
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
 
-    applyTuning();
+    applyTuning (tickTuning);
 
     addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
     addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
@@ -222,16 +222,13 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFil
         child, transpositionIdt, edit ([this, groupIndex] (float semitones) { tuning.setTransposition (groupIndex, semitones); }), false);
 }
 
-void KovuAudioProcessor::applyTuning()
+void KovuAudioProcessor::applyTuning (DrumTuning::Reader& reader)
 {
-    for (int m = 0; m < bands.size(); ++m)
-    {
-        const auto frequency = tuning.frequency (m);
-        auto* band = bands.getUnchecked (m);
+    const auto& frequencies = reader.read (tuning);
 
-        if (band->getFrequency() != frequency)
-            band->setFrequency (frequency);
-    }
+    for (int m = 0; m < bands.size(); ++m)
+        if (auto* band = bands.getUnchecked (m); band->getFrequency() != frequencies[(size_t) m])
+            band->setFrequency (frequencies[(size_t) m]);
 }
 
 void KovuAudioProcessor::tick()
@@ -239,7 +236,7 @@ void KovuAudioProcessor::tick()
     knownMessageThread = juce::Thread::getCurrentThreadId();
 
     if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
-        applyTuning();
+        applyTuning (tickTuning);
 
     // The host may be restoring the trees meanwhile: the tick never waits for it.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
@@ -383,7 +380,7 @@ void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
     threadRendersAudio = true;
     processingStatus.setProcessing();
-    applyTuning();
+    applyTuning (audioThreadTuning);
 
     const auto numSamples = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer);

@@ -99,7 +99,7 @@ private:
     /** Writes what the tuning gives into the bands' filters where they play
         something else: the audio thread at the start of a block, the tick while
         no blocks run. */
-    void applyTuning();
+    void applyTuning (DrumTuning::Reader& reader);
     /** The tick (message thread, 60 Hz): the filters while no blocks run, and
         the children; while another thread holds the trees, they wait for the
         next tick. */
@@ -147,6 +147,8 @@ private:
         callbacks, which run on the writing thread, then leave the tuning alone. */
     static thread_local bool mirroringBands;
 
+    /** The tuning as the audio thread and the tick last read it. */
+    DrumTuning::Reader audioThreadTuning, tickTuning;
     zarq::TimerAction tuningTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)

@@ -33,6 +33,19 @@ class DrumTuning
 public:
     static constexpr int bandsPerGroup = 8, numBands = 2 * bandsPerGroup;
 
+private:
+    /** A value (the high half) and a count (the low half) in one lock-free word. */
+    using Word = std::uint64_t;
+
+    struct Words
+    {
+        Word fundamental, master;
+        std::array<Word, bandsPerGroup> own;
+        std::array<std::uint32_t, bandsPerGroup> ownChanges;
+        std::array<Word, numBands> direct;
+    };
+
+public:
     /** A change smaller than a host's round trip through a normalised value is a repeat. */
     static constexpr float repeatTolerance = 0.001f;
 
@@ -94,6 +107,33 @@ public:
         return s;
     }
 
+    /** What every band plays, as one thread last read it: derived again only when a
+        word changed since (the audio thread reads it at every block). */
+    class Reader
+    {
+    public:
+        const std::array<float, numBands>& read (const DrumTuning& tuning) noexcept
+        {
+            const auto words = tuning.readWords();
+
+            if (! derived || std::memcmp (&words, &last, sizeof (Words)) != 0)
+            {
+                for (int band = 0; band < numBands; ++band)
+                    frequency[(size_t) band] = derive (band, words).frequency;
+
+                last = words;
+                derived = true;
+            }
+
+            return frequency;
+        }
+
+    private:
+        Words last {};
+        bool derived = false;
+        std::array<float, numBands> frequency {};
+    };
+
     /** A restored state, stored as one group: the tuning, each resonant band's transposition
         and, where the state gives one, a band's frequency (the others follow the tuning). */
     struct Restored
@@ -126,9 +166,6 @@ public:
     }
 
 private:
-    /** A value (the high half) and a count (the low half) in one lock-free word. */
-    using Word = std::uint64_t;
-
     static Word pack (float value, std::uint32_t count) noexcept
     {
         std::uint32_t bits = 0;
@@ -159,14 +196,6 @@ private:
 
         return pack (value, countOf (held) + 1);
     }
-
-    struct Words
-    {
-        Word fundamental, master;
-        std::array<Word, bandsPerGroup> own;
-        std::array<std::uint32_t, bandsPerGroup> ownChanges;
-        std::array<Word, numBands> direct;
-    };
 
     Words readWords() const noexcept
     {
