@@ -14,9 +14,17 @@ const juce::String kalvoName ("Kalvo");
 /** Set on a thread once it has run an audio callback. */
 thread_local bool threadRendersAudio = false;
 
-/** Set while the calling thread mirrors bands into their children: the tree
-    callbacks, which run on the writing thread, then leave the bands alone. */
-thread_local bool mirroringBands = false;
+/** The message thread, as a processor built there or the tick saw it: asking the
+    framework takes a lock, which the audio thread must not. */
+std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
+
+/** Whether the calling thread runs audio callbacks: it has entered processBlock
+    (of any instance) at least once and is not the message thread (some hosts
+    render offline there). Lock-free. */
+bool isOnAudioThread() noexcept
+{
+    return threadRendersAudio && juce::Thread::getCurrentThreadId() != knownMessageThread.load();
+}
 
 juce::ValueTree makePluginState()
 {
@@ -33,6 +41,8 @@ juce::ValueTree makePluginState()
     return state;
 }
 } // namespace
+
+thread_local bool KovuAudioProcessor::mirroringBands = false;
 
 juce::AudioProcessor::BusesProperties KovuAudioProcessor::makeBuses()
 {
@@ -82,6 +92,9 @@ float decibelsToGain (float decibels)
 
 void KovuAudioProcessor::init()
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        knownMessageThread = juce::Thread::getCurrentThreadId();
+
     // The root tags a preset file may have: the state blob's and the bare parameter tree's.
     if (auto* common = settings.getCommonSettings (true))
         common->setValue (zarq::saveDataTagIdt.toString(), stateRootIdt.toString() + "," + parameterTreeTypeIdt.toString());
@@ -94,19 +107,16 @@ void KovuAudioProcessor::init()
 
     const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
 
-    addParameterCallback (
-        ParameterIDs::masterTransposition, [this] (float v) { setMasterTransposition (v); },
-        [this] (float) { mirrorBands(); });
+    // Tuning parameters only store their values in the tuning, on whichever
+    // thread changed them: the filters follow at the next block, the children
+    // on the tick.
+    addParameterCallback (ParameterIDs::masterTransposition, [this] (float v) { tuning.setMasterTransposition (v); });
+    addParameterCallback (ParameterIDs::tuneFreq, [this] (float v) { tuning.setFundamental (v); });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
 
-    // The bands retune at once, on whichever thread changed the fundamental, so
-    // that the change reaches the audio at the next block; their children, which
-    // need the tree lock, follow on the tick.
-    appliedFundamental = parameterState.getRawParameterValue (ParameterIDs::tuneFreq)->load();
-    addParameterCallback (
-        ParameterIDs::tuneFreq, [this] (float v) { retuneToFundamental (v); }, [this] (float) { mirrorBands(); });
+    applyTuning (tickTuning);
 
     addCutFilter (ParameterIDs::highpassCutoff, ParameterIDs::highpassSlope, zarq::butterworthHighPass);
     addCutFilter (ParameterIDs::lowpassCutoff, ParameterIDs::lowpassSlope, zarq::butterworthLowPass);
@@ -122,7 +132,8 @@ void KovuAudioProcessor::init()
         pluginState, soloBandIdt, [this] (int s) { setSoloBand (s); }, false);
 
     processingStatus.setStatusCallback ([this] (bool processing) { setProcessingStatus (processing); });
-    built = true;
+    tuningTick.action = [this] { tick(); };
+    tuningTick.start (1000 / 60);
 }
 
 void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
@@ -130,13 +141,10 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     const bool resonant = bandIndex >= bandsPerGroup;
     const auto groupIndex = bandIndex % bandsPerGroup;
 
-    auto& band = *bands.add (new DrumFilter<false> (scratchBuffer));
+    auto& band = *bands.add (new DynamicFilter<false> (scratchBuffer));
 
     for (auto* tap : band.levelTaps.taps)
         tap->setMinimumMode (true);
-
-    band.setOctaveIndex ((float) groupIndex);
-    band.setFundamental (ParameterIDs::defaultFundamental);
 
     using ParameterIDs::BandField;
     const auto id = [&] (BandField field) { return ParameterIDs::bandParameterID (resonant, groupIndex, field); };
@@ -151,14 +159,14 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     addParameterCallback (id (BandField::hold), [&band] (float v) { band.setHold (v); });
     addParameterCallback (id (BandField::release), [&band] (float v) { band.setRelease (v); });
 
-    addBandTreeChild (bandIndex, band, subFilters);
+    addBandTreeChild (bandIndex, subFilters);
 
     // Which of the band's filters enter the summed response plot follows from
     // its switch and output mode: a new band starts with the flags of its mode.
     band.updatePlotFlags();
 }
 
-void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters)
+void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFilters)
 {
     const bool resonant = bandIndex >= bandsPerGroup;
     const auto groupIndex = bandIndex % bandsPerGroup;
@@ -166,11 +174,10 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
         (resonant ? resonantFiltersIdt.toString() : octaveFiltersIdt.toString()) + juce::String (groupIndex)));
 
     // The child shows the band's tuned frequency from the start: a state saved
-    // before the fundamental's first tick (a host saving at once, or the LV2
-    // bundle's default state) must not carry a placeholder that detunes the
-    // band when it is restored.
+    // before the first tick (a host saving at once, or the LV2 bundle's default
+    // state) must not carry a placeholder that detunes the band when restored.
     juce::ValueTree child (type);
-    child.setProperty (frequencyIdt, (double) band.getFrequency(), nullptr);
+    child.setProperty (frequencyIdt, (double) tuning.frequency (bandIndex), nullptr);
 
     if (resonant)
         child.setProperty (transpositionIdt, (double) ParameterIDs::defaultTransposition, nullptr);
@@ -178,161 +185,97 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, DrumFilter<false>& ban
     if (subFilters.isValid())
         subFilters.appendChild (child, nullptr);
 
-    // A frequency or transposition written into the child (by the editor or a
-    // restored state) is a change of the band, which plays it at once unless a
-    // later change came first; the child then shows what the band plays. The
-    // band's own mirror writes are not changes.
-    auto followFrequency = [this, bandIndex, &band] (float hertz) {
-        if (mirroringBands)
-            return;
+    // A frequency or transposition written into the child (by the editor) is a
+    // change of the band; the child then shows what the band plays. The
+    // processor's own writes (mirroring, restoring) are not changes.
+    auto edit = [this] (std::function<void (float)> store) {
+        return [this, store] (float value) {
+            if (mirroringBands)
+                return;
 
-        band.setFrequency (hertz);
-        mirrorBand (bandIndex);
+            store (value);
+            mirrorBands (tuning.snapshot());
+        };
     };
 
-    addTreeCallback<float> (child, frequencyIdt, followFrequency, false);
+    addTreeCallback<float> (
+        child, frequencyIdt, edit ([this, bandIndex] (float hertz) { tuning.setFrequency (bandIndex, hertz); }), false);
 
     if (! resonant)
         return;
 
-    // The band's own transposition parameter retunes the band at once and
-    // reaches the child on the tick, and only when it has changed: its first
-    // report, or a value a restored state already accounts for, must not undo
-    // a master transposition.
+    // The band's own transposition parameter retunes the band only when it has
+    // changed: its first report, or a repeat after a restore, must not undo a
+    // master transposition.
     const auto transpositionID = ParameterIDs::bandParameterID (true, groupIndex, ParameterIDs::BandField::transposition);
-    appliedBandTransposition[(size_t) groupIndex] = parameterState.getRawParameterValue (transpositionID)->load();
-    addParameterCallback (
-        transpositionID, [this, groupIndex] (float v) { retuneToBandTransposition (groupIndex, v); },
-        [this] (float) { mirrorBands(); });
+    heardBandTransposition[(size_t) groupIndex] = parameterState.getRawParameterValue (transpositionID)->load();
+    tuning.setTransposition (groupIndex, heardBandTransposition[(size_t) groupIndex]);
+
+    addParameterCallback (transpositionID, [this, groupIndex] (float semitones) {
+        auto& heard = heardBandTransposition[(size_t) groupIndex];
+
+        if (std::abs (heard.exchange (semitones) - semitones) >= DrumTuning::repeatTolerance)
+            tuning.setTransposition (groupIndex, semitones);
+    });
 
     addTreeCallback<float> (
-        child, transpositionIdt, [this, bandIndex, &band] (float semitones) {
-            if (mirroringBands)
-                return;
-
-            band.setTransposition (semitones);
-            mirrorBand (bandIndex);
-        },
-        true);
+        child, transpositionIdt, edit ([this, groupIndex] (float semitones) { tuning.setTransposition (groupIndex, semitones); }), false);
 }
 
-namespace
+void KovuAudioProcessor::applyTuning (DrumTuning::Reader& reader)
 {
-/** Whether a parameter value differs from the one last applied by more than a
-    host's round trip through its normalised value may move it; if so, it
-    becomes the one applied. Of two threads passing the same change, one takes
-    it. */
-bool isNewValue (std::atomic<float>& applied, float value) noexcept
-{
-    auto held = applied.load();
+    const auto& frequencies = reader.read (tuning);
 
-    do
-    {
-        if (std::abs (held - value) < 0.001f)
-            return false;
-    } while (! applied.compare_exchange_weak (held, value));
-
-    return true;
-}
-} // namespace
-
-void KovuAudioProcessor::retuneToFundamental (float hertz)
-{
-    if (! isNewValue (appliedFundamental, hertz))
-        return;
-
-    for (auto* band : bands)
-        band->setFundamental (hertz);
+    for (int m = 0; m < bands.size(); ++m)
+        if (auto* band = bands.getUnchecked (m); band->getFrequency() != frequencies[(size_t) m])
+            band->setFrequency (frequencies[(size_t) m]);
 }
 
-void KovuAudioProcessor::retuneToBandTransposition (int groupIndex, float semitones)
+void KovuAudioProcessor::tick()
 {
-    if (isNewValue (appliedBandTransposition[(size_t) groupIndex], semitones))
-        bands[bandsPerGroup + groupIndex]->setTransposition (semitones);
-}
+    knownMessageThread = juce::Thread::getCurrentThreadId();
 
-void KovuAudioProcessor::mirrorBands()
-{
-    // Message thread (60 Hz tick); the host may be restoring the trees
-    // meanwhile: the tick never waits for it, it comes back on the next one.
-    // It may also still be building this processor on a thread of its own,
-    // while the tick already visits the callbacks made so far.
-    const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
+    if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
+        applyTuning (tickTuning);
 
-    if (! built.load() || ! treeLock.isLocked())
-    {
-        zarq::APVTSCallback::retryOnNextTick();
-        return;
-    }
-
-    mirrorBandsLocked();
-}
-
-void KovuAudioProcessor::mirrorBandsLocked()
-{
-    for (int m = 0; m < bands.size() && m < bandTreeTypes.size(); ++m)
-        mirrorBand (m);
-}
-
-void KovuAudioProcessor::mirrorBand (int bandIndex, std::optional<double> restoredFrequency)
-{
-    // A change made between the reading and the writing publishes a newer
-    // frequency, and whoever made it mirrors it or leaves it to the tick.
-    const auto tuning = bands.getUnchecked (bandIndex)->getTuning();
-    auto child = pluginState.getChildWithName (subFiltersTreeIdt).getChildWithName (*bandTreeTypes[bandIndex]);
-
-    if (! child.isValid())
-        return;
-
-    const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
-
-    // A typed or restored value that the band plays keeps its own digits.
-    auto show = [&child] (const juce::Identifier& property, float value, std::optional<double> digits) {
-        const auto held = child.hasProperty (property) ? std::optional<double> ((double) child[property]) : std::nullopt;
-        auto shown = (double) value;
-
-        if (digits.has_value() && (float) *digits == value)
-            shown = *digits;
-        else if (held.has_value() && (float) *held == value)
-            shown = *held;
-
-        if (held != shown)
-            child.setProperty (property, shown, nullptr);
-    };
-
-    if (bandIndex >= bandsPerGroup)
-        show (transpositionIdt, tuning.transposition, std::nullopt);
-
-    show (frequencyIdt, tuning.frequency, restoredFrequency);
-}
-
-bool KovuAudioProcessor::isOnAudioThread() noexcept
-{
-    return threadRendersAudio && ! juce::MessageManager::existsAndIsCurrentThread();
-}
-
-void KovuAudioProcessor::setMasterTransposition (float semitones)
-{
-    // The parameter moves in steps of 0.01 semitone; a host's round trip
-    // through its normalised value may come back a rounding error away.
-    if (! isNewValue (appliedMasterTransposition, semitones))
-        return;
-
-    // A later change wins: a band's own transposition changed after this
-    // master overrides it, and the other way round.
-    for (int m = bandsPerGroup; m < bands.size(); ++m)
-        bands.getUnchecked (m)->setTransposition (semitones);
-
-    // Host automation in the audio callback never touches the trees, which
-    // need the shared lock; nor does a thread that finds them busy. The tick
-    // mirrors the bands then.
-    if (isOnAudioThread())
-        return;
-
+    // The host may be restoring the trees meanwhile: the tick never waits for it.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
 
     if (treeLock.isLocked())
-        mirrorBandsLocked();
+        mirrorBands (tuning.snapshot());
+}
+
+void KovuAudioProcessor::mirrorBands (const DrumTuning::Snapshot& bandsPlay, const std::array<std::optional<double>, ParameterIDs::numBands>& digits)
+{
+    const auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+    const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
+
+    for (int m = 0; m < bandTreeTypes.size() && m < ParameterIDs::numBands; ++m)
+    {
+        auto child = subFilters.getChildWithName (*bandTreeTypes[m]);
+
+        if (! child.isValid())
+            continue;
+
+        // A typed or restored value that the band plays keeps its own digits.
+        auto show = [&child] (const juce::Identifier& property, float value, std::optional<double> restored) {
+            const auto held = child.hasProperty (property) ? std::optional<double> ((double) child[property]) : std::nullopt;
+            auto shown = (double) value;
+
+            if (restored.has_value() && (float) *restored == value)
+                shown = *restored;
+            else if (held.has_value() && (float) *held == value)
+                shown = *held;
+
+            if (held != shown)
+                child.setProperty (property, shown, nullptr);
+        };
+
+        if (m >= bandsPerGroup)
+            show (transpositionIdt, bandsPlay.transposition[(size_t) (m - bandsPerGroup)], std::nullopt);
+
+        show (frequencyIdt, bandsPlay.frequency[(size_t) m], digits[(size_t) m]);
+    }
 }
 
 void KovuAudioProcessor::setSoloBand (int soloBand)
@@ -341,7 +284,7 @@ void KovuAudioProcessor::setSoloBand (int soloBand)
     // through its listen filter and every other band passes audio untouched.
     for (int m = 0; m < bands.size(); ++m)
     {
-        using Band = DrumFilter<false>;
+        using Band = DynamicFilter<false>;
         bands[m]->setOutputMode (soloBand < 0 ? Band::normalOutput : (m == soloBand ? Band::soloedOutput : Band::bypassedOutput));
     }
 }
@@ -376,14 +319,28 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
     addParameterCallback (cutoffID, [&filter] (float frequency) { filter.setFrequency (frequency); });
 
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
-    // sections, or off.
-    addParameterCallback (slopeID, [&filter, design] (float slopeIndex) {
+    // sections, or off. Building a cascade allocates: a slope set on a thread
+    // that renders audio waits for the tick.
+    auto setSlope = [&filter, design] (float slopeIndex) {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);
 
         if (sections > 0.0f)
             filter.rebuild (design, 1, (int) sections);
-    });
+    };
+
+    auto& waiting = slopeWaiting[(size_t) (cutFilters.size() - 1)];
+
+    addParameterCallback (
+        slopeID, [&waiting, setSlope] (float slopeIndex) {
+            if (isOnAudioThread())
+                waiting = true;
+            else
+                setSlope (slopeIndex); },
+        [&waiting, setSlope] (float slopeIndex) {
+            if (waiting.exchange (false))
+                setSlope (slopeIndex);
+        });
 }
 
 const juce::String KovuAudioProcessor::getName() const { return kalvoName; }
@@ -423,6 +380,7 @@ void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
     threadRendersAudio = true;
     processingStatus.setProcessing();
+    applyTuning (audioThreadTuning);
 
     const auto numSamples = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer);

@@ -13,9 +13,11 @@
 #include "processor/ProcessingStatus.h"
 #include "zarq/core/APVTSCallback.h"
 #include "zarq/core/AbortableMessageLock.h"
+#include "zarq/core/TimerAction.h"
 #include "zarq/core/ValueTreeCallback.h"
 #include "zarq/core/ZARQApplicationProperties.h"
-#include "zarq/dsp/DrumFilter.h"
+#include "zarq/dsp/DrumTuning.h"
+#include "zarq/dsp/DynamicFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
 
@@ -76,7 +78,13 @@ public:
     zarq::GainProcessor<float, true> outputGainStage;
     SpectrumAnalyzer inputAnalyzer;
     SpectrumAnalyzer outputAnalyzer;
-    juce::OwnedArray<DrumFilter<false>> bands;
+    /** The bands' tuning. The parameters' callbacks (any thread), edits of the
+        band children (editor) and restores (one group) store their inputs in
+        it; the audio thread at the start of each block, or the tick while no
+        blocks run, writes what it gives into the bands' filters; the tick
+        shows it in the band children; a save stores one snapshot of it. */
+    DrumTuning tuning { ParameterIDs::defaultFundamental };
+    juce::OwnedArray<DynamicFilter<false>> bands;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;
     zarq::ProcessingStatus processingStatus;
     juce::OwnedArray<zarq::MultiStateFilter<true>> cutFilters;
@@ -87,27 +95,21 @@ private:
     static BusesProperties makeBuses();
     void init();
     void addBand (int bandIndex, juce::ValueTree subFilters);
-    void addBandTreeChild (int bandIndex, DrumFilter<false>& band, juce::ValueTree subFilters);
-    /** Retunes every band to a new fundamental at once (atomics only, any thread). */
-    void retuneToFundamental (float hertz);
-    /** Retunes a resonant band to its own transposition parameter at once (atomics only, any thread). */
-    void retuneToBandTransposition (int groupIndex, float semitones);
-    /** Retunes the resonant bands to a new master transposition at once (atomics
-        only, any thread); off the audio thread the children follow at once too,
-        unless another thread holds the trees. */
-    void setMasterTransposition (float semitones);
-    /** Mirrors the bands into their children (message thread, 60 Hz tick); while
-        another thread holds the trees, tries again on the next tick. */
-    void mirrorBands();
-    /** The same, with the tree lock held by the caller (any thread). */
-    void mirrorBandsLocked();
-    /** Writes what a band plays (its frequency and, for a resonant band, its
-        transposition) into its child where the child shows something else; a
-        restored frequency that the band plays is shown with the state's own
-        digits. The band's tree callbacks ignore these writes: the trees only
-        follow the bands and never feed back into them. Tree lock held (or the
-        tree being written by the caller's thread, as in a tree callback). */
-    void mirrorBand (int bandIndex, std::optional<double> restoredFrequency = std::nullopt);
+    void addBandTreeChild (int bandIndex, juce::ValueTree subFilters);
+    /** Writes what the tuning gives into the bands' filters where they play
+        something else: the audio thread at the start of a block, the tick while
+        no blocks run. */
+    void applyTuning (DrumTuning::Reader& reader);
+    /** The tick (message thread, 60 Hz): the filters while no blocks run, and
+        the children; while another thread holds the trees, they wait for the
+        next tick. */
+    void tick();
+    /** Writes what the bands play (their frequencies and, for resonant bands,
+        their transpositions) into their children where they show something
+        else; a restored frequency that a band plays keeps the state's own
+        digits. The band's tree callbacks ignore these writes. Tree lock held
+        (or the tree being written by the caller's thread). */
+    void mirrorBands (const DrumTuning::Snapshot& bandsPlay, const std::array<std::optional<double>, ParameterIDs::numBands>& digits = {});
     void setSoloBand (int soloBand);
     void setProcessingStatus (bool hostIsProcessing);
     void addCutFilter (const juce::String& cutoffID, const juce::String& slopeID, zarq::MSFilterType design);
@@ -125,36 +127,29 @@ private:
     void upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies);
     /** Replaces the parameter state with the usable values of a restored parameter tree. */
     void restoreParameterTree (const juce::ValueTree& restoredTree);
-    /** Called with the tree lock held, after a "PluginState" restore. */
-    void acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState);
-    /** After a restore: every band at the frequency the state holds, or, where
-        it holds none (older states), at the frequency its tuning gives, each as
-        a change of its own (a retune by another thread meanwhile wins if it is
-        later); the children then show what the bands play. */
-    void settleRestoredBands (const RestoredFrequencies& restored);
-    /** Whether the calling thread runs audio callbacks: it has entered
-        processBlock (of any instance) at least once and is not the message
-        thread (some hosts render offline there). Hosts apply automation on
-        their audio threads just before calling processBlock, and may render
-        on a pool of threads, so the mark stays with every thread that renders. */
-    static bool isOnAudioThread() noexcept;
+    /** After a restore: the tuning, the transpositions and the frequencies the
+        state holds reach the bands as one group; the children show them. Tree
+        lock held. */
+    void restoreBands (const RestoredFrequencies& restored, const juce::ValueTree& restoredPluginState);
+    /** The parameter tree restored last (restoring thread, tree lock held). */
+    juce::ValueTree restoredParameters;
 
-    /** The fundamental the bands were last tuned to. Hosts re-send unchanged
-        values; only a change retunes the bands and overwrites their frequencies. */
-    std::atomic<float> appliedFundamental { ParameterIDs::defaultFundamental };
+    /** Per resonant band, the value of its transposition parameter last heard.
+        Hosts re-send unchanged values (after a restore the VST3 and LV2 wrappers
+        report every parameter again): such a repeat must not override a
+        transposition the master or a typed value set since. */
+    std::array<std::atomic<float>, ParameterIDs::bandsPerGroup> heardBandTransposition {};
 
-    /** Per resonant band, the value of its transposition parameter that the
-        band last took (or that a restored state already accounts for). */
-    std::array<std::atomic<float>, ParameterIDs::bandsPerGroup> appliedBandTransposition {};
+    /** Per cut filter, a slope set on a thread that renders audio, which the tick applies. */
+    std::array<std::atomic<bool>, 2> slopeWaiting {};
 
-    /** Set once the constructor has built the bands and their trees. */
-    std::atomic<bool> built { false };
+    /** Set while the calling thread writes the band children itself: the tree
+        callbacks, which run on the writing thread, then leave the tuning alone. */
+    static thread_local bool mirroringBands;
 
-    /** The master transposition the resonant bands last took. Hosts re-send
-        unchanged values (after a restore the VST3 and LV2 wrappers report every
-        parameter again); such a repeat is not a change and must not override
-        the bands' own transpositions. */
-    std::atomic<float> appliedMasterTransposition { ParameterIDs::defaultTransposition };
+    /** The tuning as the audio thread and the tick last read it. */
+    DrumTuning::Reader audioThreadTuning, tickTuning;
+    zarq::TimerAction tuningTick;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovuAudioProcessor)
 };

@@ -162,7 +162,18 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (stateRootTag);
 
-    const auto parameters = parameterState.copyState();
+    // One moment's tuning: the parameters saved show what the bands play.
+    const auto bandsPlay = tuning.snapshot();
+    auto parameters = parameterState.copyState();
+
+    for (const auto& [id, value] : { std::pair (ParameterIDs::tuneFreq, bandsPlay.fundamental),
+                                     std::pair (ParameterIDs::masterTransposition, bandsPlay.masterTransposition) })
+    {
+        auto child = parameters.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id);
+
+        if (child.isValid())
+            child.setProperty ("value", value, nullptr);
+    }
 
     if (parameters.isValid())
         if (auto xml = parameters.createXml())
@@ -171,9 +182,7 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         // The editor's bindings write "PluginState" on the message thread.
         const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
-
-        // Bands retuned since the last tick: the state holds where they are now.
-        mirrorBandsLocked();
+        mirrorBands (bandsPlay);
 
         if (pluginState.isValid())
             if (auto xml = pluginState.createXml())
@@ -197,15 +206,10 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // bindings listen to it and write it on the message thread.
     const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
 
-    // The band frequencies the document holds, applied once everything else is
-    // in place: restoring the fundamental and the transpositions retunes the
-    // bands by their rule, and must not override what the state says.
+    // The band frequencies the document holds, applied with the tuning once
+    // everything else is in place.
     RestoredFrequencies restoredFrequencies;
-    std::array<double, ParameterIDs::numBands> liveFrequencies {};
-
-    for (int m = 0; m < bands.size() && m < ParameterIDs::numBands; ++m)
-        liveFrequencies[(size_t) m] = (double) bands.getUnchecked (m)->getTuning().frequency;
-
+    const auto live = tuning.snapshot();
     const auto legacy = zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3;
 
     if (legacy)
@@ -215,7 +219,7 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         // An older bare parameter tree was restored above; any other document changed nothing.
         if (legacy)
-            settleRestoredBands (restoredFrequencies);
+            restoreBands (restoredFrequencies, {});
 
         return;
     }
@@ -239,39 +243,72 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             RestoredFrequencies held;
             collectRestoredFrequencies (restored, bandTreeTypes, held);
 
-            for (size_t m = 0; m < held.size() && m < (size_t) bands.size(); ++m)
+            for (size_t m = 0; m < held.size(); ++m)
                 if (held[m].has_value())
-                    restoredFrequencies[m] = liveFrequencies[m];
+                    restoredFrequencies[m] = live.frequency[m];
 
             sanitisePluginState (restored, parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition)));
-            zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
-            acceptRestoredTranspositions (restored);
+            {
+                // The band children are restored with the tuning below.
+                const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
+                zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
+            }
             collectRestoredFrequencies (restored, bandTreeTypes, restoredFrequencies);
-            break;
+            restoreBands (restoredFrequencies, restored);
+            return;
         }
     }
 
-    settleRestoredBands (restoredFrequencies);
+    restoreBands (restoredFrequencies, {});
 }
 
-void KovuAudioProcessor::settleRestoredBands (const RestoredFrequencies& restored)
+void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, const juce::ValueTree& restoredPluginState)
 {
-    for (int m = 0; m < bands.size() && m < ParameterIDs::numBands; ++m)
-    {
-        auto& band = *bands.getUnchecked (m);
-        const auto& frequency = restored[(size_t) m];
+    // The parameters restored above hold the state's tuning unless a host
+    // changed them since; their own callbacks may have retuned the bands already.
+    const auto parameter = [this] (const juce::String& id) { return parameterState.getRawParameterValue (id)->load(); };
+    const auto restoredValue = [this] (const juce::String& id, float current) {
+        const auto child = restoredParameters.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id);
+        double number = 0.0;
+        return child.isValid() && isFiniteNumber (child["value"], number) ? (float) number : current;
+    };
+    const auto current = tuning.snapshot();
 
-        if (frequency.has_value())
-            band.setFrequency ((float) *frequency);
-        else
-            band.followTuning();
+    DrumTuning::Restored group;
+    group.fundamental = restoredValue (ParameterIDs::tuneFreq, current.fundamental);
+    group.masterTransposition = restoredValue (ParameterIDs::masterTransposition, current.masterTransposition);
+    group.transposition = current.transposition;
+
+    for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
+    {
+        // A restored band transposition already holds what the band's own
+        // parameter and the master made of it when the state was saved; the
+        // parameter's own value, reported again by the host, is no change.
+        const auto id = ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition);
+        heardBandTransposition[(size_t) i] = parameter (id);
+
+        // Every band list is copied into the live one: a later one overrides.
+        for (const auto& subFilters : restoredPluginState)
+        {
+            const auto child = subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]);
+
+            if (subFilters.getType() == subFiltersTreeIdt && child.hasProperty (transpositionIdt))
+                group.transposition[(size_t) i] = (float) (double) child[transpositionIdt];
+        }
     }
 
-    // A master transposition restored on a rendering thread reached the bands
-    // only, and a transposition restored after a band's frequency showed the
-    // tuned frequency in its child: the children show what the bands play now.
-    for (int m = 0; m < bands.size() && m < bandTreeTypes.size() && m < ParameterIDs::numBands; ++m)
-        mirrorBand (m, restored[(size_t) m]);
+    for (size_t m = 0; m < restored.size(); ++m)
+        if (restored[m].has_value())
+            group.frequency[m] = (float) *restored[m];
+
+    tuning.restore (group);
+
+    // A host that changed the tuning while the state was restored changed it
+    // after the whole state: every band follows it.
+    tuning.setFundamental (parameter (ParameterIDs::tuneFreq));
+    tuning.setMasterTransposition (parameter (ParameterIDs::masterTransposition));
+
+    mirrorBands (tuning.snapshot(), restored);
 }
 
 void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies)
@@ -331,28 +368,6 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFre
     restoreParameterTree (juce::ValueTree::fromXml (root));
 }
 
-void KovuAudioProcessor::acceptRestoredTranspositions (const juce::ValueTree& restoredPluginState)
-{
-    // A restored band transposition already holds whatever the band's own
-    // parameter and the master made of it when the state was saved: the
-    // parameter's restored value, delivered on the next tick, is not a new
-    // change and must not overwrite it.
-    // The same holds for the master: a master transposition restored with the
-    // state (reported on a thread that also renders audio, its tree write
-    // waits for the tick) is already in the restored trees.
-    const auto subFilters = restoredPluginState.getChildWithName (subFiltersTreeIdt);
-    appliedMasterTransposition = parameterState.getRawParameterValue (ParameterIDs::masterTransposition)->load();
-
-    for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
-    {
-        if (! subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]).hasProperty (transpositionIdt))
-            continue;
-
-        const auto id = ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition);
-        appliedBandTransposition[(size_t) i] = parameterState.getRawParameterValue (id)->load();
-    }
-}
-
 void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTree)
 {
     // Only usable values of parameters we have, over a copy of the live tree,
@@ -361,5 +376,6 @@ void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTr
     auto copy = parameterState.copyState();
     sanitiseParameterTree (restored, copy, parameterState);
     zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
+    restoredParameters = copy.createCopy();
     parameterState.replaceState (copy);
 }

@@ -15,7 +15,7 @@
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "zarq/core/SharedValueTreeLock.h"
-#include "zarq/dsp/DrumFilter.h"
+#include "zarq/dsp/DrumTuning.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,7 @@
 
 namespace
 {
-using Band = DrumFilter<false>;
+using Band = DynamicFilter<false>;
 using ParameterIDs::BandField;
 
 constexpr int numBands = ParameterIDs::numBands;
@@ -415,7 +415,9 @@ TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThread
         for (const auto& [band, hertz] : editorChanges.typedFrequencies)
             model.typed[(size_t) band] = hertz;
 
-        // The filters play it at once.
+        // The filters play it from the next block on.
+        AutomatingHost (processor, 3000 + round).process();
+
         for (int band = 0; band < numBands; ++band)
             for (const auto* filter : filtersOf (*processor.bands[band]))
                 if (! isNear (filter->frequency.load(), model.frequency (band)))
@@ -461,7 +463,7 @@ TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThread
 
         for (int band = 0; band < numBands; ++band)
         {
-            const auto restored = reader.bands[band]->peakFilters[0]->frequency.load();
+            const auto restored = reader.tuning.frequency (band);
 
             if (! isNear (restored, model.frequency (band)))
                 mismatches.add ("the saved state", round, band, restored, model.frequency (band));
@@ -477,16 +479,9 @@ TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThread
 // One band, two threads changing it at once.
 namespace
 {
-/** A prepared band of the given octave and trials in which two threads each
-    change it once at the same moment. */
+/** The bands' tuning and trials in which two threads each change it once at the same moment. */
 struct RacedBand
 {
-    explicit RacedBand (float octaveIndex)
-    {
-        band.prepare ({ 48000.0, 512, 2 });
-        band.setOctaveIndex (octaveIndex);
-    }
-
     /** Runs first (i) and second (i) on two threads at once, then check (i)
         on this one, for every trial i; returns what the first thread allocated. */
     std::size_t race (int trials, const std::function<void (int)>& first, const std::function<void (int)>& second, const std::function<void (int)>& check)
@@ -523,8 +518,7 @@ struct RacedBand
         return allocations;
     }
 
-    juce::AudioBuffer<float> scratch { 2, 512 };
-    Band band { scratch };
+    DrumTuning tuning;
 };
 
 constexpr int racedTrials = 20000;
@@ -541,38 +535,35 @@ std::vector<float> valuesOnAGrid (juce::Random& random, float lowest, float step
 }
 } // namespace
 
-TEST (BandTuningConcurrency, TwoThreadsRetuningABandLeaveItAndEveryFilterOnTheTuning)
+TEST (BandTuningConcurrency, TwoThreadsRetuningABandLeaveItOnTheTuning)
 {
     // The fundamental from host automation and a transposition from the editor
     // at the same moment: the band takes both, whichever came first.
-    RacedBand raced (3.0f);
+    RacedBand raced;
     juce::Random random (51);
     const auto fundamentals = valuesOnAGrid (random, 20.0f, 0.1f, 1800);
     const auto transpositions = valuesOnAGrid (random, -12.0f, 0.01f, 2400);
+    constexpr int band = bandsPerGroup + 3;
 
-    int detuned = 0, split = 0;
+    int detuned = 0;
 
     const auto allocations = raced.race (
-        racedTrials, [&] (int i) { raced.band.setFundamental (fundamentals[(size_t) i]); },
-        [&] (int i) { raced.band.setTransposition (transpositions[(size_t) i]); },
+        racedTrials, [&] (int i) { raced.tuning.setFundamental (fundamentals[(size_t) i]); },
+        [&] (int i) { raced.tuning.setTransposition (3, transpositions[(size_t) i]); },
         [&] (int i) {
-            const auto expected = tuned (fundamentals[(size_t) i], 3, transpositions[(size_t) i]);
-            detuned += isNear (raced.band.getFrequency(), expected) ? 0 : 1;
-
-            for (const auto* filter : filtersOf (raced.band))
-                split += isNear (filter->frequency.load(), expected) ? 0 : 1;
+            const auto expected = tuned (fundamentals[(size_t) i], band, transpositions[(size_t) i]);
+            detuned += isNear (raced.tuning.frequency (band), expected) ? 0 : 1;
         });
 
     EXPECT_EQ (detuned, 0) << "of " << racedTrials << " trials";
-    EXPECT_EQ (split, 0) << "filters off the tuning";
     EXPECT_EQ (allocations, 0u);
 }
 
-TEST (BandTuningConcurrency, ATypedFrequencyAgainstARetuneLeavesEveryFilterAtTheOneThatWon)
+TEST (BandTuningConcurrency, ATypedFrequencyAgainstARetuneLeavesTheBandAtTheOneThatWon)
 {
-    // Which of the two came last is up to the threads; the band and all its
-    // filters, left and right alike, must end at that one.
-    RacedBand raced (2.0f);
+    // Which of the two came last is up to the threads; the band must end at
+    // that one, and a snapshot agree with it.
+    RacedBand raced;
     juce::Random random (52);
     const auto fundamentals = valuesOnAGrid (random, 20.0f, 0.1f, 1800);
     const auto typed = valuesOnAGrid (random, 30.0f, 0.1f, 100000);
@@ -580,16 +571,300 @@ TEST (BandTuningConcurrency, ATypedFrequencyAgainstARetuneLeavesEveryFilterAtThe
     int neither = 0, split = 0;
 
     raced.race (
-        racedTrials, [&] (int i) { raced.band.setFundamental (fundamentals[(size_t) i]); },
-        [&] (int i) { raced.band.setFrequency (typed[(size_t) i]); },
+        racedTrials, [&] (int i) { raced.tuning.setFundamental (fundamentals[(size_t) i]); },
+        [&] (int i) { raced.tuning.setFrequency (2, typed[(size_t) i]); },
         [&] (int i) {
-            const auto plays = raced.band.getFrequency();
+            const auto plays = raced.tuning.frequency (2);
             neither += isNear (plays, tuned (fundamentals[(size_t) i], 2, 0.0f)) || isNear (plays, typed[(size_t) i]) ? 0 : 1;
-
-            for (const auto* filter : filtersOf (raced.band))
-                split += isNear (filter->frequency.load(), plays) ? 0 : 1;
+            split += raced.tuning.snapshot().frequency[2] == plays ? 0 : 1;
         });
 
     EXPECT_EQ (neither, 0) << "of " << racedTrials << " trials";
-    EXPECT_EQ (split, 0) << "filters apart from the band";
+    EXPECT_EQ (split, 0) << "snapshots apart from the band";
+}
+
+//==============================================================================
+// Whole states against tuning automation: restores, preset loads and saves are
+// groups of sixteen bands, which meet the automation in one order or the other
+// but never split.
+namespace
+{
+/** What the bands play once a block has written them, read from their filters. */
+std::array<float, numBands> filtersPlay (KovuAudioProcessor& processor)
+{
+    AutomatingHost host (processor, 7);
+    host.process();
+    std::array<float, numBands> frequencies {};
+
+    for (int band = 0; band < numBands; ++band)
+        frequencies[(size_t) band] = processor.bands[band]->peakFilters[0]->frequency.load();
+
+    return frequencies;
+}
+
+/** A state at a fundamental of 120 Hz and a master transposition of 2 semitones,
+    with a frequency typed into octave band 3 and resonant band 11. */
+juce::MemoryBlock savedState()
+{
+    KovuAudioProcessor source;
+    testsupport::setPlainValue (source, ParameterIDs::tuneFreq, 120.0f);
+    testsupport::setPlainValue (source, ParameterIDs::masterTransposition, 2.0f);
+    testsupport::runMessageLoopUntil ([] { return false; }, 50);
+
+    {
+        const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+        bandChild (source, 3).setProperty (frequencyIdt, 777.0, nullptr);
+        bandChild (source, 11).setProperty (frequencyIdt, 999.0, nullptr);
+    }
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    return state;
+}
+
+/** Where every band of an instance whose parameters show this fundamental and
+    master belongs: the saved state's bands while both are the state's own, the
+    tuning otherwise (a fundamental change leaves every typed frequency, a master
+    change those of the resonant bands). */
+float expectedBand (int band, float fundamental, float master)
+{
+    const auto restoredFundamental = std::abs (fundamental - 120.0f) < 0.001f;
+    const auto restoredMaster = std::abs (master - 2.0f) < 0.001f;
+
+    if (restoredFundamental && band == 3)
+        return 777.0f;
+
+    if (restoredFundamental && restoredMaster && band == 11)
+        return 999.0f;
+
+    return tuned (fundamental, band, band < bandsPerGroup ? 0.0f : master);
+}
+
+/** Counts instances whose bands disagree with each other or with their parameters. */
+struct Disagreements
+{
+    int split = 0, parametersApart = 0, trials = 0;
+    std::string first;
+
+    void check (KovuAudioProcessor& processor, const std::string& what)
+    {
+        ++trials;
+        const auto fundamental = processor.parameterState.getRawParameterValue (ParameterIDs::tuneFreq)->load();
+        const auto master = processor.parameterState.getRawParameterValue (ParameterIDs::masterTransposition)->load();
+        const auto plays = filtersPlay (processor);
+        int wrong = 0;
+
+        for (int band = 0; band < numBands; ++band)
+            wrong += isNear (plays[(size_t) band], expectedBand (band, fundamental, master)) ? 0 : 1;
+
+        if (wrong == 0)
+            return;
+
+        // Bands all on one tuning but not the parameters', or some on each.
+        auto onTheState = 0;
+
+        for (int band = 0; band < numBands; ++band)
+            onTheState += isNear (plays[(size_t) band], expectedBand (band, 120.0f, 2.0f)) ? 1 : 0;
+
+        (onTheState == numBands ? parametersApart : split) += 1;
+
+        if (first.empty())
+        {
+            std::ostringstream text;
+            text << what << ": " << wrong << " bands apart from a fundamental of " << fundamental << " Hz and a master of "
+                 << master << " semitones, " << onTheState << " on the state";
+            first = text.str();
+        }
+    }
+};
+
+struct RestoreCase
+{
+    const char* name;
+    juce::String automated;
+    float lowest, highest, grid;
+    bool onTheMessageThread; // a preset load from the editor's menu
+};
+} // namespace
+
+TEST (BandTuningConcurrency, ARestoreOrPresetLoadDuringTuningAutomationLeavesEveryBandWithTheParameters)
+{
+    // The audio thread sets a new value before every 64-sample block until the
+    // restore returns, then stops. Whichever came last, every band is where
+    // the parameters put it; and sending the value the host shows changes
+    // nothing, because the bands already play it.
+    const RestoreCase cases[] {
+        { "a restore during fundamental automation", ParameterIDs::tuneFreq, 30.0f, 100.0f, 0.1f, false },
+        { "a preset load during fundamental automation", ParameterIDs::tuneFreq, 30.0f, 100.0f, 0.1f, true },
+        { "a restore during master automation", ParameterIDs::masterTransposition, -12.0f, -1.0f, 0.01f, false },
+        { "a preset load during master automation", ParameterIDs::masterTransposition, -12.0f, -1.0f, 0.01f, true },
+    };
+
+    constexpr int trials = 100;
+    const auto state = savedState();
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Disagreements found;
+
+        for (int trial = 0; trial < trials; ++trial)
+        {
+            testsupport::setPlainValue (processor, ParameterIDs::tuneFreq, 80.0f);
+            testsupport::setPlainValue (processor, ParameterIDs::masterTransposition, 0.0f);
+            std::atomic<bool> restoring { true };
+            StartLine line (2);
+
+            std::thread audio ([&] {
+                AutomatingHost host (processor, 4000 + trial);
+                host.buffer.setSize (2, 64);
+                host.process();
+                line.arriveAndWait();
+
+                while (restoring)
+                    host.change (c.automated, c.lowest, c.highest, c.grid, c.grid);
+            });
+
+            auto restore = [&] {
+                line.arriveAndWait();
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                restoring = false;
+            };
+
+            if (c.onTheMessageThread)
+            {
+                restore();
+            }
+            else
+            {
+                std::thread host (restore);
+                host.join();
+            }
+
+            audio.join();
+            found.check (processor, c.name);
+
+            // The host sends what it shows again: a repeat, nothing moves.
+            const auto shown = processor.parameterState.getRawParameterValue (c.automated)->load();
+            testsupport::setPlainValue (processor, c.automated, shown);
+            found.check (processor, std::string (c.name) + ", the value sent again");
+        }
+
+        EXPECT_EQ (found.split, 0) << "of " << found.trials << " checks; " << found.first;
+        EXPECT_EQ (found.parametersApart, 0) << "of " << found.trials << " checks; " << found.first;
+    }
+}
+
+TEST (BandTuningConcurrency, EveryStateSavedDuringAutomationRestoresToItsOwnTuning)
+{
+    // The fundamental and the master change before every block while two
+    // host threads save; every state saved restores into a fresh instance
+    // with each band on that state's own fundamental and transposition.
+    constexpr int savesPerThread = 150;
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::vector<juce::MemoryBlock> states[2];
+    std::atomic<int> saversDone { 0 };
+
+    std::thread audio ([&] {
+        AutomatingHost host (processor, 60);
+        host.buffer.setSize (2, 64);
+
+        while (saversDone.load() < 2)
+        {
+            host.changeFundamental();
+            host.changeMaster();
+        }
+    });
+
+    std::vector<std::thread> savers;
+
+    for (auto& saved : states)
+        savers.emplace_back ([&saved, &processor, &saversDone] {
+            for (int i = 0; i < savesPerThread; ++i)
+                processor.getStateInformation (saved.emplace_back());
+
+            ++saversDone;
+        });
+
+    for (auto& saver : savers)
+        saver.join();
+
+    audio.join();
+
+    int inconsistent = 0, total = 0;
+    std::string first;
+
+    for (const auto& saved : states)
+    {
+        for (const auto& state : saved)
+        {
+            KovuAudioProcessor reader;
+            reader.prepareToPlay (48000.0, 512);
+            reader.setStateInformation (state.getData(), (int) state.getSize());
+            const auto fundamental = reader.parameterState.getRawParameterValue (ParameterIDs::tuneFreq)->load();
+            const auto master = reader.parameterState.getRawParameterValue (ParameterIDs::masterTransposition)->load();
+            const auto plays = filtersPlay (reader);
+            ++total;
+
+            for (int band = 0; band < numBands; ++band)
+            {
+                const auto expected = tuned (fundamental, band, band < bandsPerGroup ? 0.0f : master);
+
+                if (! isNear (plays[(size_t) band], expected))
+                {
+                    if (inconsistent++ == 0)
+                        first = "band " + std::to_string (band) + " at " + std::to_string (plays[(size_t) band]) + " Hz where "
+                                + std::to_string (expected) + " was saved";
+                    break;
+                }
+            }
+        }
+    }
+
+    EXPECT_EQ (inconsistent, 0) << "of " << total << " states; first: " << first;
+    EXPECT_EQ (total, 2 * savesPerThread);
+}
+
+TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnTheAudioThread)
+{
+    // All parameters, the cut filters' slopes included, take a new value
+    // before every block on the audio thread, as host automation does; the
+    // tick builds the slopes' cascades meanwhile.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> finished { false };
+    std::size_t allocations = 0;
+    int parameters = 0;
+
+    std::thread audio ([&] {
+        AutomatingHost host (processor, 61);
+        host.buffer.setSize (2, 256);
+        host.process();
+
+        for (int block = 0; block < 500; ++block)
+        {
+            testsupport::ScopedAllocationCounter counter;
+
+            for (auto* parameter : processor.getParameters())
+            {
+                parameter->setValueNotifyingHost (host.random.nextFloat());
+                parameters += block == 0 ? 1 : 0;
+            }
+
+            allocations += counter.getCount();
+            host.process();
+        }
+
+        allocations += host.allocations;
+        finished = true;
+    });
+
+    testsupport::runMessageLoopUntil ([&] { return finished.load(); }, 120000);
+    audio.join();
+
+    EXPECT_EQ (parameters, 160);
+    EXPECT_EQ (allocations, 0u);
 }

@@ -60,8 +60,8 @@ TEST (BandRouting, BandsAreTunedToTheFundamentalAtConstruction)
 
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ (processor.bands[i]->getFrequency(), octaveFrequency (80.0f, i)) << i;
-        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), resonantFrequency (80.0f, i, 7.0f), 1.0e-3f) << i;
+        EXPECT_FLOAT_EQ (processor.tuning.frequency (i), octaveFrequency (80.0f, i)) << i;
+        EXPECT_NEAR (processor.tuning.frequency (8 + i), resonantFrequency (80.0f, i, 7.0f), 1.0e-3f) << i;
         EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], 7.0);
         EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], resonantFrequency (80.0f, i, 7.0f), 1.0e-3);
         EXPECT_NEAR ((double) child (processor, i)[frequencyIdt], octaveFrequency (80.0f, i), 1.0e-3) << i;
@@ -80,7 +80,7 @@ TEST (BandRouting, AStateSavedBeforeTheFirstTickKeepsTheBandsTuned)
     restored.setStateInformation (state.getData(), (int) state.getSize());
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ (restored.bands[i]->getFrequency(), octaveFrequency (80.0f, i)) << i;
+        EXPECT_FLOAT_EQ (restored.tuning.frequency (i), octaveFrequency (80.0f, i)) << i;
 }
 
 TEST (BandRouting, FundamentalRetunesEveryBandAtOnceAndTheTreesOnTheTick)
@@ -90,19 +90,19 @@ TEST (BandRouting, FundamentalRetunesEveryBandAtOnceAndTheTreesOnTheTick)
 
     setPlainValue (processor, ParameterIDs::tuneFreq, 150.0f);
     setPlainValue (processor, ParameterIDs::tuneFreq, 100.0f);
-    EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 800.0f);
-    EXPECT_NEAR (processor.bands[8]->getFrequency(), 149.83f, 0.01f);
-    EXPECT_FLOAT_EQ (processor.bands[3]->peakFilters[0]->frequency.load(), 800.0f);
-    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 640.0, 1.0e-3) << "the trees follow on the tick";
+    EXPECT_FLOAT_EQ (processor.tuning.frequency (3), 800.0f);
+    EXPECT_NEAR (processor.tuning.frequency (8), 149.83f, 0.01f);
+    EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 640.0, 1.0e-3) << "the filters and trees follow on the tick";
 
     waitForTicks();
+    EXPECT_FLOAT_EQ (processor.bands[3]->peakFilters[0]->frequency.load(), 800.0f);
     EXPECT_NEAR ((double) child (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
     EXPECT_NEAR ((double) child (processor, 8)[frequencyIdt], 149.83, 0.01);
 
     // Above Nyquist: stored, shown and kept by the band's filters.
     setPlainValue (processor, ParameterIDs::tuneFreq, 220.0f);
     waitForTicks();
-    EXPECT_FLOAT_EQ (processor.bands[7]->getFrequency(), 28160.0f);
+    EXPECT_FLOAT_EQ (processor.tuning.frequency (7), 28160.0f);
     EXPECT_FLOAT_EQ (processor.bands[7]->peakFilters[0]->frequency.load(), 28160.0f);
     EXPECT_NEAR ((double) child (processor, 7)[frequencyIdt], 28160.0, 1.0e-2);
 }
@@ -113,10 +113,11 @@ TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
     waitForTicks();
 
     setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
+    waitForTicks();
 
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
+        EXPECT_NEAR (processor.tuning.frequency (8 + i), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
         EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], -12.0);
         EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition)), 7.0f);
     }
@@ -124,8 +125,8 @@ TEST (BandRouting, MasterTranspositionMovesEveryResonantBandAtOnce)
     // A band's own transposition parameter overrides it again, on the tick.
     setPlainValue (processor, ParameterIDs::bandParameterID (true, 2, ParameterIDs::BandField::transposition), 3.0f);
     waitForTicks();
-    EXPECT_NEAR (processor.bands[10]->getFrequency(), resonantFrequency (80.0f, 2, 3.0f), 1.0e-3f);
-    EXPECT_NEAR (processor.bands[11]->getFrequency(), resonantFrequency (80.0f, 3, -12.0f), 1.0e-3f);
+    EXPECT_NEAR (processor.tuning.frequency (10), resonantFrequency (80.0f, 2, 3.0f), 1.0e-3f);
+    EXPECT_NEAR (processor.tuning.frequency (11), resonantFrequency (80.0f, 3, -12.0f), 1.0e-3f);
 }
 
 TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheTreeLock)
@@ -162,7 +163,7 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
     ASSERT_TRUE (inTime) << "the audio thread waited for the tree lock";
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
+        EXPECT_NEAR (processor.tuning.frequency (8 + i), 80.0f * std::exp2 ((float) i - 1.0f), 1.0e-3f) << i;
 
     waitForTicks();
 
@@ -172,8 +173,10 @@ TEST (BandRouting, MasterTranspositionAutomatedOnTheAudioThreadNeverWaitsForTheT
         EXPECT_NEAR ((double) child (processor, 8 + i)[frequencyIdt], 80.0 * std::exp2 ((double) i - 1.0), 1.0e-2) << i;
     }
 
-    // Off the audio thread the trees are written at once, as before.
+    // Off the audio thread too the trees follow on the tick: the framework
+    // holds the parameter's listener lock while it reports a change.
     setPlainValue (processor, ParameterIDs::masterTransposition, 0.0f);
+    waitForTicks();
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], 0.0);
 }
 
@@ -215,7 +218,7 @@ TEST (BandRouting, MasterTranspositionFromAnyRenderingThreadNeverWaitsForTheTree
 
     firstAgain.join();
     ASSERT_TRUE (inTime) << "a rendering thread waited for the tree lock";
-    EXPECT_NEAR (processor.bands[9]->getFrequency(), 80.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.tuning.frequency (9), 80.0f, 1.0e-3f);
 
     waitForTicks();
     EXPECT_DOUBLE_EQ ((double) child (processor, 9)[transpositionIdt], -12.0);
@@ -256,7 +259,7 @@ TEST (BandRouting, TicksNeverWaitForAHostThreadHoldingTheTreesAndCatchUpAfterwar
     EXPECT_NEAR ((double) child (processor, 1)[frequencyIdt], 200.0, 1.0e-2);
     EXPECT_DOUBLE_EQ ((double) child (processor, 8 + 4)[transpositionIdt], -12.0);
     EXPECT_DOUBLE_EQ ((double) child (processor, 8 + 2)[transpositionIdt], 3.0);
-    EXPECT_NEAR (processor.bands[8 + 2]->getFrequency(), resonantFrequency (100.0f, 2, 3.0f), 1.0e-3f);
+    EXPECT_NEAR (processor.tuning.frequency (8 + 2), resonantFrequency (100.0f, 2, 3.0f), 1.0e-3f);
 }
 
 TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)
@@ -315,14 +318,14 @@ TEST (BandRouting, MasterTranspositionHoldsThroughTheFirstTick)
         for (int i = 0; i < 8; ++i)
         {
             const auto expected = i == c.ownBand ? c.ownTransposition : c.master;
-            EXPECT_NEAR (processor.bands[8 + i]->getFrequency(), resonantFrequency (80.0f, i, expected), 1.0e-3f) << i;
+            EXPECT_NEAR (processor.tuning.frequency (8 + i), resonantFrequency (80.0f, i, expected), 1.0e-3f) << i;
             EXPECT_DOUBLE_EQ ((double) child (processor, 8 + i)[transpositionIdt], (double) expected) << i;
         }
 
         // The bands' own parameters still take effect once they change.
         setPlainValue (processor, bandTransposition (5), 1.0f);
         waitForTicks();
-        EXPECT_NEAR (processor.bands[13]->getFrequency(), resonantFrequency (80.0f, 5, 1.0f), 1.0e-3f);
+        EXPECT_NEAR (processor.tuning.frequency (13), resonantFrequency (80.0f, 5, 1.0f), 1.0e-3f);
     }
 }
 
@@ -379,11 +382,11 @@ TEST (BandRouting, AFrequencyWrittenIntoTheTreeMovesTheBandUntilTheNextRetuning)
     waitForTicks();
 
     child (processor, 2).setProperty (frequencyIdt, 500.0, nullptr);
-    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 500.0f);
+    EXPECT_FLOAT_EQ (processor.tuning.frequency (2), 500.0f);
 
     setPlainValue (processor, ParameterIDs::tuneFreq, 90.0f);
     waitForTicks();
-    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 360.0f);
+    EXPECT_FLOAT_EQ (processor.tuning.frequency (2), 360.0f);
 }
 
 TEST (BandRouting, BandGainBoostsItsOwnFrequencyOnly)
@@ -407,7 +410,7 @@ TEST (BandRouting, EachBandSettingReachesItsOwnBandOnly)
     // band's filters or gain computers take the value in its own units, and no
     // other band's does.
     using ParameterIDs::BandField;
-    using Band = DrumFilter<false>;
+    using Band = DynamicFilter<false>;
     using Getter = float (zarq::DynamicsProcessor::*)() const noexcept;
 
     struct Place

@@ -26,7 +26,7 @@ using testsupport::setPlainValue;
 constexpr float quiet = 1.0e-6f;
 
 /** The band's detector writes a sub-block into its side-chain buffer: blocks of one sub-block show all of it. */
-constexpr int blockSize = DrumFilter<false>::subBlockSize;
+constexpr int blockSize = DynamicFilter<false>::subBlockSize;
 
 constexpr double noiseSeconds = 0.2;
 
@@ -109,7 +109,7 @@ void setUp (KovuAudioProcessor& processor, const Row& row)
     setPlainValue (processor, ParameterIDs::tuneFreq, 10.0f);
     setPlainValue (processor, ParameterIDs::masterTransposition, -12.0f);
     testsupport::waitUntil ([&] {
-        return processor.bands[0]->getFrequency() == 10.0f && processor.bands[8]->getFrequency() == 5.0f;
+        return processor.tuning.frequency (0) == 10.0f && processor.tuning.frequency (8) == 5.0f;
     });
 
     setPlainValue (processor, ParameterIDs::bandParameterID (row.band, BandField::q), row.q);

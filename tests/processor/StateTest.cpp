@@ -599,10 +599,10 @@ TEST (StateBlob, APresetPutsTheBandsWhereItSaysWhateverTheInstanceWasTunedTo)
         restore (processor, preset);
         testsupport::runMessageLoopFor (200);
 
-        EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 500.0f);
+        EXPECT_FLOAT_EQ (processor.tuning.frequency (2), 500.0f);
         EXPECT_FLOAT_EQ (processor.bands[2]->peakFilters[0]->frequency.load(), 500.0f);
         EXPECT_DOUBLE_EQ ((double) band (processor, 2)[frequencyIdt], 500.0);
-        EXPECT_FLOAT_EQ (processor.bands[3]->getFrequency(), 800.0f);
+        EXPECT_FLOAT_EQ (processor.tuning.frequency (3), 800.0f);
         EXPECT_NEAR ((double) band (processor, 3)[frequencyIdt], 800.0, 1.0e-3);
         EXPECT_EQ (stateText (processor), preset);
     }
@@ -621,8 +621,8 @@ TEST (StateBlob, AStateWithoutBandFrequenciesTunesTheBandsByTheirRule)
         <resonantFilters1 transposition="5"/></SubFiltersTree></PluginState></kovuState>)");
     testsupport::runMessageLoopFor (100);
 
-    EXPECT_FLOAT_EQ (processor.bands[2]->getFrequency(), 320.0f);
+    EXPECT_FLOAT_EQ (processor.tuning.frequency (2), 320.0f);
     EXPECT_NEAR ((double) band (processor, 2)[frequencyIdt], 320.0, 1.0e-3);
-    EXPECT_NEAR (processor.bands[9]->getFrequency(), 80.0f * std::exp2 (17.0f / 12.0f), 1.0e-3f);
+    EXPECT_NEAR (processor.tuning.frequency (9), 80.0f * std::exp2 (17.0f / 12.0f), 1.0e-3f);
     EXPECT_NEAR ((double) band (processor, 9)[frequencyIdt], 80.0 * std::exp2 (17.0 / 12.0), 1.0e-2);
 }

@@ -1,4 +1,4 @@
-#include "zarq/dsp/DrumFilter.h"
+#include "zarq/dsp/DynamicFilter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +37,10 @@ struct BandChain
     {
         for (int m = 0; m < numBands; ++m)
         {
-            auto* band = bands.add (new DrumFilter<false> (scratch));
+            auto* band = bands.add (new DynamicFilter<false> (scratch));
             band->prepare (spec);
             band->setNotProcessing (false);
-            band->setOctaveIndex ((float) (m % 8));
-            band->setTransposition (m < 8 ? 0.0f : 7.0f);
-            band->setFundamental (80.0f);
+            band->setFrequency (80.0f * std::exp2 ((12.0f * (float) (m % 8) + (m < 8 ? 0.0f : 7.0f)) / 12.0f));
             band->setQ (1.5f);
             band->setGain (-3.0f);
             band->setThreshold (-30.0f);
@@ -61,7 +59,7 @@ struct BandChain
     }
 
     juce::AudioBuffer<float> scratch { 2, maxBlockSize };
-    juce::OwnedArray<DrumFilter<false>> bands;
+    juce::OwnedArray<DynamicFilter<false>> bands;
 };
 
 void runChain (benchmark::State& state, int numBands, bool dynamics)

@@ -1,4 +1,4 @@
-#include "zarq/dsp/DrumFilter.h"
+#include "zarq/dsp/DynamicFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/widgets/FilterResponsePlotter.h"
 
@@ -14,7 +14,7 @@
 
 namespace
 {
-using Band = DrumFilter<false>;
+using Band = DynamicFilter<false>;
 using Filter = zarq::MultiStateFilter<false>;
 
 constexpr double sampleRate = 48000.0;
