@@ -11,21 +11,6 @@ constexpr int destructionWaitMs = 1000;
 
 const juce::String kalvoName ("Kalvo");
 
-/** Set on a thread once it has run an audio callback. */
-thread_local bool threadRendersAudio = false;
-
-/** The message thread, as a processor built there or the tick saw it: asking the
-    framework takes a lock, which the audio thread must not. */
-std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
-
-/** Whether the calling thread runs audio callbacks: it has entered processBlock
-    (of any instance) at least once and is not the message thread (some hosts
-    render offline there). Lock-free. */
-bool isOnAudioThread() noexcept
-{
-    return threadRendersAudio && juce::Thread::getCurrentThreadId() != knownMessageThread.load();
-}
-
 juce::ValueTree makePluginState()
 {
     juce::ValueTree state (pluginStateTypeIdt);
@@ -92,9 +77,6 @@ float decibelsToGain (float decibels)
 
 void KovuAudioProcessor::init()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        knownMessageThread = juce::Thread::getCurrentThreadId();
-
     // The root tags a preset file may have: the state blob's and the bare parameter tree's.
     if (auto* common = settings.getCommonSettings (true))
         common->setValue (zarq::saveDataTagIdt.toString(), stateRootIdt.toString() + "," + parameterTreeTypeIdt.toString());
@@ -141,7 +123,7 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     const bool resonant = bandIndex >= bandsPerGroup;
     const auto groupIndex = bandIndex % bandsPerGroup;
 
-    auto& band = *bands.add (new DynamicFilter<false> (scratchBuffer));
+    auto& band = *bands.add (new DrumFilter<false> (scratchBuffer));
 
     for (auto* tap : band.levelTaps.taps)
         tap->setMinimumMode (true);
@@ -233,8 +215,6 @@ void KovuAudioProcessor::applyTuning (DrumTuning::Reader& reader)
 
 void KovuAudioProcessor::tick()
 {
-    knownMessageThread = juce::Thread::getCurrentThreadId();
-
     if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
         applyTuning (tickTuning);
 
@@ -284,7 +264,7 @@ void KovuAudioProcessor::setSoloBand (int soloBand)
     // through its listen filter and every other band passes audio untouched.
     for (int m = 0; m < bands.size(); ++m)
     {
-        using Band = DynamicFilter<false>;
+        using Band = DrumFilter<false>;
         bands[m]->setOutputMode (soloBand < 0 ? Band::normalOutput : (m == soloBand ? Band::soloedOutput : Band::bypassedOutput));
     }
 }
@@ -319,28 +299,15 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
     addParameterCallback (cutoffID, [&filter] (float frequency) { filter.setFrequency (frequency); });
 
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
-    // sections, or off. Building a cascade allocates: a slope set on a thread
-    // that renders audio waits for the tick.
-    auto setSlope = [&filter, design] (float slopeIndex) {
+    // sections, or off. The filter keeps a cascade of each made beforehand, so
+    // that a slope set on any thread, the audio thread included, allocates nothing.
+    addParameterCallback (slopeID, [&filter, design] (float slopeIndex) {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);
 
         if (sections > 0.0f)
             filter.rebuild (design, 1, (int) sections);
-    };
-
-    auto& waiting = slopeWaiting[(size_t) (cutFilters.size() - 1)];
-
-    addParameterCallback (
-        slopeID, [&waiting, setSlope] (float slopeIndex) {
-            if (isOnAudioThread())
-                waiting = true;
-            else
-                setSlope (slopeIndex); },
-        [&waiting, setSlope] (float slopeIndex) {
-            if (waiting.exchange (false))
-                setSlope (slopeIndex);
-        });
+    });
 }
 
 const juce::String KovuAudioProcessor::getName() const { return kalvoName; }
@@ -378,7 +345,6 @@ void KovuAudioProcessor::releaseResources() {}
 void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    threadRendersAudio = true;
     processingStatus.setProcessing();
     applyTuning (audioThreadTuning);
 

@@ -16,8 +16,8 @@
 #include "zarq/core/TimerAction.h"
 #include "zarq/core/ValueTreeCallback.h"
 #include "zarq/core/ZARQApplicationProperties.h"
+#include "zarq/dsp/DrumFilter.h"
 #include "zarq/dsp/DrumTuning.h"
-#include "zarq/dsp/DynamicFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
 
@@ -84,7 +84,7 @@ public:
         blocks run, writes what it gives into the bands' filters; the tick
         shows it in the band children; a save stores one snapshot of it. */
     DrumTuning tuning { ParameterIDs::defaultFundamental };
-    juce::OwnedArray<DynamicFilter<false>> bands;
+    juce::OwnedArray<DrumFilter<false>> bands;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;
     zarq::ProcessingStatus processingStatus;
     juce::OwnedArray<zarq::MultiStateFilter<true>> cutFilters;
@@ -139,9 +139,6 @@ private:
         report every parameter again): such a repeat must not override a
         transposition the master or a typed value set since. */
     std::array<std::atomic<float>, ParameterIDs::bandsPerGroup> heardBandTransposition {};
-
-    /** Per cut filter, a slope set on a thread that renders audio, which the tick applies. */
-    std::array<std::atomic<bool>, 2> slopeWaiting {};
 
     /** Set while the calling thread writes the band children itself: the tree
         callbacks, which run on the writing thread, then leave the tuning alone. */

@@ -32,7 +32,7 @@
 
 namespace
 {
-using Band = DynamicFilter<false>;
+using Band = DrumFilter<false>;
 using ParameterIDs::BandField;
 
 constexpr int numBands = ParameterIDs::numBands;
