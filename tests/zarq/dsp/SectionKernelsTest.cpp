@@ -508,3 +508,111 @@ TEST (SectionStateCarry, ASectionChangedToUnityPassesItsInputUntouchedAtOnce)
     zarq::kernels::processSection (after.data(), 256, unity, 2, state);
     EXPECT_EQ (after, input);
 }
+
+namespace
+{
+void keepOrCarry (const SectionCoefficients& before, const SectionCoefficients& after, SectionState& state)
+{
+    zarq::kernels::keepOrCarryStatesAcrossChange (zarq::kernels::makeStateVariableMap (before),
+                                                  zarq::kernels::makeStateVariableMap (after), &state, 1);
+}
+
+/** A peak at 48 kHz, gain in dB. */
+SectionCoefficients peakSection (double frequency, double q, double gainDb)
+{
+    return sectionOf (Coefficients::makePeakFilter (48000.0, frequency, q, juce::Decibels::decibelsToGain (gainDb)));
+}
+} // namespace
+
+TEST (SectionStateKeepOrCarry, ChangesOfOrdinaryUseKeepTheStatesNearlyAsTheyAre)
+{
+    // A band ringing with a sine at its frequency, its gain, Q or frequency moved as
+    // dynamics, automation or a hand move them: the states stay as they were, or
+    // shortened by at most the kept shrink, which follows the signal without the
+    // transient that carried states start.
+    struct Case
+    {
+        const char* name;
+        double frequency, q, gainDb;
+    };
+
+    const Case changes[] = {
+        { "gain +0.5 dB", 320.0, 2.0, 12.5 },
+        { "gain -0.5 dB", 320.0, 2.0, 11.5 },
+        { "gain -6 dB", 320.0, 2.0, 6.0 },
+        { "gain to +18 dB", 320.0, 2.0, 18.0 },
+        { "gain to 0.1 dB", 320.0, 2.0, 0.1 },
+        { "Q to 2.2", 320.0, 2.2, 12.0 },
+        { "Q to 1.8", 320.0, 1.8, 12.0 },
+        { "frequency to 330 Hz", 330.0, 2.0, 12.0 },
+        { "frequency to 310 Hz", 310.0, 2.0, 12.0 },
+    };
+
+    const auto ringing = peakSection (320.0, 2.0, 12.0);
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        std::vector<float> sine (4800);
+
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 320.0 * (double) i / 48000.0));
+
+        SectionState state;
+        zarq::kernels::processSection (sine.data(), (int) sine.size(), ringing, 2, state);
+        const auto held = state;
+
+        keepOrCarry (ringing, peakSection (change.frequency, change.q, change.gainDb), state);
+        const auto scale = state.s1 / held.s1;
+        EXPECT_GE (scale, zarq::kernels::largestKeptShrink);
+        EXPECT_LE (scale, 1.0);
+        EXPECT_DOUBLE_EQ (state.s2, held.s2 * scale);
+    }
+}
+
+TEST (SectionStateKeepOrCarry, FastLargeChangesNeitherPumpNorOutlastTheInput)
+{
+    // A new random design every few samples, under full-scale noise and then in silence:
+    // states kept as they were grow without bound here. Kept, shortened or carried, the
+    // states never gain length at a change, so the output stays within a few times the
+    // loudest design's gain, and in silence it dies away.
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 random (seed);
+        auto burst = noise (48000, seed);
+        SectionState state;
+        auto current = randomBandSection (random);
+        double loudestInBurst = 0.0;
+
+        for (size_t start = 0; start < burst.size(); start += 4)
+        {
+            const auto next = randomBandSection (random);
+            keepOrCarry (current, next, state);
+            current = next;
+            zarq::kernels::processSection (burst.data() + start, 4, current, 2, state);
+
+            for (size_t i = start; i < start + 4; ++i)
+                loudestInBurst = std::max (loudestInBurst, std::abs ((double) burst[i]));
+        }
+
+        double loudest = 0.0, last = 0.0;
+
+        for (int i = 0; i < 48000; ++i)
+        {
+            const auto next = randomBandSection (random);
+            keepOrCarry (current, next, state);
+            current = next;
+            float sample = 0.0f;
+            zarq::kernels::processSection (&sample, 1, current, 2, state);
+            loudest = std::max (loudest, std::abs ((double) sample));
+            last = i >= 47000 ? std::max (last, std::abs ((double) sample)) : 0.0;
+        }
+
+        // The designs reach +18 dB (a gain of 7.9) and the noise lies within plus or minus 1.
+        ASSERT_TRUE (std::isfinite (loudestInBurst));
+        EXPECT_LE (loudestInBurst, 100.0);
+        EXPECT_LE (loudest, 100.0);
+        EXPECT_LT (last, 1.0e-6);
+    }
+}
