@@ -108,7 +108,9 @@ struct Added
 class Rendering
 {
 public:
-    Rendering (KovuAudioProcessor& p, double rate, int blockSize) : processor (p), sampleRate (rate), buffer (2, blockSize)
+    Rendering (KovuAudioProcessor& p, double rate, int blockSize) : processor (p),
+                                                                    sampleRate (rate),
+                                                                    buffer (2, blockSize)
     {
         processor.prepareToPlay (rate, blockSize);
     }
@@ -180,7 +182,8 @@ struct Limits
 {
     Added at32, at64, at512;
 
-    const Added& at (int blockSize) const { return blockSize == 32 ? at32 : blockSize == 64 ? at64 : at512; }
+    const Added& at (int blockSize) const { return blockSize == 32 ? at32 : blockSize == 64 ? at64
+                                                                                            : at512; }
 };
 
 /** d4892b4's figure plus the 1 dB the changes may add. */
@@ -351,7 +354,8 @@ TEST (CleanChanges, EveryBandsDynamicsOnADrumLoopAddNoClicks)
             TonalDrums drums (c.rate);
 
             Rendering run (processor, c.rate, blockSize);
-            run.run (3.0, [&] (long) { return drums.next(); }, [] (long) {}, 4000.0);
+            run.run (
+                3.0, [&] (long) { return drums.next(); }, [] (long) {}, 4000.0);
 
             const auto added = run.added ((long) (1.0 * c.rate));
             std::cout << "[figure] drum loop at " << c.rate << " Hz, blocks of " << blockSize << ": " << figures (added) << std::endl;
@@ -406,7 +410,8 @@ TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
                     c.settings (processor);
                     TonalDrums drums (rate);
                     Rendering run (processor, rate, blockSize);
-                    run.run (moment / rate + 0.03, [&] (long) { return drums.next(); }, [&] (long i) { if (stepping && i == moment) c.step (processor); }, 4000.0);
+                    run.run (
+                        moment / rate + 0.03, [&] (long) { return drums.next(); }, [&] (long i) { if (stepping && i == moment) c.step (processor); }, 4000.0);
 
                     double energy = 0.0, peak = 0.0;
                     const auto window = (long) (0.02 * rate);

@@ -440,29 +440,31 @@ void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateV
     if (! before.valid || ! after.valid)
         return;
 
-    const auto length = [] (const StateVariableMap& map, const SectionState& s) {
-        return std::hypot (map.o00 * s.s1 + map.o01 * s.s2, map.o10 * s.s1 + map.o11 * s.s2);
+    // Squared lengths: the comparisons need no root.
+    const auto squaredLength = [] (const StateVariableMap& map, const SectionState& s) {
+        const auto x = map.o00 * s.s1 + map.o01 * s.s2, y = map.o10 * s.s1 + map.o11 * s.s2;
+        return x * x + y * y;
     };
 
     for (int i = 0; i < count; ++i)
     {
         auto& s = states[i];
-        const auto limit = length (before, s);
-        auto kept = length (after, s);
+        const auto limit = squaredLength (before, s);
+        auto kept = squaredLength (after, s);
 
         if (kept <= limit)
             continue;
 
-        if (limit < largestKeptShrink * kept)
+        if (limit < largestKeptShrink * largestKeptShrink * kept)
         {
             carryStatesAcrossChange (before, after, &s, 1);
-            kept = length (after, s);
+            kept = squaredLength (after, s);
 
             if (kept <= limit)
                 continue;
         }
 
-        const auto scale = limit / kept;
+        const auto scale = std::sqrt (limit / kept);
         s = { s.s1 * scale, s.s2 * scale };
     }
 }

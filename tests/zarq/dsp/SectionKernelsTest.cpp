@@ -580,39 +580,42 @@ TEST (SectionStateKeepOrCarry, FastLargeChangesNeitherPumpNorOutlastTheInput)
     {
         SCOPED_TRACE (seed);
         std::mt19937 random (seed);
-        auto burst = noise (48000, seed);
         SectionState state;
         auto current = randomBandSection (random);
-        double loudestInBurst = 0.0;
 
-        for (size_t start = 0; start < burst.size(); start += 4)
-        {
-            const auto next = randomBandSection (random);
-            keepOrCarry (current, next, state);
-            current = next;
-            zarq::kernels::processSection (burst.data() + start, 4, current, 2, state);
+        // Filters samples in place in blocks of blockLength, a new design before each.
+        auto filter = [&] (std::vector<float>& samples, size_t blockLength) {
+            for (size_t start = 0; start < samples.size(); start += blockLength)
+            {
+                const auto next = randomBandSection (random);
+                keepOrCarry (current, next, state);
+                current = next;
+                zarq::kernels::processSection (samples.data() + start, (int) blockLength, current, 2, state);
+            }
+        };
 
-            for (size_t i = start; i < start + 4; ++i)
-                loudestInBurst = std::max (loudestInBurst, std::abs ((double) burst[i]));
-        }
+        auto loudestOf = [] (const std::vector<float>& samples, size_t from) {
+            double loudest = 0.0;
 
-        double loudest = 0.0, last = 0.0;
+            for (auto i = from; i < samples.size(); ++i)
+            {
+                const auto magnitude = std::abs ((double) samples[i]);
+                loudest = std::isfinite (magnitude) ? std::max (loudest, magnitude) : HUGE_VAL;
+            }
 
-        for (int i = 0; i < 48000; ++i)
-        {
-            const auto next = randomBandSection (random);
-            keepOrCarry (current, next, state);
-            current = next;
-            float sample = 0.0f;
-            zarq::kernels::processSection (&sample, 1, current, 2, state);
-            loudest = std::max (loudest, std::abs ((double) sample));
-            last = i >= 47000 ? std::max (last, std::abs ((double) sample)) : 0.0;
-        }
+            return loudest;
+        };
+
+        auto burst = noise (48000, seed);
+        filter (burst, 4);
+        std::vector<float> silence (48000, 0.0f);
+        filter (silence, 1);
 
         // The designs reach +18 dB (a gain of 7.9) and the noise lies within plus or minus 1.
+        const auto loudestInBurst = loudestOf (burst, 0);
         ASSERT_TRUE (std::isfinite (loudestInBurst));
         EXPECT_LE (loudestInBurst, 100.0);
-        EXPECT_LE (loudest, 100.0);
-        EXPECT_LT (last, 1.0e-6);
+        EXPECT_LE (loudestOf (silence, 0), 100.0);
+        EXPECT_LT (loudestOf (silence, 47000), 1.0e-6);
     }
 }
