@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,9 @@ struct Added
 };
 
 /**
-    Runs the prepared processor over a signal, one block at a time, calling before
-    (with the block's first sample index) ahead of every block, and measures the
-    output above cutoff from the sample from on.
+    Prepares the processor and runs it over a signal, one block at a time, calling
+    before (with the block's first sample index) ahead of every block; keeps the
+    output (left channel) and what of it lies above a cut-off.
 */
 class Rendering
 {
@@ -147,20 +148,15 @@ public:
         }
     }
 
-    /** What lies above the cut-off from sample from to sample to, relative to the whole output from from on. */
-    Added added (long from, long to = -1) const
+    /** What lies above the cut-off from sample from on, relative to the output from there on. */
+    Added added (long from) const
     {
-        to = to < 0 ? (long) output.size() : to;
         double outputEnergy = 0.0, outputPeak = 0.0, highEnergy = 0.0, highPeak = 0.0;
 
         for (auto i = (size_t) from; i < output.size(); ++i)
         {
             outputEnergy += output[i] * output[i];
             outputPeak = std::max (outputPeak, std::abs (output[i]));
-        }
-
-        for (auto i = (size_t) from; i < (size_t) to; ++i)
-        {
             highEnergy += high[i] * high[i];
             highPeak = std::max (highPeak, std::abs (high[i]));
         }
@@ -311,14 +307,14 @@ TEST (CleanChanges, ACompressingBandAddsNoZipperNoise)
 
 namespace
 {
-/** Every band at +6 or -6 dB in turn, Q 2, with its dynamics on or off (threshold -30 dB, ratio 4); both cut filters at 24 dB per octave. */
-void dynamicBands (KovuAudioProcessor& processor, bool dynamics)
+/** Every band at +6 or -6 dB in turn, Q 2, with its dynamics on (threshold -30 dB, ratio 4); both cut filters at 24 dB per octave. */
+void dynamicBands (KovuAudioProcessor& processor)
 {
     for (int band = 0; band < ParameterIDs::numBands; ++band)
     {
         setPlainValue (processor, bandParameterID (band, BandField::gain), band % 2 == 0 ? 6.0f : -6.0f);
         setPlainValue (processor, bandParameterID (band, BandField::q), 2.0f);
-        setPlainValue (processor, bandParameterID (band, BandField::limiter), dynamics ? 1.0f : 0.0f);
+        setPlainValue (processor, bandParameterID (band, BandField::limiter), 1.0f);
         setPlainValue (processor, bandParameterID (band, BandField::threshold), -30.0f);
         setPlainValue (processor, bandParameterID (band, BandField::ratio), 4.0f);
     }
@@ -350,7 +346,7 @@ TEST (CleanChanges, EveryBandsDynamicsOnADrumLoopAddNoClicks)
         {
             SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, blocks of " + std::to_string (blockSize));
             KovuAudioProcessor processor;
-            dynamicBands (processor, true);
+            dynamicBands (processor);
             TonalDrums drums (c.rate);
 
             Rendering run (processor, c.rate, blockSize);
