@@ -188,9 +188,10 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
 
     const auto info = makeFilterInfo (activeDesign, matchAnalog.load());
 
-    // The sections' states are carried over to the new coefficients (see
-    // kernels::carryStatesAcrossChange) so that no change, however often it comes,
-    // feeds energy into them; the cascades that change at run time have a single
+    // The sections' states are kept, or shortened or carried over to the new
+    // coefficients where keeping them would feed energy into them (see
+    // kernels::keepOrCarryStatesAcrossChange), so that no change, however often it
+    // comes, pumps them up; the cascades that change at run time have a single
     // second-order section (the bands) or first-order ones (the cut filters).
     const auto numCarried = std::min (stages.size(), maxCarriedSections);
     std::array<kernels::SectionCoefficients, maxCarriedSections> before;
@@ -261,7 +262,7 @@ void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::Sec
         map = kernels::makeStateVariableMap (after);
     }
 
-    kernels::carryStatesAcrossChange (beforeMap, map, states, numStates);
+    kernels::keepOrCarryStatesAcrossChange (beforeMap, map, states, numStates);
 }
 
 template <bool runTimeDesign>

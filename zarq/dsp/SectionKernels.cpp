@@ -75,10 +75,10 @@ struct Matrix2
     T, which takes the integrator states of the trapezoidal state-variable filter with the
     section's poles to the section's states: T = [b', A'b'] [b, Ab]^-1, from the two
     realisations' controllability matrices (b and A of the state-variable filter; b' and
-    A' of the transposed direct form), and the filter's damping k = 1 / Q. False when the
-    denominator is not stable.
+    A' of the transposed direct form), the filter's damping k = 1 / Q and g. False when
+    the denominator is not stable.
 */
-bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k) noexcept
+bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k, double& g) noexcept
 {
     const auto atOne = 1.0 + c.a1 + c.a2;
     const auto atMinusOne = 1.0 - c.a1 + c.a2;
@@ -88,7 +88,7 @@ bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k
         return false;
 
     // The filter's g = tan (pi f / rate) and g k, k = 1 / Q, from the poles.
-    const auto g = std::sqrt (atOne / atMinusOne);
+    g = std::sqrt (atOne / atMinusOne);
     const auto gk = 2.0 * (1.0 - c.a2) / atMinusOne;
     const auto d = 1.0 + gk + g * g;
 
@@ -400,12 +400,21 @@ StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexc
 {
     StateVariableMap map;
     Matrix2 t;
+    double g = 0.0;
 
-    if (! stateVariableToSection (section, t, map.k))
+    if (! stateVariableToSection (section, t, map.k, g))
         return map;
 
     const auto p = t.pseudoInverse();
-    return { t.m00, t.m01, t.m10, t.m11, p.m00, p.m01, p.m10, p.m11, map.k, true };
+
+    // The observer's coordinates: O = [C; C A] of both realisations with C = (1, 0),
+    // the filter's A = [[2 a - 1, -2 a g], [2 a g, 1 - 2 a g^2]] with a = 1 / d, and
+    // the section's C A = (-a1, 1); the map is O_filter^-1 O_section.
+    const auto d = 1.0 + g * map.k + g * g;
+    const auto half = d / (2.0 * g);
+    const Matrix2 o { 1.0, 0.0, (2.0 / d - 1.0 + section.a1) * half, -half };
+
+    return { t.m00, t.m01, t.m10, t.m11, p.m00, p.m01, p.m10, p.m11, map.k, o.m00, o.m01, o.m10, o.m11, true };
 }
 
 void carryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept
@@ -423,6 +432,40 @@ void carryStatesAcrossChange (const StateVariableMap& before, const StateVariabl
     {
         auto& s = states[i];
         s = { carry.m00 * s.s1 + carry.m01 * s.s2, carry.m10 * s.s1 + carry.m11 * s.s2 };
+    }
+}
+
+void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept
+{
+    if (! before.valid || ! after.valid)
+        return;
+
+    // Squared lengths: the comparisons need no root.
+    const auto squaredLength = [] (const StateVariableMap& map, const SectionState& s) {
+        const auto x = map.o00 * s.s1 + map.o01 * s.s2, y = map.o10 * s.s1 + map.o11 * s.s2;
+        return x * x + y * y;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& s = states[i];
+        const auto limit = squaredLength (before, s);
+        auto kept = squaredLength (after, s);
+
+        if (kept <= limit)
+            continue;
+
+        if (limit < largestKeptShrink * largestKeptShrink * kept)
+        {
+            carryStatesAcrossChange (before, after, &s, 1);
+            kept = squaredLength (after, s);
+
+            if (kept <= limit)
+                continue;
+        }
+
+        const auto scale = std::sqrt (limit / kept);
+        s = { s.s1 * scale, s.s2 * scale };
     }
 }
 

@@ -84,6 +84,14 @@ struct StateVariableMap
     /** The filter's damping, 1 / Q. */
     double k = 0.0;
 
+    /**
+        Takes the section's states to those of the same filter's realisation whose output
+        is its first state (the observer's coordinates): its state matrix is the
+        filter's, so their length never grows in the free response, and they depend on
+        the poles alone, not on the numerator (a peak near 0 dB holds little there).
+    */
+    double o00 = 0.0, o01 = 0.0, o10 = 0.0, o11 = 0.0;
+
     /** False where the section's denominator is not that of a stable section (the designs make none). */
     bool valid = false;
 };
@@ -116,6 +124,33 @@ StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexc
     valid.
 */
 void carryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept;
+
+/**
+    Takes the states of a second-order section's channels (count of them) over to the
+    coefficients whose map is after, from those whose map is before: keeps them, or
+    shortens or carries them where keeping them would pump energy in.
+
+    States kept as they are follow the signal best in ordinary use: a gain, Q or
+    frequency moved by dynamics, automation or a hand moves the poles and leaves the
+    states near the values the new coefficients hold for the same input, where carried
+    states (see carryStatesAcrossChange) start a transient in proportion to the step.
+    But kept states can pump energy up under fast large changes. So the states' length
+    is measured in the observer's coordinates, before the change with the old map and
+    after it with the new one: where it does not grow, the states are kept; where it
+    grows a little (by less than 1 / largestKeptShrink), they are shortened to their
+    length before; where it grows more, they are carried, and shortened to that
+    length if still longer. Across a change that length never grows and in the free
+    response it never grows either, so no sequence of changes pumps energy in, and in
+    silence the section dies away whatever changes. States are left alone where either
+    map is not valid.
+*/
+void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept;
+
+/**
+    Kept states shortened to less than this part of their length are carried instead: a
+    large shortening is a step of its own, and carrying is the smaller one there.
+*/
+constexpr double largestKeptShrink = 0.9;
 
 /**
     level[i] := min (max (|a[i]|, |b[i]|), limit); b may be null for one channel.

@@ -508,3 +508,114 @@ TEST (SectionStateCarry, ASectionChangedToUnityPassesItsInputUntouchedAtOnce)
     zarq::kernels::processSection (after.data(), 256, unity, 2, state);
     EXPECT_EQ (after, input);
 }
+
+namespace
+{
+void keepOrCarry (const SectionCoefficients& before, const SectionCoefficients& after, SectionState& state)
+{
+    zarq::kernels::keepOrCarryStatesAcrossChange (zarq::kernels::makeStateVariableMap (before),
+                                                  zarq::kernels::makeStateVariableMap (after), &state, 1);
+}
+
+/** A peak at 48 kHz, gain in dB. */
+SectionCoefficients peakSection (double frequency, double q, double gainDb)
+{
+    return sectionOf (Coefficients::makePeakFilter (48000.0, frequency, q, juce::Decibels::decibelsToGain (gainDb)));
+}
+} // namespace
+
+TEST (SectionStateKeepOrCarry, ChangesOfOrdinaryUseKeepTheStatesNearlyAsTheyAre)
+{
+    // A band ringing with a sine at its frequency, its gain, Q or frequency moved as
+    // dynamics, automation or a hand move them: the states stay as they were, or
+    // shortened by at most the kept shrink, which follows the signal without the
+    // transient that carried states start.
+    struct Case
+    {
+        const char* name;
+        double frequency, q, gainDb;
+    };
+
+    const Case changes[] = {
+        { "gain +0.5 dB", 320.0, 2.0, 12.5 },
+        { "gain -0.5 dB", 320.0, 2.0, 11.5 },
+        { "gain -6 dB", 320.0, 2.0, 6.0 },
+        { "gain to +18 dB", 320.0, 2.0, 18.0 },
+        { "gain to 0.1 dB", 320.0, 2.0, 0.1 },
+        { "Q to 2.2", 320.0, 2.2, 12.0 },
+        { "Q to 1.8", 320.0, 1.8, 12.0 },
+        { "frequency to 330 Hz", 330.0, 2.0, 12.0 },
+        { "frequency to 310 Hz", 310.0, 2.0, 12.0 },
+    };
+
+    const auto ringing = peakSection (320.0, 2.0, 12.0);
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        std::vector<float> sine (4800);
+
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 320.0 * (double) i / 48000.0));
+
+        SectionState state;
+        zarq::kernels::processSection (sine.data(), (int) sine.size(), ringing, 2, state);
+        const auto held = state;
+
+        keepOrCarry (ringing, peakSection (change.frequency, change.q, change.gainDb), state);
+        const auto scale = state.s1 / held.s1;
+        EXPECT_GE (scale, zarq::kernels::largestKeptShrink);
+        EXPECT_LE (scale, 1.0);
+        EXPECT_DOUBLE_EQ (state.s2, held.s2 * scale);
+    }
+}
+
+TEST (SectionStateKeepOrCarry, FastLargeChangesNeitherPumpNorOutlastTheInput)
+{
+    // A new random design every few samples, under full-scale noise and then in silence:
+    // states kept as they were grow without bound here. Kept, shortened or carried, the
+    // states never gain length at a change, so the output stays within a few times the
+    // loudest design's gain, and in silence it dies away.
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        std::mt19937 random (seed);
+        SectionState state;
+        auto current = randomBandSection (random);
+
+        // Filters samples in place in blocks of blockLength, a new design before each.
+        auto filter = [&] (std::vector<float>& samples, size_t blockLength) {
+            for (size_t start = 0; start < samples.size(); start += blockLength)
+            {
+                const auto next = randomBandSection (random);
+                keepOrCarry (current, next, state);
+                current = next;
+                zarq::kernels::processSection (samples.data() + start, (int) blockLength, current, 2, state);
+            }
+        };
+
+        auto loudestOf = [] (const std::vector<float>& samples, size_t from) {
+            double loudest = 0.0;
+
+            for (auto i = from; i < samples.size(); ++i)
+            {
+                const auto magnitude = std::abs ((double) samples[i]);
+                loudest = std::isfinite (magnitude) ? std::max (loudest, magnitude) : HUGE_VAL;
+            }
+
+            return loudest;
+        };
+
+        auto burst = noise (48000, seed);
+        filter (burst, 4);
+        std::vector<float> silence (48000, 0.0f);
+        filter (silence, 1);
+
+        // The designs reach +18 dB (a gain of 7.9) and the noise lies within plus or minus 1.
+        const auto loudestInBurst = loudestOf (burst, 0);
+        ASSERT_TRUE (std::isfinite (loudestInBurst));
+        EXPECT_LE (loudestInBurst, 100.0);
+        EXPECT_LE (loudestOf (silence, 0), 100.0);
+        EXPECT_LT (loudestOf (silence, 47000), 1.0e-6);
+    }
+}
