@@ -567,7 +567,7 @@ TEST_P (HostValidation, HostsTextsReadByTheOneRuleOrChangeNothing)
     // The value the host path gives for a text: a VST3 host asks the plug-in
     // for it (getParamValueByString), a VST 2 host hands the plug-in the text
     // to set (effString2Parameter).
-    const auto valueFor = [this] (juce::AudioProcessorParameter& hosted, const juce::String& text) {
+    const auto valueFor = [&] (juce::AudioProcessorParameter& hosted, const juce::String& text) {
 #if JUCE_PLUGINHOST_VST
         if (format == "VST")
         {

@@ -407,7 +407,7 @@ TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
                     TonalDrums drums (rate);
                     Rendering run (processor, rate, blockSize);
                     run.run (
-                        moment / rate + 0.03, [&] (long) { return drums.next(); }, [&] (long i) { if (stepping && i == moment) c.step (processor); }, 4000.0);
+                        (double) moment / rate + 0.03, [&] (long) { return drums.next(); }, [&] (long i) { if (stepping && i == moment) c.step (processor); }, 4000.0);
 
                     double energy = 0.0, peak = 0.0;
                     const auto window = (long) (0.02 * rate);
