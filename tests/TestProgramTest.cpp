@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace test_program_test
+{
 namespace
 {
 /** How a program run by the tests ended and what it printed. */
@@ -214,7 +216,6 @@ struct GivingUpCase
     bool onTheSilentDisplay;
     std::vector<std::string> expectedTexts;
 };
-} // namespace
 
 // With a settings manager on the display (scripts/run-tests.sh sees to one),
 // the framework reads the theme from it when it opens the display, instead of
@@ -343,3 +344,5 @@ TEST (TestProgram, GivesUpOnAWaitThatNeverEndsSayingWhatItWaitedForAndLeavesNoth
 
     scratch.deleteRecursively();
 }
+} // namespace
+} // namespace test_program_test

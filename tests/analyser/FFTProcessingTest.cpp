@@ -12,6 +12,8 @@
 // These tests drive the engine on the test thread, one frame at a time, with the
 // "FFT Thread" never started; SpectrumAnalyzerTest covers the running thread.
 
+namespace fft_processing_test
+{
 namespace
 {
 using testsupport::binFrequency;
@@ -93,7 +95,6 @@ struct SineRig
     Feeder feeder { processing };
     SineBlockSource sine;
 };
-} // namespace
 
 TEST (FFTProcessingTest, BinCentredSineClimbsBySixthsToFullScaleAtEachRate)
 {
@@ -435,3 +436,5 @@ TEST (FFTProcessingTest, FeedingNeverWaitsForTheSpectrumLock)
     EXPECT_TRUE (pushedWhileLocked);
     EXPECT_EQ (rig.processing.getNumReady(), 8 * blockSize);
 }
+} // namespace
+} // namespace fft_processing_test

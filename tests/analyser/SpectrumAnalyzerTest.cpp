@@ -13,6 +13,8 @@
 // These tests run the analysers' own "FFT Thread"s. Waits are bounded by a
 // generous time-out that only turns a hang into a failure.
 
+namespace spectrum_analyzer_test
+{
 namespace
 {
 using testsupport::binFrequency;
@@ -52,7 +54,6 @@ bool isSilent (const SpectrumAnalyzer& analyser)
 {
     return largestLevel (readSpectrum (analyser.getFFTProcessing())) == 0.0f;
 }
-} // namespace
 
 TEST (SpectrumAnalyzerTest, SinePeaksInItsBinAtEachRate)
 {
@@ -243,3 +244,5 @@ TEST (SpectrumAnalyzerTest, ProcessorsCreatedAndDestroyedWhileFedNeverHang)
         processor.reset();
     }
 }
+} // namespace
+} // namespace spectrum_analyzer_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace spectrum_outline_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -298,3 +300,4 @@ TEST_F (RendererFixture, ANewSizeRestartsBothSpectra)
         << "the same size again resets nothing";
 }
 } // namespace
+} // namespace spectrum_outline_test

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+namespace band_tuning_concurrency_test
+{
 namespace
 {
 using Band = DrumFilter<false>;
@@ -257,7 +259,6 @@ std::vector<int> randomGroups (juce::Random& random, int count, const std::vecto
 
     return groups;
 }
-} // namespace
 
 TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThreads)
 {
@@ -477,8 +478,6 @@ TEST (BandTuningConcurrency, EachBandPlaysAndShowsItsLastChangeWhateverTheThread
 
 //==============================================================================
 // One band, two threads changing it at once.
-namespace
-{
 /** The bands' tuning and trials in which two threads each change it once at the same moment. */
 struct RacedBand
 {
@@ -533,7 +532,6 @@ std::vector<float> valuesOnAGrid (juce::Random& random, float lowest, float step
 
     return values;
 }
-} // namespace
 
 TEST (BandTuningConcurrency, TwoThreadsRetuningABandLeaveItOnTheTuning)
 {
@@ -587,8 +585,6 @@ TEST (BandTuningConcurrency, ATypedFrequencyAgainstARetuneLeavesTheBandAtTheOneT
 // Whole states against tuning automation: restores, preset loads and saves are
 // groups of sixteen bands, which meet the automation in one order or the other
 // but never split.
-namespace
-{
 /** What the bands play once a block has written them, read from their filters. */
 std::array<float, numBands> filtersPlay (KovuAudioProcessor& processor)
 {
@@ -685,7 +681,6 @@ struct RestoreCase
     float lowest, highest, grid;
     bool onTheMessageThread; // a preset load from the editor's menu
 };
-} // namespace
 
 TEST (BandTuningConcurrency, ARestoreOrPresetLoadDuringTuningAutomationLeavesEveryBandWithTheParameters)
 {
@@ -868,3 +863,5 @@ TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnT
     EXPECT_EQ (parameters, 160);
     EXPECT_EQ (allocations, 0u);
 }
+} // namespace
+} // namespace band_tuning_concurrency_test

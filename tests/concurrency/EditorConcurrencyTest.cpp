@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+namespace editor_concurrency_test
+{
 namespace
 {
 /** Writes band frequencies under the tree lock, one at a time, until
@@ -56,7 +58,6 @@ private:
     std::atomic<bool> stopping { false };
     std::thread thread;
 };
-} // namespace
 
 TEST (EditorConcurrency, SpectrumOverlayComesAndGoesWhileAHostThreadWritesBandFrequencies)
 {
@@ -115,3 +116,5 @@ TEST (EditorConcurrency, CutoffHandlesPaintedOnAnotherThreadWhileTheOverlayIsLai
     painter.join();
     EXPECT_GT (paints.load(), 0);
 }
+} // namespace
+} // namespace editor_concurrency_test

@@ -22,6 +22,8 @@
 #include <functional>
 #include <thread>
 
+namespace processor_concurrency_test
+{
 namespace
 {
 constexpr int changeMilliseconds = 1000;
@@ -140,7 +142,6 @@ juce::ValueTree bandChild (KovuAudioProcessor& processor, int band)
 {
     return processor.pluginState.getChildWithName (subFiltersTreeIdt).getChild (band);
 }
-} // namespace
 
 TEST (ProcessorConcurrency, ParametersChangedOnAnotherThread)
 {
@@ -301,3 +302,5 @@ TEST (ProcessorConcurrency, DestroyedOnAHostThreadWhileTheMessageThreadRunsItsTi
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return roundsDone.load() == rounds; }, 60000));
     host.join();
 }
+} // namespace
+} // namespace processor_concurrency_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace filter_control_screen_test
+{
 namespace
 {
 constexpr int octaveBand = 5;
@@ -190,7 +192,6 @@ struct PanelPicture : PanelOnScreen,
         surfacePath.emplace (GetParam());
     }
 };
-} // namespace
 
 TEST_P (PanelPicture, ShowsKnobFramesAndButtonStatesAtZoomOne)
 {
@@ -340,3 +341,5 @@ TEST_F (PanelOnScreen, PressOnANormalPanelLeavesTheBandPairAlone)
     testsupport::runSomeTicksAt (24);
     EXPECT_EQ ((int) processor.pluginState[viewFilterIdt], 2);
 }
+} // namespace
+} // namespace filter_control_screen_test

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace filter_control_test
+{
 namespace
 {
 std::unique_ptr<FilterControl> makePanel (KovuAudioProcessor& processor, int index)
@@ -48,7 +50,6 @@ struct PropertyMessages : juce::ValueTree::Listener
     juce::Identifier property;
     int count = 0;
 };
-} // namespace
 
 TEST (FilterControl, IsBuiltForItsBand)
 {
@@ -183,8 +184,6 @@ TEST (FilterControl, FrequencyAndTranspositionBoxesReadWhatTheyShowAndRefuseOthe
 // ---------------------------------------------------------------------------
 // Solo
 
-namespace
-{
 struct SoloStep
 {
     int clickedBand;
@@ -233,7 +232,6 @@ struct SixteenPanels
 struct SoloButtons : ::testing::TestWithParam<SoloCase>
 {
 };
-} // namespace
 
 TEST_P (SoloButtons, SoloOneBandAtATimeAndShowTheStoredOne)
 {
@@ -314,8 +312,6 @@ TEST (SoloButtonsFollow, AHostRestoreOnItsOwnThread)
 // ---------------------------------------------------------------------------
 // Visibility
 
-namespace
-{
 struct VisibilityCase
 {
     const char* name;
@@ -334,7 +330,6 @@ const auto show = [] (FilterControl& p) { p.setVisible (true); };
 const auto hide = [] (FilterControl& p) { p.setVisible (false); };
 const auto overview = [] (FilterControl& p) { p.setOverviewMode (true); };
 const auto normal = [] (FilterControl& p) { p.setOverviewMode (false); };
-} // namespace
 
 TEST_P (PanelVisibility, DynamicsControlsShowOnlyInTheNormalModeOfAVisiblePanel)
 {
@@ -394,8 +389,6 @@ INSTANTIATE_TEST_SUITE_P (
 // ---------------------------------------------------------------------------
 // Layout
 
-namespace
-{
 enum class Face
 {
     none,
@@ -541,7 +534,6 @@ std::vector<LayoutCase> layoutCases()
 struct PanelLayout : ::testing::TestWithParam<LayoutCase>
 {
 };
-} // namespace
 
 TEST_P (PanelLayout, PlacesEveryChildWithItsFont)
 {
@@ -624,3 +616,5 @@ TEST (PanelLayout, FollowsItsModeWhetherModeOrBoundsComeFirst)
         }
     }
 }
+} // namespace
+} // namespace filter_control_test

@@ -10,6 +10,8 @@
 #include "support/SettingsFolders.h"
 #include "zarq/editor/Editor.h"
 
+namespace kalvo_toolbar_test
+{
 namespace
 {
 juce::Image picture (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
@@ -58,7 +60,6 @@ protected:
     KovuAudioProcessor processor;
     KalvoToolbar toolbar { processor.parameterState, processor.settings, "Kalvo" };
 };
-} // namespace
 
 TEST_F (KalvoToolbarFixture, PlacesItsButtonsToThePixel)
 {
@@ -183,3 +184,5 @@ TEST_F (KalvoToolbarFixture, DrawsItsPicturesAndCaptionsAtZoomOne)
     EXPECT_EQ (shot.getPixelAt (5, 5), background);
     EXPECT_EQ (shot.getPixelAt (835, 65), background);
 }
+} // namespace
+} // namespace kalvo_toolbar_test

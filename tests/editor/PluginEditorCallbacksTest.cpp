@@ -13,10 +13,12 @@
 #include <functional>
 #include <unistd.h>
 
-using namespace editortesting;
-
+namespace plugin_editor_callbacks_test
+{
 namespace
 {
+using namespace editortesting;
+
 /** Who writes "PluginState": the editor's own controls write on the message
     thread, a host restoring a project on a thread of its own. */
 enum class Writer
@@ -548,3 +550,4 @@ TEST_F (PluginEditorToolbarHooks, LoadHandsTheFilesBytesToTheStateReaderAndTheWi
     testsupport::runMessageLoopFor (20);
 }
 } // namespace
+} // namespace plugin_editor_callbacks_test

@@ -15,10 +15,12 @@
 
 #include <optional>
 
-using namespace editortesting;
-
+namespace plugin_editor_host_window_test
+{
 namespace
 {
+using namespace editortesting;
+
 /** How the host window passes its size on to the editor inside it. */
 enum class HostSizing
 {
@@ -247,3 +249,4 @@ INSTANTIATE_TEST_SUITE_P (Layouts,
                                              Case { "overview", true, Change::none, HostSizing::constrained }),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace
+} // namespace plugin_editor_host_window_test

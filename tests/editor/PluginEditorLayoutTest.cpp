@@ -12,10 +12,12 @@
 
 #include <optional>
 
-using namespace editortesting;
-
+namespace plugin_editor_layout_test
+{
 namespace
 {
+using namespace editortesting;
+
 using PluginEditorConstruction = EditorFixture<>;
 
 TEST_F (PluginEditorConstruction, AddsChildrenBottomToTopSoTheOverlayAndCutoffControlsLieOnTop)
@@ -645,3 +647,4 @@ TEST_F (PluginEditorLayout, PanelsTakeTheirNewModesLayoutAfterALayoutPassBeforeT
     }
 }
 } // namespace
+} // namespace plugin_editor_layout_test

@@ -13,10 +13,12 @@
 
 #include <unistd.h>
 
-using namespace editortesting;
-
+namespace plugin_editor_screen_test
+{
 namespace
 {
+using namespace editortesting;
+
 /** What a host hears from the processor, for one parameter. */
 class HostListener : private juce::AudioProcessorListener
 {
@@ -371,3 +373,4 @@ INSTANTIATE_TEST_SUITE_P (Layouts,
                                      + std::to_string (juce::roundToInt (caseInfo.param.storedZoom));
                           });
 } // namespace
+} // namespace plugin_editor_screen_test

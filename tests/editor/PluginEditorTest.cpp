@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+namespace plugin_editor_test
+{
 namespace
 {
 const juce::String scaleKey ("SCALE");
@@ -378,3 +380,4 @@ TEST_F (PluginEditorOnScreen, EditorsOfTwoInstancesWorkSideBySide)
     closeEditor (secondProcessor, second);
 }
 } // namespace
+} // namespace plugin_editor_test

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace editortesting;
-
+namespace toolbar_pop_ups_screen_test
+{
 namespace
 {
+using namespace editortesting;
+
 /** The pop-up on top of the modal stack that is of the given type, if any. */
 template <typename Wanted>
 juce::Component* findModal()
@@ -187,3 +189,4 @@ TEST_F (ToolbarPopUps, MenusAreNeverSmallerThanAtTheDefaultZoom)
     EXPECT_NEAR ((float) zoomMenu.getHeight() / (float) atDefaultZoom[0].getHeight(), 1.55f / defaultZoomFactor, 0.05f);
 }
 } // namespace
+} // namespace toolbar_pop_ups_screen_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace bad_samples_test
+{
 namespace
 {
 using ParameterIDs::BandField;
@@ -150,7 +152,6 @@ double decibelsOfLast (const Run& run, int count)
 
     return 10.0 * std::log10 (sum);
 }
-} // namespace
 
 TEST (BadSamples, SpoilAtMostTheirBlockAndTheNextThenTheTrackSoundsAsBefore)
 {
@@ -213,3 +214,5 @@ TEST (BadSamples, SpoilAtMostTheirBlockAndTheNextThenTheTrackSoundsAsBefore)
         EXPECT_NEAR (decibelsOfLast (spoilt, tail), decibelsOfLast (clean, tail), 0.5);
     }
 }
+} // namespace
+} // namespace bad_samples_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace band_routing_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -35,8 +37,6 @@ float resonantFrequency (float fundamental, int i, float t) { return fundamental
 
 /** Lets the shared 60 Hz tick deliver the deferred parameter callbacks. */
 void waitForTicks() { testsupport::runMessageLoopFor (120); }
-
-} // namespace
 
 TEST (BandRouting, EveryParameterAndPropertyHasItsCallback)
 {
@@ -647,3 +647,5 @@ TEST (BandRouting, SplittingTheHostBlockNeverChangesTheOutput)
         EXPECT_LT (largest, 1.0e-4f);
     }
 }
+} // namespace
+} // namespace band_routing_test

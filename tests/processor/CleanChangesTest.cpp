@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace clean_changes_test
+{
 namespace
 {
 using ParameterIDs::BandField;
@@ -204,7 +206,6 @@ std::string figures (const Added& a)
 
 /** Octave band 3 (index 2) sits at four times the fundamental, 320 Hz. */
 constexpr int band3 = 2;
-} // namespace
 
 TEST (CleanChanges, SmoothAutomationAddsNoZipperNoise)
 {
@@ -305,8 +306,6 @@ TEST (CleanChanges, ACompressingBandAddsNoZipperNoise)
         }
 }
 
-namespace
-{
 /** Every band at +6 or -6 dB in turn, Q 2, with its dynamics on (threshold -30 dB, ratio 4); both cut filters at 24 dB per octave. */
 void dynamicBands (KovuAudioProcessor& processor)
 {
@@ -322,7 +321,6 @@ void dynamicBands (KovuAudioProcessor& processor)
     setPlainValue (processor, ParameterIDs::highpassSlope, 0.0f);
     setPlainValue (processor, ParameterIDs::lowpassSlope, 0.0f);
 }
-} // namespace
 
 TEST (CleanChanges, EveryBandsDynamicsOnADrumLoopAddNoClicks)
 {
@@ -428,3 +426,5 @@ TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
             EXPECT_LE (loudestHeld, c.held + 3.0);
         }
 }
+} // namespace
+} // namespace clean_changes_test

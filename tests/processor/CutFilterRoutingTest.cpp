@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace cut_filter_routing_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -24,7 +26,6 @@ double firstOrderCascadeDb (double frequency, double cutoff, int sections, bool 
     const auto ratio = highPass ? frequency / cutoff : cutoff / frequency;
     return sections * 20.0 * std::log10 (ratio / std::sqrt (1.0 + ratio * ratio));
 }
-} // namespace
 
 TEST (CutFilterRouting, SlopeIndexSetsTheNumberOfFirstOrderSections)
 {
@@ -131,3 +132,5 @@ TEST (CutFilterRouting, TheDrawnCurveFollowsWhileTheHostIsStopped)
         EXPECT_NEAR (drawnDb (5000.0), step.expectedDb, 1.5);
     }
 }
+} // namespace
+} // namespace cut_filter_routing_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace decay_in_silence_test
+{
 namespace
 {
 using ParameterIDs::BandField;
@@ -157,7 +159,6 @@ std::vector<Row> rows()
 
     return result;
 }
-} // namespace
 
 TEST (DecayInSilence, LowBandsAndCutOffsDieAwayAtEveryRate)
 {
@@ -225,3 +226,5 @@ TEST (DecayInSilence, LowBandsAndCutOffsDieAwayAtEveryRate)
         }
     }
 }
+} // namespace
+} // namespace decay_in_silence_test

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+namespace fast_automation_test
+{
 namespace
 {
 using ParameterIDs::BandField;
@@ -196,7 +198,6 @@ double loudestHeld (Settings settings, const Target& target, double rate)
 
     return known[key] = loudest;
 }
-} // namespace
 
 TEST (FastAutomation, TuningGainsAndQsChangedAtAnySpeedStayNearTheLoudestHeldOutputAndDecay)
 {
@@ -266,3 +267,5 @@ TEST (FastAutomation, TuningGainsAndQsChangedAtAnySpeedStayNearTheLoudestHeldOut
         EXPECT_LE (silenceEnds, 0.01 * silenceStarts + 1.0e-6) << "silence starts at " << silenceStarts;
     }
 }
+} // namespace
+} // namespace fast_automation_test

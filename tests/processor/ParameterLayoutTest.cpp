@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace parameter_layout_test
+{
 namespace
 {
 class ParameterLayoutTest : public ::testing::Test
@@ -75,7 +77,6 @@ const ParameterRow expectedRows[] = {
     { 158, "lowpassCutoff", "Lowpass Cutoff", 10.0f, 20000.0f, 18000.0f, "18000Hz" },
     { 159, "lowpassSlope", "Lowpass Slope", 0.0f, 4.0f, 2.0f, "12dB/oct" },
 };
-} // namespace
 
 TEST_F (ParameterLayoutTest, HostSeesOneHundredSixtyParametersInOrder)
 {
@@ -472,3 +473,5 @@ TEST (LogarithmicRange, MapsAndSnapsAcrossTheAudioBand)
                       Row { 20049.0f, 20000.0f }, Row { 999.6f, 1000.0f }, Row { 1.0f, 10.0f }, Row { 615.8f, 616.0f } })
         EXPECT_FLOAT_EQ (range.snapToLegalValue (row.in), row.out) << row.in;
 }
+} // namespace
+} // namespace parameter_layout_test

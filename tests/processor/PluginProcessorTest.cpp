@@ -3,6 +3,8 @@
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 
+namespace plugin_processor_test
+{
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -14,7 +16,6 @@ juce::AudioProcessor::BusesLayout layout (const Set& in, const Set& out)
     l.outputBuses.add (out);
     return l;
 }
-} // namespace
 
 TEST (PluginProcessor, ReportsItsIdentity)
 {
@@ -132,3 +133,5 @@ TEST (PluginProcessor, PreparesAndProcessesAnyBlockWithoutAllocating)
                 ASSERT_TRUE (std::isfinite (view.getSample (channel, i)));
     }
 }
+} // namespace
+} // namespace plugin_processor_test

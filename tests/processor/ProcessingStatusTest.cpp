@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace processing_status_test
+{
 namespace
 {
 /** Runs the message loop as a host that delivers a block before every message
@@ -28,7 +30,6 @@ double runLoopWhileProcessing (zarq::ProcessingStatus& status, std::function<boo
 
     return lastBlock;
 }
-} // namespace
 
 TEST (ProcessingStatus, PollsEveryQuarterSecondFromConstruction)
 {
@@ -94,3 +95,5 @@ TEST (ProcessingStatus, InstallingTheCallbackRestartsAStoppedPoll)
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return reports.size() == 2; }, 5000));
     EXPECT_EQ (reports, (std::vector<bool> { false, true }));
 }
+} // namespace
+} // namespace processing_status_test

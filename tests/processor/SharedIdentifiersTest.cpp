@@ -5,6 +5,10 @@
 #include "processor/KovuIdentifiers.h"
 #include "spectrum/FrequencyLabels.h"
 
+namespace shared_identifiers_test
+{
+namespace
+{
 TEST (SharedIdentifiers, CopiesInDifferentUnitsCompareEqual)
 {
     EXPECT_EQ (frequencyIdt, testunit::frequencyFromAnotherUnit());
@@ -45,3 +49,5 @@ TEST (SharedFonts, TheThreeFacesComeFromEmbeddedData)
         EXPECT_GT (row.font.getStringWidthFloat ("Kalvo"), 0.0f);
     }
 }
+} // namespace
+} // namespace shared_identifiers_test

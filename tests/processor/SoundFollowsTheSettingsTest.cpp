@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+namespace sound_follows_the_settings_test
+{
 namespace
 {
 using ParameterIDs::BandField;
@@ -46,7 +48,6 @@ void boostTopBands (KovuAudioProcessor& processor)
     setPlainValue (processor, resonant (7, BandField::q), 4.0f);
     setPlainValue (processor, resonant (7, BandField::transposition), 12.0f);
 }
-} // namespace
 
 TEST (SoundFollowsTheSettings, ValuesSetAtOneRateHoldAfterAPreparationAtAnother)
 {
@@ -295,3 +296,5 @@ TEST (SoundFollowsTheSettings, TwoInstancesGivenTheSameChangesStayInLockstepFrom
                 ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << block << ", channel " << c << ", sample " << i;
     }
 }
+} // namespace
+} // namespace sound_follows_the_settings_test

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace spectrum_choice_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -67,7 +69,6 @@ float loudestBin (const FFTProcessing& analyser)
     const auto* spectrum = analyser.getSpectrum();
     return *std::max_element (spectrum, spectrum + FFTProcessing::numBins);
 }
-} // namespace
 
 TEST (SpectrumChoice, ChangingEitherChoiceResetsBothAnalysers)
 {
@@ -120,3 +121,5 @@ TEST (SpectrumChoice, ChangingEitherChoiceResetsBothAnalysers)
         }
     }
 }
+} // namespace
+} // namespace spectrum_choice_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include <tuple>
 
+namespace state_test
+{
 namespace
 {
 juce::String stateText (KovuAudioProcessor& processor)
@@ -51,7 +53,6 @@ juce::String snapshot (KovuAudioProcessor& processor)
 
     return text + processor.pluginState.toXmlString();
 }
-} // namespace
 
 TEST (StateBlob, WritesTheDocumentLayout)
 {
@@ -626,3 +627,5 @@ TEST (StateBlob, AStateWithoutBandFrequenciesTunesTheBandsByTheirRule)
     EXPECT_NEAR (processor.tuning.frequency (9), 80.0f * std::exp2 (17.0f / 12.0f), 1.0e-3f);
     EXPECT_NEAR ((double) band (processor, 9)[frequencyIdt], 80.0 * std::exp2 (17.0 / 12.0), 1.0e-2);
 }
+} // namespace
+} // namespace state_test

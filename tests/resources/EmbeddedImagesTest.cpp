@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace embedded_images_test
+{
 namespace
 {
 struct EmbeddedPicture
@@ -111,7 +113,6 @@ juce::Image asShown (const juce::Image& picture, int width, int height)
     g.drawImage (picture, 0, 0, width, height, 0, 0, picture.getWidth(), picture.getHeight());
     return shown;
 }
-} // namespace
 
 TEST (EmbeddedImages, EveryPictureDecodesAtItsSizeAndFrameCount)
 {
@@ -271,3 +272,5 @@ TEST (EmbeddedImages, StatesStayDistinctAtTheSmallestSizeTheyAreShown)
                     << lens[(size_t) a].toDisplayString (false) << " and " << lens[(size_t) b].toDisplayString (false);
     }
 }
+} // namespace
+} // namespace embedded_images_test

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <thread>
 
+namespace spectrum_display_test
+{
 namespace
 {
 constexpr int spectrumWidth = 1250;
@@ -363,3 +365,4 @@ TEST_F (SpectrumOnScreen, MovingTheFundamentalMovesTheMarkersAndButtons)
     testsupport::waitUntil ([&] { return controls.bandViewButtons[1]->getX() == controls.bandX (400.0f, spectrumWidth); });
 }
 } // namespace
+} // namespace spectrum_display_test

@@ -12,11 +12,13 @@
 #include <memory>
 #include <thread>
 
+namespace apvts_attachment_test
+{
+namespace
+{
 using testsupport::ParameterHost;
 using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
 
-namespace
-{
 /** A slider that counts the calls of its value-changed functions made by
     anything but itself: every call of the attachment's setter shows up. */
 struct WatchedSlider : RateLimitedSlider
@@ -42,7 +44,6 @@ struct BoundSlider
     WatchedSlider slider;
     std::unique_ptr<zarq::APVTSSliderAttachment> binding;
 };
-} // namespace
 
 TEST (APVTSSliderAttachment, TakesTheParameterRangeTextAndDefault)
 {
@@ -290,3 +291,5 @@ TEST (APVTSLabelAttachment, ShowsTheParameterTextAndRunsTheTextChangeHook)
     EXPECT_TRUE (updatingDuringHook) << "the owner must be able to tell its own update from a user edit";
     EXPECT_FALSE (binding.attachment.controlUpdating);
 }
+} // namespace
+} // namespace apvts_attachment_test

@@ -10,10 +10,12 @@
 #include <type_traits>
 #include <vector>
 
-using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
-
+namespace apvts_component_test
+{
 namespace
 {
+using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
+
 /** Stand-ins for the widget set's pop-up record and display: the bound
     sliders only use these members. */
 struct PopUp;
@@ -58,17 +60,21 @@ struct PlainCachedLike : RateLimitedSlider,
 {
     juce::Component painter { "Cached Image Painter" };
 };
+
 } // namespace
+} // namespace apvts_component_test
 
 // The knob stand-in asks for both behaviours explicitly, as the film-strip
 // knob does through its tag and its pop-up holder base.
 template <>
-struct zarq::APVTSComponentTraits<Knob>
+struct zarq::APVTSComponentTraits<apvts_component_test::Knob>
 {
     static constexpr bool namesFilmStripPainter = true;
     static constexpr bool showsParameterInPopUp = true;
 };
 
+namespace apvts_component_test
+{
 namespace
 {
 
@@ -83,7 +89,6 @@ float valueOf (KovuAudioProcessor& processor, const juce::String& id)
     auto* parameter = processor.parameterState.getParameter (id);
     return parameter->convertFrom0to1 (parameter->getValue());
 }
-} // namespace
 
 TEST (APVTSComponent, KnobIsNamedAfterItsParameterAndShowsItAfterATick)
 {
@@ -260,3 +265,5 @@ TEST (APVTSHelp, DefaultStyleKeepsTheLimitsAndDropsTheInterval)
     EXPECT_TRUE (slider.isTextBoxEditable());
     EXPECT_TRUE (slider.getMouseCursor() == juce::MouseCursor::UpDownResizeCursor);
 }
+} // namespace
+} // namespace apvts_component_test

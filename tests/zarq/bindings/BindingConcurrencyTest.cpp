@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
-using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
-
+namespace binding_concurrency_test
+{
 namespace
 {
+using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
+
 /** Every control kind bound at once: to parameters, to "PluginState" and to
     a band tree below it. */
 struct BoundControls
@@ -64,7 +66,6 @@ struct BoundControls
     juce::Label frequencyLabel;
     zarq::ValueTreeLabelAttachment frequencyText;
 };
-} // namespace
 
 TEST (BindingConcurrency, ControlsComeAndGoWhileParametersAndPropertiesChangeOnOtherThreads)
 {
@@ -203,3 +204,5 @@ TEST (BindingConcurrency, HostRestoresStateWhileTheEditorsControlsComeAndGo)
     EXPECT_TRUE (overview.getToggleState());
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return std::abs (fundamental.getValue() - 150.0) < 1.0e-3; }, 5000));
 }
+} // namespace
+} // namespace binding_concurrency_test

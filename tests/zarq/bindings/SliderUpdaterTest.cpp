@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <memory>
 
-using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
-
+namespace slider_updater_test
+{
 namespace
 {
+using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
+
 /** A horizontal slider 0..200 over 200 pixels, dragged by absolute position,
     counting its value changes. */
 void layOut (juce::Slider& slider)
@@ -54,7 +56,6 @@ void waitForTicks()
 {
     testsupport::runMessageLoopFor (100);
 }
-} // namespace
 
 TEST (SliderUpdater, BurstOfDragsMovesTheSliderOnceToTheNewestPosition)
 {
@@ -193,3 +194,5 @@ TEST (SliderUpdater, SliderDestroyedByAnotherSlidersDragDoesNotDerailTheTick)
     EXPECT_EQ (first.changes, 1);
     EXPECT_EQ (second, nullptr);
 }
+} // namespace
+} // namespace slider_updater_test

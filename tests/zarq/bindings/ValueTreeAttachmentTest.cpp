@@ -11,10 +11,12 @@
 #include <cmath>
 #include <thread>
 
-using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
-
+namespace value_tree_attachment_test
+{
 namespace
 {
+using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
+
 const juce::Identifier viewFilterIdt ("viewFilter");
 
 juce::NormalisableRange<double> viewRange()
@@ -38,7 +40,6 @@ struct BoundLabel
     int updates = 0;
     std::unique_ptr<zarq::ValueTreeLabelAttachment> binding;
 };
-} // namespace
 
 TEST (ValueTreeAttachment, RangeOfLengthOneIsNotKept)
 {
@@ -270,3 +271,5 @@ TEST (ValueTreeAttachment, DestroyedAttachmentWritesNothingItHadPending)
     EXPECT_EQ (watcher.changes, 0);
     EXPECT_EQ ((double) tree[viewFilterIdt], 4.0);
 }
+} // namespace
+} // namespace value_tree_attachment_test

@@ -12,10 +12,12 @@
 #include <memory>
 #include <thread>
 
-using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
-
+namespace value_tree_component_test
+{
 namespace
 {
+using RateLimitedSlider = zarq::SliderUpdater::RateLimitedSlider;
+
 const juce::Identifier viewFilterIdt ("viewFilter");
 const juce::Identifier overviewIdt ("overview");
 
@@ -43,7 +45,6 @@ struct NamedOnlyToggle : juce::ToggleButton
 {
     explicit NamedOnlyToggle (const juce::String& name) : juce::ToggleButton (name) {}
 };
-} // namespace
 
 TEST (ValueTreeComponent, SliderIsNamedAndBoundToItsProperty)
 {
@@ -229,3 +230,5 @@ TEST (ValueTreeSlider, PropertySetOnAnotherThreadReachesTheSliderOnTheMessageThr
     testsupport::waitUntil ([&] { return slider.getValue() == 8.0; });
     EXPECT_EQ ((int) tree[viewFilterIdt], 8);
 }
+} // namespace
+} // namespace value_tree_component_test

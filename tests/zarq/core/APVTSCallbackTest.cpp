@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace apvts_callback_test
+{
 namespace
 {
 struct ProcessorWithParameters : testsupport::TestAudioProcessor
@@ -35,7 +37,6 @@ void runSomeTicks()
 {
     testsupport::runMessageLoopFor (80);
 }
-} // namespace
 
 TEST (APVTSCallback, ReportsTheCurrentValueAtOnceAndAgainAtTheNextTick)
 {
@@ -197,3 +198,5 @@ TEST (APVTSCallback, DestroyingOffTheMessageThreadWaitsForARunningDeferredCall)
     EXPECT_TRUE (finished);
     EXPECT_FALSE (functionDestroyedWhileRunning);
 }
+} // namespace
+} // namespace apvts_callback_test

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace abortable_message_lock_test
+{
 namespace
 {
 using zarq::AbortableMessageLock;
@@ -117,3 +119,4 @@ TEST (AbortableMessageLock, AbortEndsAWaitAtOnceAndBlocksAttemptsUntilRearmed)
     EXPECT_TRUE (onWorkerWithMessageLoop ([&] { return AbortableMessageLock::ScopedTryLock (&lock, 10000).isLocked(); }));
 }
 } // namespace
+} // namespace abortable_message_lock_test

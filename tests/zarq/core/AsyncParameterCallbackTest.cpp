@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace async_parameter_callback_test
+{
 namespace
 {
 struct Deliveries
@@ -28,7 +30,6 @@ struct Deliveries
 
 // A few poll periods.
 constexpr int settleMs = 4 * 1000 / zarq::AsyncParameterCallback::pollHz + 20;
-} // namespace
 
 TEST (AsyncParameterCallback, CallsAtOnceWithThePlainValueOnlyWhenAsked)
 {
@@ -109,3 +110,5 @@ TEST (AsyncParameterCallback, MayDestroyItselfFromItsFunction)
     testsupport::waitUntil ([&] { return calls > 0; });
     EXPECT_EQ (callback, nullptr);
 }
+} // namespace
+} // namespace async_parameter_callback_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace async_value_tree_callback_test
+{
 namespace
 {
 const juce::Identifier viewFilter ("viewFilter");
@@ -29,8 +31,6 @@ struct Deliveries
     std::vector<juce::var> values;
     bool allOnMessageThread = true;
 };
-
-} // namespace
 
 TEST (AsyncValueTreeCallback, CallsAtOnceOnlyWhenAskedAndOtherwiseOnlyLaterOnTheMessageThread)
 {
@@ -165,3 +165,5 @@ TEST (AsyncValueTreeCallback, MayDestroyItselfFromItsFunction)
     testsupport::waitUntil ([&] { return calls > 0; });
     EXPECT_EQ (callback, nullptr);
 }
+} // namespace
+} // namespace async_value_tree_callback_test

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+namespace delayed_actions_test
+{
+namespace
+{
 TEST (DelayedActions, EachActionRunsOnceAfterItsDelayThenTheListResets)
 {
     zarq::DelayedActions list;
@@ -138,3 +142,5 @@ TEST (DelayedActions, ActionsAddedOnAnotherThreadRunOnTheMessageThread)
     other.join();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ranOnMessageThread == 5; }, 5000));
 }
+} // namespace
+} // namespace delayed_actions_test

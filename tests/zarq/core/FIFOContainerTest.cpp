@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace fifo_container_test
+{
 namespace
 {
 using Strings = zarq::FIFOContainer<std::string>;
@@ -142,3 +144,4 @@ TEST (FIFOContainerTest, OneProducerAndOneConsumerOnDifferentThreads)
 }
 
 } // namespace
+} // namespace fifo_container_test

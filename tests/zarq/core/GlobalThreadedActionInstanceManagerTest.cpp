@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace global_threaded_action_instance_manager_test
+{
 namespace
 {
 template <int Id>
@@ -51,7 +53,6 @@ bool waitUntil (std::function<bool()> condition, int timeoutMs)
 
     return true;
 }
-} // namespace
 
 TEST (GlobalThreadedActionInstanceManager, ObjectsAreServedOnlyBetweenExplicitRegistrationAndUnregistration)
 {
@@ -128,3 +129,5 @@ TEST (GlobalThreadedActionInstanceManager, InstancesShareOneThreadThatStopsWithT
     EXPECT_EQ (later.manager->intervalSeconds, 0.0);
     EXPECT_TRUE (later.manager->isThreadRunning());
 }
+} // namespace
+} // namespace global_threaded_action_instance_manager_test

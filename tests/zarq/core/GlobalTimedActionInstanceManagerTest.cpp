@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace global_timed_action_instance_manager_test
+{
 namespace
 {
 // What the tick touches lives in a base before the timed-action base, so it
@@ -56,7 +58,6 @@ int maxTicksIn (double elapsedMs, int periodMs)
 {
     return (int) (elapsedMs / periodMs) + 2;
 }
-} // namespace
 
 TEST (GlobalTimedActionInstanceManager, TimerPeriodIsWholeMillisecondsOfTheRate)
 {
@@ -167,3 +168,5 @@ TEST (GlobalTimedActionInstanceManager, ObjectsBuiltAndDestroyedOnAnotherThreadJ
     EXPECT_GE (keepsManagerAlive.ticks, 5);
     EXPECT_EQ (keepsManagerAlive.manager->getNumInstances(), 1);
 }
+} // namespace
+} // namespace global_timed_action_instance_manager_test

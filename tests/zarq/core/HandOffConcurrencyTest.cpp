@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+namespace hand_off_concurrency_test
+{
 namespace
 {
 /** The editor side: receivers on the message thread that note what arrives
@@ -74,7 +76,6 @@ void receiveAndWriteFor (double milliseconds, juce::ValueTree state, juce::Audio
         ++rounds;
     }
 }
-} // namespace
 
 TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileAHostThreadReplacesTreesAndParameters)
 {
@@ -183,3 +184,5 @@ TEST (HandOffConcurrency, ReceiversAndWritersOnTheMessageThreadWhileTheHostResto
                                                    5000));
     EXPECT_TRUE (receivers.onMessageThread);
 }
+} // namespace
+} // namespace hand_off_concurrency_test

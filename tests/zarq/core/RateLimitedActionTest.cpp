@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace rate_limited_action_test
+{
+namespace
+{
 TEST (RateLimitedAction, BurstOfTriggersGivesOneCallAtTheEndOfTheInterval)
 {
     std::vector<double> callTimes;
@@ -48,3 +52,5 @@ TEST (RateLimitedAction, TriggerFromInsideTheActionSchedulesAnotherCall)
     action.trigger();
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return calls == 2; }, 5000));
 }
+} // namespace
+} // namespace rate_limited_action_test

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace SX = zarq::SafeXml;
-
+namespace safe_xml_test
+{
 namespace
 {
+namespace SX = zarq::SafeXml;
+
 /** One element holding `count` attributes with different names. */
 juce::String descendingAttributes (int count)
 {
@@ -73,7 +75,6 @@ double millisecondsToParse (const juce::MemoryBlock& block, bool& parsed)
     expectTheCheckToAgree (block.getData(), (int) block.getSize(), read.get());
     return elapsed.count();
 }
-} // namespace
 
 // Any text is parsed or refused within 100 ms; the bound here leaves room for
 // sanitizer builds on a slow machine. Texts beyond a cap are refused as soon
@@ -171,8 +172,6 @@ TEST (SafeXml, ReadsOnlyWhatTheCapsAllowOfABlock)
     }
 }
 
-namespace
-{
 /** A text with every kind of character the framework's writer escapes or
     keeps: quotes, markup, line breaks and tabs, control characters,
     characters beyond ASCII and beyond the basic plane, a lone surrogate (a
@@ -263,7 +262,6 @@ juce::ValueTree valueTree()
     tree.appendChild (bands, nullptr);
     return tree;
 }
-} // namespace
 
 // Every document the framework's writer produces, and the other well-formed
 // forms a document may take, is read into the tree the framework's parser
@@ -342,8 +340,6 @@ TEST (SafeXml, ReadsWellFormedDocumentsAsTheFrameworksParserDoes)
     EXPECT_EQ (read->getChildElement (1)->getText(), text.replace ("\r\n", "\n").replace ("\r", "\n"));
 }
 
-namespace
-{
 /** Sets the C library's character classes and case mappings for a scope. */
 class ScopedCharacterLocale
 {
@@ -361,7 +357,6 @@ public:
 private:
     const std::string previous;
 };
-} // namespace
 
 // The framework's parser asks the C library which characters beyond ASCII
 // are letters or digits and what their upper cases are: what it makes of a
@@ -408,8 +403,6 @@ TEST (SafeXml, ReadsAsTheFrameworksParserDoesInEveryLocale)
     EXPECT_NE (theirValues[0], theirValues[1]);
 }
 
-namespace
-{
 std::string elementWithAttributes (const std::vector<std::string>& names)
 {
     std::string text = "<r";
@@ -419,7 +412,6 @@ std::string elementWithAttributes (const std::vector<std::string>& names)
 
     return text + "/>";
 }
-} // namespace
 
 // A repeated attribute is refused wherever it stands and whatever its name
 // shares with the others: among names that all took one slot of the table
@@ -464,8 +456,6 @@ TEST (SafeXml, RefusesARepeatedAttributeAmongAnyNames)
     }
 }
 
-namespace
-{
 /** A document of one element with `count` attributes, `refused` being one
     that the reader must refuse for its names or its values. */
 std::string largeElement (int count, const std::string& refused)
@@ -500,7 +490,6 @@ std::string nestedElements (int depth)
 
     return text;
 }
-} // namespace
 
 // Malformed and hostile documents are refused, at once. The first group is
 // read by the framework's parser (with what it makes of them), the second is
@@ -604,3 +593,5 @@ TEST (SafeXml, RefusesMalformedAndHostileDocumentsAtOnce)
     EXPECT_NE (parse (nestedElements (SX::maximumNestingDepth)), nullptr);
     EXPECT_NE (parse (escapedValues (SX::largeElementAttributes)), nullptr);
 }
+} // namespace
+} // namespace safe_xml_test

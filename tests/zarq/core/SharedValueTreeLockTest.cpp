@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace shared_value_tree_lock_test
+{
 namespace
 {
 /** Records every property change of a tree, in order. */
@@ -28,7 +30,6 @@ struct ChangeLog : juce::ValueTree::Listener
 };
 
 using Changes = std::vector<std::pair<juce::String, int>>;
-} // namespace
 
 TEST (WritePropertyLocked, WritesAtOnceWhenTheLockIsFree)
 {
@@ -85,3 +86,5 @@ TEST (WritePropertyLocked, OffTheMessageThreadWaitsForTheLockAndWrites)
     EXPECT_TRUE (written.load());
     EXPECT_EQ (log.changes, (Changes { { "overview", 1 } }));
 }
+} // namespace
+} // namespace shared_value_tree_lock_test

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace timer_action_test
+{
+namespace
+{
 TEST (TimerAction, ConstructedWithAFunctionItRunsAtOnceOnTheMessageThread)
 {
     int calls = 0;
@@ -45,3 +49,5 @@ TEST (TimerAction, StartKeepsTheRunningPeriodAndNeverGoesBelowOneMillisecond)
     timer.start (50);
     EXPECT_EQ (timer.getTimerInterval(), 50);
 }
+} // namespace
+} // namespace timer_action_test

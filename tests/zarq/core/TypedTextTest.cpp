@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace typed_text_test
+{
+namespace
+{
 using namespace zarq;
 
 // The rows' texts are UTF-8: "\u2212" is the minus sign, "\u221e" infinity.
@@ -255,3 +259,5 @@ TEST (TypedText, UnitShownIsThatOfTheFirstEndWithANumber)
     EXPECT_EQ (TypedText::unitShownBy ("0.40", "10.0"), "");
     EXPECT_EQ (TypedText::unitShownBy ("Off", "On"), "");
 }
+} // namespace
+} // namespace typed_text_test

@@ -6,11 +6,12 @@
 #include <thread>
 #include <vector>
 
+namespace value_tree_callback_test
+{
 namespace
 {
 const juce::Identifier bandType ("octaveFilters0");
 const juce::Identifier frequency ("frequency");
-} // namespace
 
 TEST (ValueTreeCallback, CallsOnChangesOnlyAndOnceAtCreationWhenAsked)
 {
@@ -153,3 +154,5 @@ TEST (ValueTreeCallbacks, OwnsMixedCallbacksAndDestroysTheLastAddedFirst)
 
     EXPECT_EQ (destroyed, (std::vector<juce::String> { "c", "b", "a" }));
 }
+} // namespace
+} // namespace value_tree_callback_test

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+namespace zarq_application_properties_test
+{
 namespace
 {
 #if JUCE_LINUX
@@ -133,7 +135,6 @@ protected:
 
     testsupport::ScopedSettingsFolders folders;
 };
-} // namespace
 
 TEST_F (ZARQApplicationPropertiesTest, StorageOptionsAndFileLocations)
 {
@@ -439,3 +440,5 @@ TEST_F (ZARQApplicationPropertiesTest, DamagedFileNeverCostsTheOtherFileItsSetti
         EXPECT_EQ (readSetting (intact, "DefPresetFP"), "/presets");
     }
 }
+} // namespace
+} // namespace zarq_application_properties_test

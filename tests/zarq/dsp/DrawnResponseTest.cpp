@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace drawn_response_test
+{
 namespace
 {
 using zarq::MSFilterType;
@@ -151,7 +153,6 @@ double heardDecibels (MultiStateFilter<false>& filter, double rate, double frequ
 
     return 10.0 * std::log10 (outputPower / inputPower);
 }
-} // namespace
 
 TEST (DrawnResponse, PeakAndBandPassFiltersDrawWhatTheirSectionsDoAtEveryRate)
 {
@@ -262,3 +263,5 @@ TEST (DrawnResponse, LowBandsAreDrawnAtTheLevelTheyAreHeard)
         EXPECT_NEAR (heard, c.gainDb, 0.2) << "the band's own frequency takes its gain";
     }
 }
+} // namespace
+} // namespace drawn_response_test

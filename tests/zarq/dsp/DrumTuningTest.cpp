@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace drum_tuning_test
+{
 namespace
 {
 float tuned (float fundamental, int band, float transposition)
@@ -134,3 +136,4 @@ TEST (DrumTuningTest, FollowTuningNeverLosesAConcurrentFundamental)
     EXPECT_EQ (lost, 0) << "of " << trials << " trials";
 }
 } // namespace
+} // namespace drum_tuning_test

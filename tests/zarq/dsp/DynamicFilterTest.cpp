@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace dynamic_filter_test
+{
 namespace
 {
 using Band = DynamicFilter<false>;
@@ -629,3 +631,4 @@ TEST (DynamicFilterTest, AudioPathAllocatesNothing)
 }
 
 } // namespace
+} // namespace dynamic_filter_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dynamics_processor_test
+{
 namespace
 {
 using zarq::DynamicsProcessor;
@@ -269,8 +271,6 @@ TEST (StereoCompressorTest, ModeSettingRestartsBothProcessors)
     EXPECT_TRUE (compressor.linked);
 }
 
-} // namespace
-
 //==============================================================================
 // The block computation skips the decibel conversion of levels well below the
 // threshold and follows stretches without any gain change in closed form. It
@@ -278,8 +278,6 @@ TEST (StereoCompressorTest, ModeSettingRestartsBothProcessors)
 // rounding, on drums with loud hits, quiet tails and silence, for settings
 // that compress, boost or do nothing, with and without hold, with instant and
 // slow times, and at thresholds at and beyond the -100 dB floor.
-namespace
-{
 struct Settings
 {
     float threshold, ratio, attack, hold, release;
@@ -367,7 +365,6 @@ juce::AudioBuffer<float> drumsWithSilenceAndQuietTail()
 
     return audio;
 }
-} // namespace
 
 TEST (DynamicsProcessorTest, BlockResultsEqualThePlainSampleBySampleComputation)
 {
@@ -410,3 +407,5 @@ TEST (DynamicsProcessorTest, BlockResultsEqualThePlainSampleBySampleComputation)
         }
     }
 }
+} // namespace
+} // namespace dynamics_processor_test

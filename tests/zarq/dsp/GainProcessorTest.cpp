@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace gain_processor_test
+{
 namespace
 {
 using Stage = zarq::GainProcessor<float, true>;
@@ -132,3 +134,4 @@ TEST (GainProcessorTest, MetersOnlyThePreparedChannels)
 }
 
 } // namespace
+} // namespace gain_processor_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace gain_tap_test
+{
 namespace
 {
 using Tap = zarq::GainTap<float>;
@@ -200,3 +202,4 @@ TEST (MultiChannelTapsTest, PreparationGrowsTheTapsAndAnnouncesIt)
 }
 
 } // namespace
+} // namespace gain_tap_test

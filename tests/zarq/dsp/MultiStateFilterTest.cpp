@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+namespace multi_state_filter_test
+{
 namespace
 {
 using zarq::MSFilterType;
@@ -598,8 +600,6 @@ TEST_F (MultiStateFilterRunTimeDesignTest, MatchedLowPassCascadeUsesFirstOrderSe
 // what processing each channel through its own filter (or copying, then
 // processing) gives, also while settings change between blocks, one filter
 // differs from the other, or a switch is crossfaded.
-namespace
-{
 struct FilterChange
 {
     const char* name;
@@ -641,7 +641,6 @@ void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (channel, i, random.nextFloat() - 0.5f);
 }
-} // namespace
 
 TEST (MultiStateFilterShortcutTest, PairedChannelsEqualEachChannelThroughItsOwnFilter)
 {
@@ -860,3 +859,4 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
 }
 
 } // namespace
+} // namespace multi_state_filter_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace parameter_crossfading_processor_test
+{
 namespace
 {
 /** Multiplies its input by a gain that the crossfaded settings change; records what happens. */
@@ -208,3 +210,4 @@ TEST_F (ParameterCrossfadingProcessorTest, UnsizedOwnedScratchSwitchesWithoutFad
 }
 
 } // namespace
+} // namespace parameter_crossfading_processor_test

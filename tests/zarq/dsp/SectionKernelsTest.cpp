@@ -16,6 +16,8 @@
 #include <random>
 #include <vector>
 
+namespace section_kernels_test
+{
 namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<double>;
@@ -97,7 +99,6 @@ void forEachBlock (size_t total, const std::vector<int>& blockLengths, Function&
 }
 
 const std::vector<std::vector<int>> blockPatterns { { 1 }, { 3 }, { 4 }, { 5 }, { 128 }, { 17, 300, 64, 2, 511 } };
-} // namespace
 
 class SectionKernels : public testing::TestWithParam<bool>
 {
@@ -345,8 +346,6 @@ TEST (SectionKernelsBadSamples, AStateThatIsNotFiniteOrBeyondTheCeilingIsCleared
     }
 }
 
-namespace
-{
 void carry (const SectionCoefficients& before, const SectionCoefficients& after, SectionState& state)
 {
     zarq::kernels::carryStatesAcrossChange (zarq::kernels::makeStateVariableMap (before),
@@ -407,7 +406,6 @@ struct StateVariableFilter
         return m0 * x + m1 * v1 + m2 * v2;
     }
 };
-} // namespace
 
 TEST (SectionStateCarry, ASectionChangedAtEveryStepComputesTheStateVariableFilterChangedTheSameWay)
 {
@@ -509,8 +507,6 @@ TEST (SectionStateCarry, ASectionChangedToUnityPassesItsInputUntouchedAtOnce)
     EXPECT_EQ (after, input);
 }
 
-namespace
-{
 void keepOrCarry (const SectionCoefficients& before, const SectionCoefficients& after, SectionState& state)
 {
     zarq::kernels::keepOrCarryStatesAcrossChange (zarq::kernels::makeStateVariableMap (before),
@@ -522,7 +518,6 @@ SectionCoefficients peakSection (double frequency, double q, double gainDb)
 {
     return sectionOf (Coefficients::makePeakFilter (48000.0, frequency, q, juce::Decibels::decibelsToGain (gainDb)));
 }
-} // namespace
 
 TEST (SectionStateKeepOrCarry, ChangesOfOrdinaryUseKeepTheStatesNearlyAsTheyAre)
 {
@@ -619,3 +614,5 @@ TEST (SectionStateKeepOrCarry, FastLargeChangesNeitherPumpNorOutlastTheInput)
         EXPECT_LT (loudestOf (silence, 47000), 1.0e-6);
     }
 }
+} // namespace
+} // namespace section_kernels_test

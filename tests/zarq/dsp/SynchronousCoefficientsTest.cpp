@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+namespace synchronous_coefficients_test
+{
 namespace
 {
 using zarq::MSFilterType;
@@ -453,3 +455,4 @@ TEST (SynchronousCoefficientsTest, UnknownTypesAndEmptyCascadesWriteNothing)
 }
 
 } // namespace
+} // namespace synchronous_coefficients_test

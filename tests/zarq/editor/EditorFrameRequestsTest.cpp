@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_frame_requests_test
+{
 namespace
 {
 using EditorFrames = testsupport::OpenGLEditorFixture;
@@ -42,3 +44,4 @@ TEST (FrameRequests, EveryRequestMovesTheCount)
     EXPECT_EQ (zarq::FrameRequests::current() - before, 2u);
 }
 } // namespace
+} // namespace editor_frame_requests_test

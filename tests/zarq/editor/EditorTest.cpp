@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_test
+{
 namespace
 {
 using testsupport::SwatchEditor;
@@ -298,3 +300,4 @@ TEST (Editor, BlackPaneFollowsOnlyGrowth)
     watched.removeComponentListener (&pane);
 }
 } // namespace
+} // namespace editor_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cached_image_component_test
+{
 namespace
 {
 using testsupport::Swatch;
@@ -399,3 +401,4 @@ TEST_F (CachedImageComponentOpenGL, ClosingTheContextReturnsToTheSoftwarePathWit
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return swatch.imageDraws.load() > drawsBefore; }, 5000));
 }
 } // namespace
+} // namespace cached_image_component_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cached_image_dummy_component_test
+{
 namespace
 {
 juce::Colour paintedPixel (zarq::CachedImageDummyComponent& placeholder)
@@ -11,7 +13,6 @@ juce::Colour paintedPixel (zarq::CachedImageDummyComponent& placeholder)
     placeholder.cachedImagePaint (g, image.getBounds());
     return image.getPixelAt (4, 4);
 }
-} // namespace
 
 TEST (CachedImageDummyComponent, NamedAfterItsOwnerAndNeverTakesClicks)
 {
@@ -42,3 +43,5 @@ TEST (CachedImageDummyComponent, DrawsThroughItsPaintFunctionOrNotAtAll)
     EXPECT_EQ (paintedPixel (placeholder), juce::Colours::red);
     EXPECT_EQ (paintedArea, juce::Rectangle<int> (8, 8));
 }
+} // namespace
+} // namespace cached_image_dummy_component_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cached_image_painter_test
+{
 namespace
 {
 /** Records the areas it is asked to fill, and fills them white. */
@@ -181,3 +183,4 @@ TEST_F (CachedImagePainterOpenGL, ResettingTurnsTheOpenGLImageIntoAClearNativeIm
     });
 }
 } // namespace
+} // namespace cached_image_painter_test

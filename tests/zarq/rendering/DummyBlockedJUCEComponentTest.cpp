@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dummy_blocked_juce_component_test
+{
 namespace
 {
 struct BlockedSlider : zarq::DummyBlockedJUCEComponent<zarq::SliderUpdater::RateLimitedSlider>
@@ -43,7 +45,6 @@ struct Placed
     juce::Component sibling;
     BlockedSlider slider;
 };
-} // namespace
 
 TEST (DummyBlockedJUCEComponent, BeforePlacementItIsACachedComponentWithItsPlaceholder)
 {
@@ -151,3 +152,5 @@ TEST (DummyBlockedJUCEComponent, PaintRequestsGoToThePlaceholder)
     EXPECT_TRUE (slider.placeholder.openGLDirty.load());
     EXPECT_TRUE (slider.placeholder.repaintPending.load());
 }
+} // namespace
+} // namespace dummy_blocked_juce_component_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editor_rendering_test
+{
 namespace
 {
 using testsupport::SwatchEditor;
@@ -116,3 +118,4 @@ INSTANTIATE_TEST_SUITE_P (Zooms,
                           ::testing::Values (0.75f, 1.0f, 1.55f),
                           [] (const auto& testInfo) { return "At" + std::to_string (juce::roundToInt (testInfo.param * 100.0f)); });
 } // namespace
+} // namespace editor_rendering_test

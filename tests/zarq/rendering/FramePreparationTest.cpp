@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+namespace frame_preparation_test
+{
 namespace
 {
 constexpr int prepareMs = 20;
@@ -309,3 +311,4 @@ INSTANTIATE_TEST_SUITE_P (Frames,
                                              BudgetCase { "frameworkPaintingToo", true }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
+} // namespace frame_preparation_test

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace kept_picture_test
+{
 namespace
 {
 using testsupport::Swatch;
@@ -348,3 +350,4 @@ INSTANTIATE_TEST_SUITE_P (SurfacePaths,
                           ::testing::Values (testsupport::SurfacePath::rendererChooses, testsupport::SurfacePath::frameBuffer),
                           [] (const auto& caseInfo) { return testsupport::nameOf (caseInfo.param); });
 } // namespace
+} // namespace kept_picture_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace mouse_event_pass_through_test
+{
 namespace
 {
 /** Records which of its handlers ran and with which event object. */
@@ -38,7 +40,6 @@ struct Target : juce::Component
     std::vector<const juce::MouseEvent*> events;
     int resizes = 0;
 };
-} // namespace
 
 TEST (MouseEventPassThrough, ForwardsEveryMouseEventUnchangedToItsTarget)
 {
@@ -142,3 +143,5 @@ TEST (MouseEventPassThrough, ShowingPassThroughResizesItsHiddenTarget)
 
     parent.removeFromDesktop();
 }
+} // namespace
+} // namespace mouse_event_pass_through_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <thread>
 
+namespace open_gl_line_drawer_test
+{
 namespace
 {
 using zarq::GLDraw::lineStrip;
@@ -311,3 +313,4 @@ TEST_F (OpenGLLineDrawerOnScreen, PublishedPolylinesAppearWithTheirColourAndThic
     EXPECT_TRUE (testsupport::runMessageLoopUntil (showsLines, 20000));
 }
 } // namespace
+} // namespace open_gl_line_drawer_test

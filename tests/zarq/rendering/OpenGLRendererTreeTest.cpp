@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+namespace open_gl_renderer_tree_test
+{
 namespace
 {
 /** A sub-renderer that counts the calls it gets. */
@@ -453,3 +455,4 @@ TEST_F (OpenGLRendererTree, ZoomChangesClearTheSurfaceUntilTheResizeEnds)
     EXPECT_EQ (editor->swatches[0]->getClipperBounds().getWidth(), 63);
 }
 } // namespace
+} // namespace open_gl_renderer_tree_test

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <optional>
 
+namespace queued_window_events_test
+{
 namespace
 {
 class ClickCounter : public juce::Component
@@ -69,3 +71,4 @@ TEST_P (QueuedWindowEventsTest, AClickReadIntoTheQueueByAnotherCallReachesTheWin
 
 INSTANTIATE_TEST_SUITE_P (Dispatcher, QueuedWindowEventsTest, ::testing::Bool(), [] (const auto& testInfo) { return testInfo.param ? "running" : "absent"; });
 } // namespace
+} // namespace queued_window_events_test

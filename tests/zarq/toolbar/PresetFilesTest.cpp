@@ -17,11 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace preset_files_test
+{
+namespace
+{
 using namespace toolbartest;
 namespace PF = zarq::PresetFiles;
 
-namespace
-{
 juce::String nested (int depth)
 {
     juce::String text;
@@ -41,7 +43,6 @@ juce::MemoryBlock binaryXml (const juce::String& tag)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement (tag), block);
     return block;
 }
-} // namespace
 
 TEST (PresetExtension, IsTheProductNameWithoutSpacesInLowerCaseFollowedByPatch)
 {
@@ -439,8 +440,6 @@ TEST (PresetFolderScan, KeepsEverySubFolderOfALargeFolderAndSaysWhenItCuts)
     }
 }
 
-namespace
-{
 /** A scratch folder for folders, links and presets named by raw bytes, which
     a juce::File cannot name. The framework's folder listing misreads such
     names, so everything is removed here by POSIX calls. */
@@ -485,7 +484,6 @@ ListedPresets scanPresets (const juce::File& folder)
     paths.sort (false);
     return { paths.joinIntoString (","), tree.cut };
 }
-} // namespace
 
 // Linux names are bytes: folders whose real names differ only after bytes
 // that are not UTF-8 are still different folders, each listed under the path
@@ -553,3 +551,5 @@ TEST (PresetFolderScan, EndsALinkCycleThroughFoldersWhoseRealNamesAreNotUtf8)
     EXPECT_EQ (listed.paths, juce::String ("/linkA/a.kalvopatch,/linkA/toB/b.kalvopatch"));
     EXPECT_FALSE (listed.cut);
 }
+} // namespace
+} // namespace preset_files_test

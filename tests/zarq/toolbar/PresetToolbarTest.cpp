@@ -20,14 +20,16 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace preset_toolbar_test
+{
+namespace
+{
 using namespace toolbartest;
 using testsupport::plainValue;
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 using testsupport::setPlainValue;
 
-namespace
-{
 /** A menu as text: items by name, sub-menus as "name{...}", disabled items
     in brackets, ticked items with a trailing "*". */
 juce::String describe (const juce::PopupMenu& menu)
@@ -65,7 +67,6 @@ bool choose (const juce::PopupMenu& menu, const juce::String& text)
 }
 
 juce::MemoryBlock textBlock (const juce::String& s) { return { s.toRawUTF8(), s.getNumBytesAsUTF8() }; }
-} // namespace
 
 class PresetToolbar : public ::testing::Test
 {
@@ -1135,3 +1136,5 @@ TEST_F (PresetToolbar, ZoomChoiceRescalesEveryOpenEditorWithoutHoldingTheEditorL
     EXPECT_EQ (watch.resizes, 2);
     EXPECT_EQ (watch.resizesWithTheListHeld, 0);
 }
+} // namespace
+} // namespace preset_toolbar_test

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cmath>
 
+namespace apvts_value_box_test
+{
 namespace
 {
 /** The label hides its mouse handlers; the framework calls them through the
@@ -98,7 +100,6 @@ struct APVTSValueBoxTyping : ValueBoxFixture,
                              ::testing::WithParamInterface<TypedCase>
 {
 };
-} // namespace
 
 TEST_F (ValueBoxFixture, ShowsTheParameterTextFromTheFirstTickOn)
 {
@@ -321,3 +322,5 @@ TEST_F (ValueBoxFixture, BoxForAnUnknownIdentifierStaysInert)
     EXPECT_NE (box.dragSlider, nullptr);
     testsupport::waitUntil ([&] { return box.getText() == textOf (ParameterIDs::tuneFreq); });
 }
+} // namespace
+} // namespace apvts_value_box_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace draggable_control_test
+{
 namespace
 {
 /** A mouse event on the control as the framework delivers it during a drag (or a
@@ -303,3 +305,4 @@ TEST_F (HandleFixture, PaintsThroughItsFunctionOnlyOnceTheImageIsTheHandles)
     EXPECT_FALSE (calls[0].enabled) << "a disabled parent disables the handle";
 }
 } // namespace
+} // namespace draggable_control_test

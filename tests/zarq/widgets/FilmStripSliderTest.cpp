@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace film_strip_slider_test
+{
 namespace
 {
 using widgettests::makeStrip;
@@ -490,3 +492,4 @@ TEST_F (FilmStripOnScreen, AMouseDragOnTheWindowMovesTheKnobThroughItsPassThroug
     EXPECT_TRUE (testsupport::coloursMatch (knobCentre(), juce::Colours::yellow));
 }
 } // namespace
+} // namespace film_strip_slider_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace filter_response_plotter_test
+{
 namespace
 {
 /** A filter whose response is a given function of frequency; it counts its calls. */
@@ -505,3 +507,4 @@ TEST_F (FilterResponsePlotterOnScreen, AMovedAndResizedPlotterDrawsItsCurveInIts
     EXPECT_TRUE (waitForCurve ({ { PeakAtOneKilohertz::xIn600() / 2.0f, peakRow }, { 20.0f, 45.0f }, { 280.0f, 45.0f } }));
 }
 } // namespace
+} // namespace filter_response_plotter_test

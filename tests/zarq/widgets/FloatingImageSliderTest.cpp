@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace floating_image_slider_test
+{
 namespace
 {
 using widgettests::makeFlatImage;
@@ -227,3 +229,4 @@ TEST_F (FloatingImageSliderOnScreen, ANewImageIsDrawnWhileTheHandleDrawsThroughO
     }
 }
 } // namespace
+} // namespace floating_image_slider_test

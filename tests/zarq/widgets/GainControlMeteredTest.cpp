@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+namespace gain_control_metered_test
+{
 namespace
 {
 using Strip = zarq::GainControlMetered<zarq::APVTSComponent<zarq::FilmStrip::FloatingImageSlider>>;
@@ -604,3 +606,4 @@ TEST_F (GainControlMeteredOnScreen, OpensAndClosesAHundredTimesWhileAudioRuns)
     EXPECT_EQ (readerCounts (processor.inputStage), std::make_pair (0, 0));
 }
 } // namespace
+} // namespace gain_control_metered_test

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace image_button_cached_test
+{
 namespace
 {
 using widgettests::makeFlatImage;
@@ -392,3 +394,4 @@ TEST_F (ImageButtonsOnScreen, AClickOnTheWindowFlipsTheTogglesPicture)
     EXPECT_TRUE (testsupport::coloursMatch (colourAtCentre (toggleArea), blue));
 }
 } // namespace
+} // namespace image_button_cached_test

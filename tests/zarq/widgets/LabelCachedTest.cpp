@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace label_cached_test
+{
 namespace
 {
 juce::Image paintLabel (juce::Label& label)
@@ -110,3 +112,4 @@ TEST (LabelCached, PlacesItsEditorNearTheMiddle)
     }
 }
 } // namespace
+} // namespace label_cached_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace level_display_test
+{
 namespace
 {
 using Taps = zarq::MultiChannelTaps<float>;
@@ -158,3 +160,4 @@ TEST (ChangeListenerRAII, LeavesEveryBroadcasterItJoined)
     second.sendSynchronousChangeMessage();
 }
 } // namespace
+} // namespace level_display_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace logo_component_test
+{
 namespace
 {
 const juce::Colour logoColour (0xff3080f0);
@@ -118,3 +120,4 @@ TEST (LogoComponent, AnEditorOpenedInTheOverviewLayoutShowsTheVersionToo)
     EXPECT_GT (text.getHeight(), 15);
 }
 } // namespace
+} // namespace logo_component_test

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace peak_indicator_test
+{
 namespace
 {
 using zarq::FilmStrip::PeakIndicator;
@@ -181,3 +183,4 @@ TEST (PeakIndicator, BeforeJoiningARendererItShowsItsPainterItself)
     EXPECT_FALSE (onChildren);
 }
 } // namespace
+} // namespace peak_indicator_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pop_up_display_test
+{
 namespace
 {
 TEST (PopUpDisplay, StartsHiddenWhiteAndOutlined)
@@ -113,10 +115,7 @@ TEST (PopUpDisplayManager, BelongsToTheEditorAndNeverShowsThePopUp)
     EXPECT_EQ (display.currentHolder, nullptr);
     EXPECT_FALSE (display.isVisible());
 }
-} // namespace
 
-namespace
-{
 TEST (PopUpDisplayManagerOnScreen, PointerOverTheEditorNeverShowsThePopUp)
 {
     KALVO_SKIP_WITHOUT_DISPLAY();
@@ -143,3 +142,4 @@ TEST (PopUpDisplayManagerOnScreen, PointerOverTheEditorNeverShowsThePopUp)
     EXPECT_FALSE (manager.display->isVisible());
 }
 } // namespace
+} // namespace pop_up_display_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+namespace value_tree_value_box_test
+{
 namespace
 {
 /** The label hides its mouse handlers; the framework calls them through the
@@ -52,7 +54,6 @@ void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.start << " \"" <<
 struct ValueTreeValueBoxTyping : ::testing::TestWithParam<TypedCase>
 {
 };
-} // namespace
 
 TEST (ValueTreeValueBox, ShowsTheStoredValueAtOnceEvenOutsideItsRange)
 {
@@ -237,3 +238,5 @@ TEST (ValueTreeValueBox, NameSetOffTheMessageThreadArrivesLaterAndSparesADestroy
 
     testsupport::waitUntil ([&] { return box->getName() == "VTValuebox renamed"; });
 }
+} // namespace
+} // namespace value_tree_value_box_test

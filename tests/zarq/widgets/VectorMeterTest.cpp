@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+namespace vector_meter_test
+{
 namespace
 {
 using Tap = zarq::GainTap<float>;
@@ -279,3 +281,4 @@ TEST (VectorMeter, WithoutTheMessageThreadTheMarkerLayerDrawsTheBorderAndAsksFor
     EXPECT_FALSE (meter.overlay.imagePainter.imageDirty.load());
 }
 } // namespace
+} // namespace vector_meter_test

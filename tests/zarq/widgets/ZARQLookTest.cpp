@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zarq_look_test
+{
 namespace
 {
 TEST (ZARQLook, UsesDarkBackgrounds)
@@ -205,3 +207,4 @@ TEST (DefaultLookAndFeel, IsInstalledWhileAnyHolderLives)
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &frameworkDefault);
 }
 } // namespace
+} // namespace zarq_look_test
