@@ -6,8 +6,8 @@
 # and many of them mostly wait for ticks and timers. With a display of our own
 # (DISPLAY set) there is one slot, that display, and those tests run one at a
 # time there. Without one the script starts TEST_DISPLAYS private Xvfb
-# servers (default 3), one slot each, and one CTest run hands the tests out
-# as slots come free, the longest first (tests/test_costs.cmake), so that the
+# servers (default 2), one slot each, and one CTest run hands the tests out
+# as slots come free, the longest first (tests/screen_tests.cmake), so that the
 # run ends when the work is done rather than when the longer of two fixed
 # groups ends. TEST_JOBS (default: one more than the displays, for the tests
 # that need none) is CTest's parallelism.
@@ -33,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export KALVO_REQUIRE_DISPLAY=${KALVO_REQUIRE_DISPLAY:-1}
 build_dir=$1
 shift
-displays=${TEST_DISPLAYS:-3}
+displays=${TEST_DISPLAYS:-2}
 [ -z "${DISPLAY:-}" ] || displays=1
 if ! [[ $displays =~ ^[1-9][0-9]*$ ]]; then
     echo "run-tests: TEST_DISPLAYS=$displays is not a number of displays" >&2
