@@ -7,7 +7,9 @@
 #            state, among others). The module links clang's shared sanitizer
 #            runtime, which the host test preloads.
 #   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
-#            root-tag check (60 s) fuzzed side by side.
+#            root-tag check (60 s) fuzzed side by side; when the thread
+#            stage came before, its tests run here, once the preset check
+#            is done, beside the state reader.
 #            Both stages share one clang build (build-asan): the product code
 #            and the tests are compiled once, with AddressSanitizer,
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
@@ -23,7 +25,7 @@
 # targets, scripts/with-empty-tmpdir.sh); the builds use the caller's.
 # SANITIZER_STAGES (default "address thread fuzz") picks the stages,
 # SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
-# JOBS (default: the number of cores) and TEST_JOBS (default 2) as in test.sh.
+# JOBS (default: the number of cores), TEST_DISPLAYS and TEST_JOBS as in test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${SANITIZER_BUILD_ROOT:-$root}
@@ -87,7 +89,24 @@ build_address()
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
 }
 
+# The ThreadSanitizer tests, run by the thread stage, or by the fuzz stage when
+# that comes later (see there).
+run_thread_tests()
+{
+    TEST_DISPLAYS=1 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+        run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
+}
+
+# The fuzz targets under CTest, each run with its own empty TMPDIR.
+run_fuzz_targets()
+{
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        "$root/scripts/with-empty-tmpdir.sh" ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -L fuzz "$@"
+}
+
+thread_tests_waiting=
 for stage in $stages; do
+    later=${stages#*"$stage"}
     case $stage in
         address)
             build_address
@@ -102,19 +121,38 @@ for stage in $stages; do
             # seen is the framework's X11 visual info, see lsan.supp).
             ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=0:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
-            TEST_SHARDS=1 "$root/scripts/run-tests.sh" "$build_root/build-asan" --no-tests=error -L host -R "$host_validation_tests" -E "$host_validation_skipped"
+            TEST_DISPLAYS=1 "$root/scripts/run-tests.sh" "$build_root/build-asan" --no-tests=error -L host -R "$host_validation_tests" -E "$host_validation_skipped"
             ;;
         fuzz)
             # Already built when the address stage ran: then this only checks.
             build_address
-            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-                "$root/scripts/with-empty-tmpdir.sh" ctest --test-dir "$build_root/build-asan" --output-on-failure --no-tests=error -j 2 -L fuzz
+            if [ -z "$thread_tests_waiting" ]; then
+                run_fuzz_targets -j 2
+                continue
+            fi
+            # The state reader fuzzes for twice as long as the preset check:
+            # the ThreadSanitizer tests take the core the preset check leaves
+            # when it is done. Each fuzzes for its full time, and the three
+            # runs share nothing but the cores.
+            log=$(mktemp)
+            run_fuzz_targets -R '^state_reader_fuzzing$' >"$log" 2>&1 &
+            fuzzing=$!
+            trap 'kill "$fuzzing" 2>/dev/null || true; rm -f "$log"' EXIT
+            status=0
+            run_fuzz_targets -R '^preset_tag_fuzzing$' || status=1
+            run_thread_tests || status=1
+            wait "$fuzzing" || status=1
+            cat "$log"
+            [ "$status" = 0 ] || exit 1
             ;;
         thread)
             BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
                 -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
-            TEST_SHARDS=1 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
-                run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
+            # With a fuzz stage still to come, they run there.
+            case " $later " in
+                *" fuzz "*) thread_tests_waiting=1 ;;
+                *) run_thread_tests ;;
+            esac
             ;;
         *)
             echo "unknown sanitizer stage: $stage" >&2

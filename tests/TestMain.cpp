@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,39 @@ void actAsApplication()
 {
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 }
+
+// Tests that draw on the screen run one at a time on each X display: CTest
+// gives each such test one display slot (the "display" resource,
+// tests/CMakeLists.txt), and scripts/run-tests.sh runs several Xvfb servers,
+// naming the slot of display :N "xN". The test then draws on that display,
+// whatever DISPLAY the run has; any other slot ("current", when no run-tests.sh
+// hands out displays) leaves DISPLAY as it is. Done before the framework first
+// opens the display. The slot is this program's: the programs a test starts
+// do not see it, and keep the DISPLAY the test gives them.
+// (tests/on_its_display.sh does the same for the script tests.)
+void useTheDisplayCTestGave()
+{
+    const auto* group = std::getenv ("CTEST_RESOURCE_GROUP_0");
+    const auto* slot = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAY");
+
+    if (group != nullptr && std::string_view (group) == "display" && slot != nullptr)
+    {
+        // "id:x110,slots:1"
+        const std::string_view text (slot);
+        const std::string_view prefix ("id:x");
+
+        if (text.substr (0, prefix.size()) == prefix)
+        {
+            const auto number = text.substr (prefix.size(), text.find (',') - prefix.size());
+
+            if (! number.empty() && number.find_first_not_of ("0123456789") == std::string_view::npos)
+                setenv ("DISPLAY", (":" + std::string (number)).c_str(), 1);
+        }
+    }
+
+    for (const auto* name : { "CTEST_RESOURCE_GROUP_COUNT", "CTEST_RESOURCE_GROUP_0", "CTEST_RESOURCE_GROUP_0_DISPLAY" })
+        unsetenv (name);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -185,6 +219,7 @@ int main (int argc, char** argv)
         return 1;
 
     actAsApplication();
+    useTheDisplayCTestGave();
     testing::InitGoogleTest (&argc, argv);
 
     // Waits may follow: a step that takes too long ends the program.

@@ -1,5 +1,6 @@
 // How a test program itself behaves (TestMain.cpp and support/GivingUp.h):
-// it opens the display without waiting for another program, and when a step
+// it draws on the display CTest gave it, opens the display without waiting
+// for another program, and when a step
 // waits too long it gives up by itself, says what it waited for, ends the
 // programs it started and leaves nothing in the temporary folder.
 
@@ -208,6 +209,7 @@ void startAProgramAndWaitForTheMessageThread()
 }
 
 constexpr auto stuckWaitingVariable = "KALVO_TEST_WAITS_FOR_THE_MESSAGE_THREAD";
+constexpr auto displayPrintingVariable = "KALVO_TEST_PRINTS_ITS_DISPLAY";
 
 struct GivingUpCase
 {
@@ -343,6 +345,49 @@ TEST (TestProgram, GivesUpOnAWaitThatNeverEndsSayingWhatItWaitedForAndLeavesNoth
     }
 
     scratch.deleteRecursively();
+}
+
+// scripts/run-tests.sh runs several displays, and CTest gives each screen
+// test one of them as its slot "xN" of the "display" resource: the test
+// program must draw there, whatever DISPLAY the run has, or two tests would
+// draw over each other on the run's display. The slot is the program's own:
+// the programs its tests start keep the DISPLAY they are given.
+TEST (TestProgram, DrawsOnTheDisplayOfItsCTestSlotAndKeepsTheSlotFromItsChildren)
+{
+    if (std::getenv (displayPrintingVariable) != nullptr)
+    {
+        const auto* slot = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAY");
+        std::printf ("DISPLAY=%s slot=%s\n", std::getenv ("DISPLAY"), slot != nullptr ? slot : "none");
+        std::fflush (stdout);
+        return;
+    }
+
+    const std::string thisTest = "TestProgram.DrawsOnTheDisplayOfItsCTestSlotAndKeepsTheSlotFromItsChildren";
+    const struct
+    {
+        const char* group;
+        const char* slot;
+        const char* expected;
+    } cases[] {
+        { "display", "id:x4321,slots:1", "DISPLAY=:4321 slot=none" },
+        { "display", "id:x17,slots:1", "DISPLAY=:17 slot=none" },
+        { "display", "id:current,slots:1", "DISPLAY=:7 slot=none" },
+        { "", "", "DISPLAY=:7 slot=none" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.group) + " " + c.slot);
+        const auto run = runThisTestProgram ({ "--gtest_filter=" + thisTest },
+                                             { std::string (displayPrintingVariable) + "=1",
+                                               "DISPLAY=:7",
+                                               std::string ("CTEST_RESOURCE_GROUP_COUNT=") + (*c.group != 0 ? "1" : ""),
+                                               std::string ("CTEST_RESOURCE_GROUP_0=") + c.group,
+                                               std::string ("CTEST_RESOURCE_GROUP_0_DISPLAY=") + c.slot });
+        EXPECT_EQ (run.status, 0) << run.output;
+        EXPECT_NE (run.output.find (c.expected), std::string::npos) << "no \"" << c.expected << "\" in:\n"
+                                                                    << run.output;
+    }
 }
 } // namespace
 } // namespace test_program_test
