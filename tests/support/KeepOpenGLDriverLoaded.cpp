@@ -1,7 +1,11 @@
 // Under AddressSanitizer, keeps Mesa's software OpenGL driver loaded until the
-// process ends. The driver is unloaded when the last context goes, and the
-// caches its globals still point at would then be reported as leaks, without
-// a symbol to suppress them by, when the leak check runs at exit.
+// process ends, once a test has loaded it. The framework unloads the driver
+// when it closes its display, as the program ends, and the caches the
+// driver's globals still point at would then be reported as leaks, without a
+// symbol to suppress them by, when the leak check runs at exit.
+// The driver is pinned after each test rather than loaded up front: most test
+// programs draw nothing, and loading the driver and its compiler into every
+// one of them costs each a sixth of a second under the sanitizer.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -11,24 +15,35 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(KALVO_KEEP_OPENGL_DRIVER)
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <initializer_list>
 
 namespace
 {
-bool keepDriverLoaded()
+// Makes the driver, if a test loaded it, stay until the process ends; loads
+// nothing otherwise.
+void pinDriverIfLoaded()
 {
     for (const auto* path : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
                               "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
                               "/usr/lib64/dri/swrast_dri.so",
                               "/usr/lib/dri/swrast_dri.so" })
-        if (dlopen (path, RTLD_LAZY | RTLD_NODELETE) != nullptr)
-            return true;
-
-    return false;
+        if (dlopen (path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
+            return;
 }
 
-const bool driverKept = keepDriverLoaded();
+class DriverPinning final : public testing::EmptyTestEventListener
+{
+    void OnTestEnd (const testing::TestInfo&) override { pinDriverIfLoaded(); }
+    void OnTestProgramEnd (const testing::UnitTest&) override { pinDriverIfLoaded(); }
+};
+
+const bool driverPinning = [] {
+    testing::UnitTest::GetInstance()->listeners().Append (new DriverPinning());
+    return true;
+}();
 } // namespace
 
 #endif
