@@ -8,8 +8,8 @@
 #            runtime, which the host test preloads.
 #   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
 #            root-tag check (60 s) fuzzed side by side; when the thread
-#            stage came before, its tests run here, once the preset check
-#            is done, beside the state reader.
+#            stage came before, the two are fuzzed one after the other,
+#            beside that stage's tests, which run here.
 #            Both stages share one clang build (build-asan): the product code
 #            and the tests are compiled once, with AddressSanitizer,
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
@@ -23,6 +23,12 @@
 # The tests of every stage run with TMPDIR at a fresh, empty folder that
 # must be empty again when they end (scripts/run-tests.sh and, for the fuzz
 # targets, scripts/with-empty-tmpdir.sh); the builds use the caller's.
+# The next stage's build runs beside each stage's tests, at the lowest
+# priority, on the time the tests leave the cores idle while they wait for
+# timers and displays; the stage waits for it and then shows what it printed.
+# "scripts/sanitizers.sh --after COMMAND [ARGUMENTS...]" runs COMMAND first,
+# with the first stage's build beside it so (test.sh: the release tests), and
+# fails at once when it fails; "--build STAGE" only builds STAGE's folder.
 # SANITIZER_STAGES (default "address thread fuzz") picks the stages,
 # SANITIZER_BUILD_ROOT (default the repository) holds build-asan and build-tsan,
 # JOBS (default: the number of cores), TEST_DISPLAYS and TEST_JOBS as in test.sh.
@@ -89,6 +95,94 @@ build_address()
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
 }
 
+build_thread()
+{
+    BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
+        -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
+}
+
+build_stage()
+{
+    case $1 in
+        address | fuzz) build_address ;;
+        thread) build_thread ;;
+        *)
+            echo "unknown sanitizer stage: $1" >&2
+            return 2
+            ;;
+    esac
+}
+
+# A stage's build started ahead, beside the tests of the stage before (one
+# at a time). It runs in a process group of its own, so that a run that fails
+# meanwhile can stop the build's whole process tree.
+ahead_stage=
+ahead_pid=
+ahead_log=
+stop_build_ahead()
+{
+    if [ -n "$ahead_pid" ]; then
+        kill -- "-$ahead_pid" 2>/dev/null || true
+        wait "$ahead_pid" 2>/dev/null || true
+    fi
+    [ -z "$ahead_log" ] || rm -f "$ahead_log"
+}
+start_build_ahead()
+{
+    ahead_stage=$1
+    ahead_log=$(mktemp)
+    set -m
+    nice -n 19 "$root/scripts/sanitizers.sh" --build "$1" >"$ahead_log" 2>&1 &
+    ahead_pid=$!
+    set +m
+}
+# Waits for the build started ahead for this stage, if any, shows its output
+# and fails as it failed.
+finish_build_ahead()
+{
+    [ "$ahead_stage" = "$1" ] || return 0
+    local status=0
+    wait "$ahead_pid" || status=$?
+    ahead_pid=
+    echo "--- the $1 stage's build, run beside the tests before it:"
+    cat "$ahead_log"
+    rm -f "$ahead_log"
+    ahead_log=
+    ahead_stage=
+    return "$status"
+}
+trap stop_build_ahead EXIT
+
+case ${1:-} in
+    --build)
+        build_stage "$2"
+        exit
+        ;;
+    --after)
+        shift
+        read -r first _ <<<"$stages" || true
+        [ -z "$first" ] || start_build_ahead "$first"
+        "$@"
+        ;;
+esac
+
+# Starts the build of the first later stage that needs one not yet made
+# (address and fuzz share theirs).
+build_folder() { case $1 in thread) echo tsan ;; *) echo asan ;; esac; }
+built=
+build_next_stage_ahead()
+{
+    local next
+    built="$built $(build_folder "$1")"
+    for next in ${stages#*"$1"}; do
+        case " $built " in
+            *" $(build_folder "$next") "*) continue ;;
+        esac
+        start_build_ahead "$next"
+        return
+    done
+}
+
 # The ThreadSanitizer tests, run by the thread stage, or by the fuzz stage when
 # that comes later (see there).
 run_thread_tests()
@@ -109,7 +203,9 @@ for stage in $stages; do
     later=${stages#*"$stage"}
     case $stage in
         address)
+            finish_build_ahead address
             build_address
+            build_next_stage_ahead address
             ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$suppressions/asan.supp" \
             LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
@@ -125,29 +221,36 @@ for stage in $stages; do
             ;;
         fuzz)
             # Already built when the address stage ran: then this only checks.
+            finish_build_ahead fuzz
             build_address
             if [ -z "$thread_tests_waiting" ]; then
+                build_next_stage_ahead fuzz
                 run_fuzz_targets -j 2
                 continue
             fi
-            # The state reader fuzzes for twice as long as the preset check:
-            # the ThreadSanitizer tests take the core the preset check leaves
-            # when it is done. Each fuzzes for its full time, and the three
-            # runs share nothing but the cores.
+            # One core fuzzes the state reader, then the preset check, while
+            # the ThreadSanitizer tests (one at a time: each takes the one
+            # display) run on the other. Each target fuzzes for its full time,
+            # and the runs share nothing but the cores.
             log=$(mktemp)
-            run_fuzz_targets -R '^state_reader_fuzzing$' >"$log" 2>&1 &
+            (
+                fuzz_status=0
+                run_fuzz_targets -R '^state_reader_fuzzing$' || fuzz_status=1
+                run_fuzz_targets -R '^preset_tag_fuzzing$' || fuzz_status=1
+                exit "$fuzz_status"
+            ) >"$log" 2>&1 &
             fuzzing=$!
-            trap 'kill "$fuzzing" 2>/dev/null || true; rm -f "$log"' EXIT
+            trap 'kill "$fuzzing" 2>/dev/null || true; rm -f "$log"; stop_build_ahead' EXIT
             status=0
-            run_fuzz_targets -R '^preset_tag_fuzzing$' || status=1
             run_thread_tests || status=1
             wait "$fuzzing" || status=1
             cat "$log"
             [ "$status" = 0 ] || exit 1
             ;;
         thread)
-            BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
-                -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
+            finish_build_ahead thread
+            build_thread
+            build_next_stage_ahead thread
             # With a fuzz stage still to come, they run there.
             case " $later " in
                 *" fuzz "*) thread_tests_waiting=1 ;;

@@ -21,7 +21,6 @@ BUILD_DIR="$build_dir" "$root/scripts/check-artwork.sh"
 
 # GUI tests need an X server: the one we have, or private Xvfb displays. The
 # tests run with TMPDIR at an empty folder of their own, which they must leave
-# empty (see run-tests.sh).
-"$root/scripts/run-tests.sh" "$build_dir"
-
-"$root/scripts/sanitizers.sh"
+# empty (see run-tests.sh). The first sanitizer stage's build runs beside
+# them, at the lowest priority, then the sanitizer stages.
+"$root/scripts/sanitizers.sh" --after "$root/scripts/run-tests.sh" "$build_dir"
