@@ -24,8 +24,9 @@
 # must be empty again when they end (scripts/run-tests.sh and, for the fuzz
 # targets, scripts/with-empty-tmpdir.sh); the builds use the caller's.
 # The next stage's build runs beside each stage's tests, at the lowest
-# priority, on the time the tests leave the cores idle while they wait for
-# timers and displays; the stage waits for it and then shows what it printed.
+# priority (SCHED_IDLE), on the time the tests leave the cores idle while they
+# wait for timers and displays; the stage waits for it and then shows what it
+# printed.
 # "scripts/sanitizers.sh --after COMMAND [ARGUMENTS...]" runs COMMAND first,
 # with the first stage's build beside it so (test.sh: the release tests), and
 # fails at once when it fails; "--build STAGE" only builds STAGE's folder.
@@ -132,7 +133,9 @@ start_build_ahead()
     ahead_stage=$1
     ahead_log=$(mktemp)
     set -m
-    nice -n 19 "$root/scripts/sanitizers.sh" --build "$1" >"$ahead_log" 2>&1 &
+    # SCHED_IDLE: the build runs only on a core no test wants, and a test
+    # that wakes takes its core back at once.
+    chrt --idle 0 "$root/scripts/sanitizers.sh" --build "$1" >"$ahead_log" 2>&1 &
     ahead_pid=$!
     set +m
 }
