@@ -194,6 +194,15 @@ run_thread_tests()
         run_unit_tests "$build_root/build-tsan" -R "$concurrency_tests"
 }
 
+# The processors this script may run on, one a line.
+allowed_cpus()
+{
+    local range
+    for range in $(taskset -pc $$ | sed 's/.*: //; s/,/ /g'); do
+        seq "${range%-*}" "${range#*-}"
+    done
+}
+
 # The fuzz targets under CTest, each run with its own empty TMPDIR.
 run_fuzz_targets()
 {
@@ -233,10 +242,20 @@ for stage in $stages; do
             fi
             # One core fuzzes the state reader, then the preset check, while
             # the ThreadSanitizer tests (one at a time: each takes the one
-            # display) run on the other. Each target fuzzes for its full time,
-            # and the runs share nothing but the cores.
+            # display) run on the others. Each keeps its own cores: the tests'
+            # threads meet at start lines where they spin and yield, and a
+            # fuzzer on their core takes every yield (a race test that took
+            # 1.5 s on one core of its own took 80 s beside a busy process).
+            # Each target fuzzes for its full time.
+            mapfile -t cpus < <(allowed_cpus)
+            fuzz_cpus='' test_cpus=''
+            if [ "${#cpus[@]}" -gt 1 ]; then
+                fuzz_cpus=${cpus[-1]}
+                test_cpus=$(IFS=,; echo "${cpus[*]:0:${#cpus[@]}-1}")
+            fi
             log=$(mktemp)
             (
+                [ -z "$fuzz_cpus" ] || taskset -pc "$fuzz_cpus" "$BASHPID" >/dev/null
                 fuzz_status=0
                 run_fuzz_targets -R '^state_reader_fuzzing$' || fuzz_status=1
                 run_fuzz_targets -R '^preset_tag_fuzzing$' || fuzz_status=1
@@ -245,7 +264,10 @@ for stage in $stages; do
             fuzzing=$!
             trap 'kill "$fuzzing" 2>/dev/null || true; rm -f "$log"; stop_build_ahead' EXIT
             status=0
-            run_thread_tests || status=1
+            (
+                [ -z "$test_cpus" ] || taskset -pc "$test_cpus" "$BASHPID" >/dev/null
+                run_thread_tests
+            ) || status=1
             wait "$fuzzing" || status=1
             cat "$log"
             [ "$status" = 0 ] || exit 1

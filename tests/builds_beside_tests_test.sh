@@ -3,8 +3,10 @@
 # (--after COMMAND: the first stage's build beside COMMAND): at the lowest
 # priority, finished and shown before its stage uses it, stopped with its
 # whole process tree when the tests beside it fail, and failing the run when
-# it fails. The script runs here in a folder of its own, with stand-ins for
-# the build, the test runs and the fuzz targets that note what they did.
+# it fails; and the fuzz targets keep a core of their own beside the
+# ThreadSanitizer tests. The script runs here in a folder of its own, on two
+# processors, with stand-ins for the build, the test runs and the fuzz targets
+# that note what they did (skipped, status 77, with one processor).
 #   tests/builds_beside_tests_test.sh SCRIPTS_FOLDER
 set -euo pipefail
 scripts=$1
@@ -35,11 +37,13 @@ EOF
 cat >"$work/root/scripts/run-tests.sh" <<'EOF'
 #!/usr/bin/env bash
 echo "tests $(basename "$1")" >>"$NOTES"
+echo "tests $(basename "$1") $(taskset -pc $$ | sed 's/.*: //')" >>"$NOTES.cpus"
 sleep 1
 EOF
 cat >"$work/root/scripts/with-empty-tmpdir.sh" <<'EOF'
 #!/usr/bin/env bash
 echo "fuzz ${*: -1}" >>"$NOTES"
+echo "fuzz $(taskset -pc $$ | sed 's/.*: //')" >>"$NOTES.cpus"
 EOF
 cat >"$work/release-tests" <<'EOF'
 #!/usr/bin/env bash
@@ -49,6 +53,14 @@ echo "release tests end" >>"$NOTES"
 exit "${FAIL_TESTS:-0}"
 EOF
 chmod +x "$work/root/scripts/"*.sh "$work/release-tests"
+
+# The script runs on two of the processors this test may use.
+mapfile -t cpus < <(taskset -pc $$ | sed 's/.*: //; s/,/\n/g' | while IFS=- read -r from to; do seq "$from" "${to:-$from}"; done)
+if [ "${#cpus[@]}" -lt 2 ]; then
+    echo "needs two processors, has ${#cpus[@]}"
+    exit 77
+fi
+two_cpus="${cpus[0]},${cpus[1]}"
 
 failures=0
 fail()
@@ -68,7 +80,7 @@ run()
     rm -f "$notes" "$notes".*
     status=0
     output=$(env "$@" NOTES="$notes" SANITIZER_BUILD_ROOT="$work/root" JOBS=1 \
-        "$work/root/scripts/sanitizers.sh" --after "$work/release-tests" 2>&1) || status=$?
+        taskset -c "$two_cpus" "$work/root/scripts/sanitizers.sh" --after "$work/release-tests" 2>&1) || status=$?
     echo "$output" >"$work/$name.log"
 }
 
@@ -111,6 +123,13 @@ else
     if [ "$(grep -c '^built build-tsan' "$notes")" -lt 1 ] || ! grep -q '^fuzz ^state_reader_fuzzing\$' "$notes" ||
         ! grep -q '^fuzz ^preset_tag_fuzzing\$' "$notes" || ! grep -q '^tests build-tsan$' "$notes"; then
         fail "all stages: a stage did not run"
+    fi
+    # The fuzz targets and the ThreadSanitizer tests beside them keep cores
+    # of their own.
+    fuzz_cpus=$(sed -n 's/^fuzz //p' "$notes.cpus" | sort -u)
+    tsan_cpus=$(sed -n 's/^tests build-tsan //p' "$notes.cpus")
+    if [ "$(echo "$fuzz_cpus" | wc -l)" -ne 1 ] || [ -z "$tsan_cpus" ] || [[ ",$tsan_cpus," == *",$fuzz_cpus,"* ]]; then
+        fail "all stages: the fuzz targets ran on $fuzz_cpus, the ThreadSanitizer tests on $tsan_cpus"
     fi
     if ! grep -q "the address stage's build, run beside the tests before it" "$work/all.log" ||
         ! grep -q 'compiling in build-asan' "$work/all.log"; then
