@@ -45,10 +45,16 @@ cat >"$work/root/scripts/with-empty-tmpdir.sh" <<'EOF'
 echo "fuzz ${*: -1}" >>"$NOTES"
 echo "fuzz $(taskset -pc $$ | sed 's/.*: //')" >>"$NOTES.cpus"
 EOF
+# The release tests end once the build beside them has started, or after a
+# minute: a build at the lowest priority starts only when a core is free, which
+# on a busy machine may take a while.
 cat >"$work/release-tests" <<'EOF'
 #!/usr/bin/env bash
 echo "release tests start" >>"$NOTES"
-sleep 2
+for _ in $(seq 600); do
+    ! grep -q '^build build-asan' "$NOTES" || break
+    sleep 0.1
+done
 echo "release tests end" >>"$NOTES"
 exit "${FAIL_TESTS:-0}"
 EOF
@@ -139,17 +145,22 @@ fi
 
 # Release tests that fail end the run at once and stop the build beside them.
 started=$SECONDS
-run tests_fail FAIL_TESTS=1 BUILD_SECONDS=60
+run tests_fail FAIL_TESTS=1 BUILD_SECONDS=180
 if [ "$status" -eq 0 ]; then
     fail "failing release tests: status 0"
 fi
-if [ $((SECONDS - started)) -ge 30 ]; then
+if [ $((SECONDS - started)) -ge 90 ]; then
     fail "failing release tests: the run waited for the build beside them to end"
 fi
 if grep -q '^tests build-asan' "$notes"; then
     fail "failing release tests: the sanitizer tests ran all the same"
 fi
-sleep 0.5
+# (Stopped processes at the lowest priority may take a moment to go on a busy
+# machine.)
+for _ in $(seq 120); do
+    [ -n "$(left_running)" ] || break
+    sleep 0.5
+done
 if [ -n "$(left_running)" ]; then
     fail "failing release tests: the build run beside them is still running"
 fi
