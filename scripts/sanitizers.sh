@@ -4,12 +4,14 @@
 #            UndefinedBehaviorSanitizer, then the VST3 plug-in built with them
 #            too, validated by a host program that loads it as hosts do
 #            (editor opened and closed while audio runs and the host restores
-#            state, among others). The module links clang's shared sanitizer
-#            runtime, which the host test preloads.
+#            state, among others; when the thread stage comes between, in
+#            the fuzz stage, see there). The module links clang's shared
+#            sanitizer runtime, which the host test preloads.
 #   fuzz:    the state reader (FUZZ_SECONDS, default 120) and the preset
 #            root-tag check (60 s) fuzzed side by side; when the thread
 #            stage came before, the two are fuzzed one after the other,
-#            beside that stage's tests, which run here.
+#            beside that stage's tests, which run here, followed by the
+#            address stage's host validation.
 #            Both stages share one clang build (build-asan): the product code
 #            and the tests are compiled once, with AddressSanitizer,
 #            UndefinedBehaviorSanitizer and libFuzzer's coverage
@@ -96,10 +98,11 @@ build_address()
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all"
 }
 
+# (Its tests register one by one: the stage picks single tests by name.)
 build_thread()
 {
     BUILD_DIR="$build_root/build-tsan" BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=kalvo_tests "$root/scripts/build.sh" "${common[@]}" \
-        -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources"
+        -DKALVO_PLUGIN_HOSTING=OFF -DKALVO_SANITIZE=thread -DKALVO_TEST_ONLY="$concurrency_sources" -DKALVO_TESTS_BY_SUITE=OFF
 }
 
 build_stage()
@@ -203,6 +206,19 @@ allowed_cpus()
     done
 }
 
+# The VST3 plug-in in a host (the test sets LD_PRELOAD), run by the address
+# stage, or by the fuzz stage when the thread stage comes between (see
+# there). Leaks are the unit tests' to find: here they are reported when the
+# process ends, after the host has unloaded the plug-in and the graphics
+# driver, whose frames no suppression can then name (the one leak seen is the
+# framework's X11 visual info, see lsan.supp).
+run_host_validation()
+{
+    ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=0:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+    TEST_DISPLAYS=1 "$root/scripts/run-tests.sh" "$build_root/build-asan" --no-tests=error -L host -R "$host_validation_tests" -E "$host_validation_skipped"
+}
+
 # The fuzz targets under CTest, each run with its own empty TMPDIR.
 run_fuzz_targets()
 {
@@ -211,6 +227,7 @@ run_fuzz_targets()
 }
 
 thread_tests_waiting=
+host_validation_waiting=
 for stage in $stages; do
     later=${stages#*"$stage"}
     case $stage in
@@ -222,14 +239,15 @@ for stage in $stages; do
             LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
             UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
                 run_unit_tests "$build_root/build-asan"
-            # The VST3 plug-in in a host (the test sets LD_PRELOAD). Leaks are
-            # the unit tests' to find: here they are reported when the process
-            # ends, after the host has unloaded the plug-in and the graphics
-            # driver, whose frames no suppression can then name (the one leak
-            # seen is the framework's X11 visual info, see lsan.supp).
-            ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=0:detect_stack_use_after_return=1:suppressions=$suppressions/asan.supp" \
-            UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
-            TEST_DISPLAYS=1 "$root/scripts/run-tests.sh" "$build_root/build-asan" --no-tests=error -L host -R "$host_validation_tests" -E "$host_validation_skipped"
+            # With the thread stage and then the fuzz stage to come, the host
+            # validation runs in the fuzz stage, after the ThreadSanitizer
+            # tests on their cores, in the time the fuzzing leaves there.
+            after_thread=${later#*thread}
+            if [ "$after_thread" != "$later" ] && [[ " $after_thread " == *" fuzz "* ]]; then
+                host_validation_waiting=1
+            else
+                run_host_validation
+            fi
             ;;
         fuzz)
             # Already built when the address stage ran: then this only checks.
@@ -242,11 +260,13 @@ for stage in $stages; do
             fi
             # One core fuzzes the state reader, then the preset check, while
             # the ThreadSanitizer tests (one at a time: each takes the one
-            # display) run on the others. Each keeps its own cores: the tests'
-            # threads meet at start lines where they spin and yield, and a
-            # fuzzer on their core takes every yield (a race test that took
-            # 1.5 s on one core of its own took 80 s beside a busy process).
-            # Each target fuzzes for its full time.
+            # display), then the host validation the address stage left, run
+            # on the others. Each keeps its own cores: the race tests' threads
+            # must meet at nearly the same moment, which a fuzzer on their
+            # core would delay (a race test that took 1.5 s on one core of its
+            # own took 80 s beside a busy process while its threads still
+            # spun at their start lines). Each target fuzzes for its full
+            # time.
             mapfile -t cpus < <(allowed_cpus)
             fuzz_cpus='' test_cpus=''
             if [ "${#cpus[@]}" -gt 1 ]; then
@@ -266,7 +286,10 @@ for stage in $stages; do
             status=0
             (
                 [ -z "$test_cpus" ] || taskset -pc "$test_cpus" "$BASHPID" >/dev/null
-                run_thread_tests
+                tests_status=0
+                run_thread_tests || tests_status=1
+                [ -z "$host_validation_waiting" ] || run_host_validation || tests_status=1
+                exit "$tests_status"
             ) || status=1
             wait "$fuzzing" || status=1
             cat "$log"

@@ -36,8 +36,10 @@ echo "built $folder" >>"$NOTES"
 EOF
 cat >"$work/root/scripts/run-tests.sh" <<'EOF'
 #!/usr/bin/env bash
-echo "tests $(basename "$1")" >>"$NOTES"
-echo "tests $(basename "$1") $(taskset -pc $$ | sed 's/.*: //')" >>"$NOTES.cpus"
+what="tests $(basename "$1")"
+[[ " $* " != *" -L host "* ]] || what="$what host"
+echo "$what" >>"$NOTES"
+echo "$what $(taskset -pc $$ | sed 's/.*: //')" >>"$NOTES.cpus"
 sleep 1
 EOF
 cat >"$work/root/scripts/with-empty-tmpdir.sh" <<'EOF'
@@ -137,10 +139,23 @@ else
     if [ "$(echo "$fuzz_cpus" | wc -l)" -ne 1 ] || [ -z "$tsan_cpus" ] || [[ ",$tsan_cpus," == *",$fuzz_cpus,"* ]]; then
         fail "all stages: the fuzz targets ran on $fuzz_cpus, the ThreadSanitizer tests on $tsan_cpus"
     fi
+    # The AddressSanitizer host validation runs once, after the
+    # ThreadSanitizer tests and on their cores.
+    host_cpus=$(sed -n 's/^tests build-asan host //p' "$notes.cpus")
+    if [ "$(grep -c '^tests build-asan host$' "$notes")" -ne 1 ] || [ "$host_cpus" != "$tsan_cpus" ] ||
+        [ "$(line 'tests build-asan host')" -lt "$(line 'tests build-tsan')" ]; then
+        fail "all stages: the host validation did not run once after the ThreadSanitizer tests on their cores ($host_cpus)"
+    fi
     if ! grep -q "the address stage's build, run beside the tests before it" "$work/all.log" ||
         ! grep -q 'compiling in build-asan' "$work/all.log"; then
         fail "all stages: the output of the build run ahead was not shown"
     fi
+fi
+
+# Without the thread stage, the address stage runs its host validation itself.
+run no_thread_stage SANITIZER_STAGES="address fuzz"
+if [ "$status" -ne 0 ] || [ "$(grep -c '^tests build-asan host$' "$notes")" -ne 1 ]; then
+    fail "address and fuzz stages only: status $status, or the host validation did not run once"
 fi
 
 # Release tests that fail end the run at once and stop the build beside them.

@@ -14,6 +14,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
+#include "support/SpinWait.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/dsp/DrumTuning.h"
 
@@ -40,8 +41,8 @@ using ParameterIDs::BandField;
 constexpr int numBands = ParameterIDs::numBands;
 constexpr int bandsPerGroup = ParameterIDs::bandsPerGroup;
 
-/** Threads that meet here leave together (spinning, with yields), so that what
-    each does next starts at nearly the same moment. */
+/** Threads that meet here leave together, so that what each does next starts
+    at nearly the same moment (see testsupport::spinThenSleepUntil). */
 class StartLine
 {
 public:
@@ -58,8 +59,7 @@ public:
             return;
         }
 
-        while (passed.load() == generation)
-            std::this_thread::yield();
+        testsupport::spinThenSleepUntil ([this, generation] { return passed.load() != generation; });
     }
 
 private:

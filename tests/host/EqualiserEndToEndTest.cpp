@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace equaliser_end_to_end_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -152,7 +154,6 @@ double highPassDb (double frequency, double cutoff, int sections)
 
     return 10.0 * std::log10 (power / (high - low + 1));
 }
-} // namespace
 
 TEST_P (EqualiserEndToEnd, OctaveBandBoostFollowsTheFundamental)
 {
@@ -186,3 +187,5 @@ TEST_P (EqualiserEndToEnd, HighPassCutsByTheButterworthAmount)
 // A build that hosts only VST 2 has none of these.
 INSTANTIATE_TEST_SUITE_P (Formats, EqualiserEndToEnd, ::testing::ValuesIn (hosttest::builtFormatsAmong ({ "VST3", "LV2" })), [] (const auto& format) { return std::string (format.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (EqualiserEndToEnd);
+} // namespace
+} // namespace equaliser_end_to_end_test

@@ -33,6 +33,8 @@ namespace fst
 }
 #endif
 
+namespace host_validation_test
+{
 namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -342,7 +344,6 @@ protected:
     hosttest::LoadedPlugin plugin;
     std::vector<juce::AudioProcessorParameter*> parameters;
 };
-} // namespace
 
 TEST_P (HostValidation, PresentsTheProcessorsIdentityAndBuses)
 {
@@ -1171,3 +1172,5 @@ TEST_P (HostValidation, EditorOpensAndClosesWhileAudioRunsAndTheHostRestoresStat
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostValidation, ::testing::ValuesIn (hosttest::builtFormats()), [] (const auto& formatInfo) { return std::string (formatInfo.param); });
+} // namespace
+} // namespace host_validation_test

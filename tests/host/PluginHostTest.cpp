@@ -11,6 +11,8 @@ namespace fst
 #include <pluginterfaces/fst/fst.h>
 }
 
+namespace plugin_host_test
+{
 namespace
 {
 using hosttest::LoadedPlugin;
@@ -44,7 +46,6 @@ protected:
 
     LoadedPlugin plugin;
 };
-} // namespace
 
 TEST_P (PluginHostTest, ReportsTheProductIdentity)
 {
@@ -199,3 +200,5 @@ TEST (Vst2Entry, ReportsUniqueIdVersionAndFlags)
     EXPECT_NE (flags & fst::effFlagsNoSoundInStop, 0);
     EXPECT_EQ (flags & fst::effFlagsCanDoubleReplacing, 0);
 }
+} // namespace
+} // namespace plugin_host_test

@@ -48,6 +48,58 @@ int roundTripOnTheFrameworksConnection()
     return x11->xEventsQueued (display, QueuedAlready);
 }
 
+juce::Image readScreenArea (juce::Rectangle<int> area)
+{
+    roundTripOnTheFrameworksConnection();
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto* other = x11->xOpenDisplay (nullptr);
+
+    if (other == nullptr)
+        return {};
+
+    const auto screen = DefaultScreen (other);
+    area = area.getIntersection ({ DisplayWidth (other, screen), DisplayHeight (other, screen) });
+    juce::Image image;
+
+    if (! area.isEmpty())
+    {
+        if (auto* shot = x11->xGetImage (other, RootWindow (other, screen), area.getX(), area.getY(),
+                                         (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+        {
+            // Each channel's bits, from the visual's masks, to 8 bits.
+            const auto channel = [] (unsigned long pixel, unsigned long mask) {
+                if (mask == 0)
+                    return (juce::uint8) 0;
+
+                int shift = 0;
+                while (((mask >> shift) & 1) == 0)
+                    ++shift;
+
+                const auto maximum = mask >> shift;
+                return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+            };
+
+            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < area.getHeight(); ++y)
+            {
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto pixel = XGetPixel (shot, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour (channel (pixel, shot->red_mask), channel (pixel, shot->green_mask), channel (pixel, shot->blue_mask)));
+                }
+            }
+
+            x11->xDestroyImage (shot);
+        }
+    }
+
+    x11->xCloseDisplay (other);
+    return image;
+}
+
 juce::String themeTheFrameworkReadFromTheDisplay()
 {
     if (auto* settings = juce::XWindowSystem::getInstance()->getXSettings())

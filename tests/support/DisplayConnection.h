@@ -16,6 +16,13 @@ bool clickThroughAnotherConnection (void* nativeWindow, juce::Point<int> at);
     wait there. */
 int roundTripOnTheFrameworksConnection();
 
+/** Reads an area of the screen (in screen pixels) from the X server's root
+    window, through a display connection of its own, as a screen-capture
+    program does, after a round trip on the framework's connection so that the
+    server has handled everything the framework sent before. The area is
+    clipped to the screen; a null image when nothing could be read. */
+juce::Image readScreenArea (juce::Rectangle<int> area);
+
 /** The theme the framework read from the display's settings manager
     (XSETTINGS) when it opened the display; empty when it found none, and
     then asked another program. */

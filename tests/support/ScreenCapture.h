@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayConnection.h"
 #include "GivingUp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,32 +32,13 @@ inline bool displayRequired()
     return required != nullptr && std::string_view (required) == "1";
 }
 
-/** Captures an area of the screen (in screen pixels) with ImageMagick's
-    import, which reads the X server's root window. Returns a null image when
+/** Captures an area of the screen (in screen pixels): what the X server's
+    root window shows there (see readScreenArea). Returns a null image when
     the capture fails. */
 inline juce::Image captureScreenArea (juce::Rectangle<int> area)
 {
-    const auto file = juce::File::createTempFile (".png");
-
-    juce::ChildProcess import;
-    const juce::StringArray command { "/usr/bin/import",
-                                      "-silent",
-                                      "-window",
-                                      "root",
-                                      "-crop",
-                                      juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
-                                          + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY()),
-                                      "+repage",
-                                      "png:" + file.getFullPathName() };
-
-    juce::Image image;
-    const WaitingFor waiting ("ImageMagick's import, reading the screen");
-
-    if (import.start (command, 0) && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
-        image = juce::ImageFileFormat::loadFrom (file);
-
-    file.deleteFile();
-    return image;
+    const WaitingFor waiting ("the X server, reading the screen");
+    return readScreenArea (area);
 }
 
 /** True when the colour's channels are each within tolerance of the expected ones. */

@@ -1,5 +1,7 @@
 #include "zarq/dsp/DrumTuning.h"
 
+#include "support/SpinWait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -117,8 +119,7 @@ TEST (DrumTuningTest, FollowTuningNeverLosesAConcurrentFundamental)
         auto startTogether = [&ready] {
             ready.fetch_add (1);
 
-            while (ready.load() < 2)
-                std::this_thread::yield();
+            testsupport::spinThenSleepUntil ([&ready] { return ready.load() >= 2; });
         };
 
         std::thread setter ([&] {

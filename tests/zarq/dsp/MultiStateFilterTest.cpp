@@ -1,6 +1,7 @@
 #include "zarq/dsp/MultiStateFilter.h"
 
 #include "support/AllocationCounter.h"
+#include "support/SpinWait.h"
 
 #include <gtest/gtest.h>
 
@@ -785,8 +786,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
 
         for (int change = 0; change < numBlocks; ++change)
         {
-            while (blocksDone.load() <= change)
-                std::this_thread::yield();
+            testsupport::spinThenSleepUntil ([&blocksDone, change] { return blocksDone.load() > change; });
 
             const auto step = bipolar (random);
 
@@ -825,8 +825,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
 
     for (int blockIndex = 0; blockIndex < numBlocks; ++blockIndex)
     {
-        while (blockIndex > changesMade.load() + 1)
-            std::this_thread::yield();
+        testsupport::spinThenSleepUntil ([&changesMade, blockIndex] { return blockIndex <= changesMade.load() + 1; });
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < smallBlock; ++i)
