@@ -13,44 +13,31 @@
 #   -D LIST_VARIABLE=...     the variable the file sets to the tests' names
 #   -D TIMEOUT=...           each test's time-out, in seconds
 # A group is named after its suite ("Suite.*"), a test alone by its full name.
+cmake_minimum_required(VERSION 3.22)
 include("${COSTS_FILE}")
 
-execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
-                WORKING_DIRECTORY "${WORKING_DIRECTORY}"
-                OUTPUT_VARIABLE output
-                ERROR_VARIABLE errors
-                RESULT_VARIABLE result
-                TIMEOUT 120)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${output}\n${errors}")
+include("${CMAKE_CURRENT_LIST_DIR}/gtest_listing.cmake")
+kalvo_list_gtests("${TEST_EXECUTABLE}" "*" "${WORKING_DIRECTORY}" tests)
+if(NOT tests)
+    message(FATAL_ERROR "${TEST_EXECUTABLE} listed no tests")
 endif()
 
-# Suite lines end with a dot (and may carry a type parameter's comment), test
-# lines are indented (and may carry a value parameter's comment).
-string(REPLACE ";" "\\;" output "${output}")
-string(REPLACE "\n" ";" lines "${output}")
+# The suites in the program's order; each suite's tests run in one program,
+# but those the cost table names, which run alone.
 set(suites "")
-set(suite "")
-foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ #][^ ]*)\\.( +#.*)?$")
-        set(suite "${CMAKE_MATCH_1}")
+foreach(name IN LISTS tests)
+    string(REGEX REPLACE "^([^.]*)\\..*$" "\\1" suite "${name}")
+    if(NOT suite IN_LIST suites)
         list(APPEND suites "${suite}")
         set("grouped_${suite}" "")
         set("alone_${suite}" "")
-    elseif(suite AND line MATCHES "^  ([^ ]+)")
-        set(name "${suite}.${CMAKE_MATCH_1}")
-        list(FIND kalvo_cost_names "${name}" index)
-        if(index GREATER -1)
-            list(APPEND "alone_${suite}" "${name}")
-        else()
-            list(APPEND "grouped_${suite}" "${name}")
-        endif()
+    endif()
+    if(name IN_LIST kalvo_cost_names)
+        list(APPEND "alone_${suite}" "${name}")
+    else()
+        list(APPEND "grouped_${suite}" "${name}")
     endif()
 endforeach()
-
-if(NOT suites)
-    message(FATAL_ERROR "${TEST_EXECUTABLE} listed no tests:\n${output}")
-endif()
 
 set(content "")
 set(names "")
