@@ -8,14 +8,12 @@
 # time-out and the longest start first.
 #   -D TEST_EXECUTABLE=...   the program
 #   -D CTEST_FILE=...        the file to write
-#   -D COSTS_FILE=...        tests/test_costs.cmake
 #   -D WORKING_DIRECTORY=... where the tests run
 #   -D LIST_VARIABLE=...     the variable the file sets to the tests' names
 #   -D TIMEOUT=...           each test's time-out, in seconds
 # A group is named after its suite ("Suite.*"), a test alone by its full name.
 cmake_minimum_required(VERSION 3.22)
-include("${COSTS_FILE}")
-
+include("${CMAKE_CURRENT_LIST_DIR}/test_costs.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/gtest_listing.cmake")
 kalvo_list_gtests("${TEST_EXECUTABLE}" "*" "${WORKING_DIRECTORY}" tests)
 if(NOT tests)
@@ -26,7 +24,7 @@ endif()
 # but those the cost table names, which run alone.
 set(suites "")
 foreach(name IN LISTS tests)
-    string(REGEX REPLACE "^([^.]*)\\..*$" "\\1" suite "${name}")
+    kalvo_gtest_suite("${name}" suite)
     if(NOT suite IN_LIST suites)
         list(APPEND suites "${suite}")
         set("grouped_${suite}" "")

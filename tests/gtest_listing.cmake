@@ -27,3 +27,10 @@ function(kalvo_list_gtests executable filter working_directory variable)
     endforeach()
     set(${variable} "${names}" PARENT_SCOPE)
 endfunction()
+
+# kalvo_gtest_suite(NAME VARIABLE): the suite of a full test name (what comes
+# before its dot: suites have none, and neither have tests or parameter names).
+function(kalvo_gtest_suite name variable)
+    string(REGEX REPLACE "^([^.]*)\\..*$" "\\1" suite "${name}")
+    set(${variable} "${suite}" PARENT_SCOPE)
+endfunction()

@@ -68,17 +68,28 @@ juce::Image readScreenArea (juce::Rectangle<int> area)
                                          (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
         {
             // Each channel's bits, from the visual's masks, to 8 bits.
-            const auto channel = [] (unsigned long pixel, unsigned long mask) {
-                if (mask == 0)
-                    return (juce::uint8) 0;
+            struct Channel
+            {
+                explicit Channel (unsigned long m) : mask (m)
+                {
+                    if (mask != 0)
+                        while (((mask >> shift) & 1) == 0)
+                            ++shift;
 
+                    maximum = mask >> shift;
+                }
+
+                juce::uint8 of (unsigned long pixel) const
+                {
+                    return maximum == 0 ? (juce::uint8) 0 : (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+                }
+
+                unsigned long mask;
                 int shift = 0;
-                while (((mask >> shift) & 1) == 0)
-                    ++shift;
-
-                const auto maximum = mask >> shift;
-                return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+                unsigned long maximum = 0;
             };
+
+            const Channel red (shot->red_mask), green (shot->green_mask), blue (shot->blue_mask);
 
             image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
             const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
@@ -88,7 +99,7 @@ juce::Image readScreenArea (juce::Rectangle<int> area)
                 for (int x = 0; x < area.getWidth(); ++x)
                 {
                     const auto pixel = XGetPixel (shot, x, y);
-                    pixels.setPixelColour (x, y, juce::Colour (channel (pixel, shot->red_mask), channel (pixel, shot->green_mask), channel (pixel, shot->blue_mask)));
+                    pixels.setPixelColour (x, y, juce::Colour (red.of (pixel), green.of (pixel), blue.of (pixel)));
                 }
             }
 
