@@ -28,6 +28,7 @@ juce::ValueTree makePluginState()
 } // namespace
 
 thread_local bool KovuAudioProcessor::mirroringBands = false;
+thread_local bool KovuAudioProcessor::restoringState = false;
 
 juce::AudioProcessor::BusesProperties KovuAudioProcessor::makeBuses()
 {
@@ -91,9 +92,15 @@ void KovuAudioProcessor::init()
 
     // Tuning parameters only store their values in the tuning, on whichever
     // thread changed them: the filters follow at the next block, the children
-    // on the tick.
-    addParameterCallback (ParameterIDs::masterTransposition, [this] (float v) { tuning.setMasterTransposition (v); });
-    addParameterCallback (ParameterIDs::tuneFreq, [this] (float v) { tuning.setFundamental (v); });
+    // on the tick. A restore stores them with the rest of its tuning.
+    addParameterCallback (ParameterIDs::masterTransposition, [this] (float v) {
+        if (! restoringState)
+            tuning.setMasterTransposition (v);
+    });
+    addParameterCallback (ParameterIDs::tuneFreq, [this] (float v) {
+        if (! restoringState)
+            tuning.setFundamental (v);
+    });
 
     for (int band = 0; band < ParameterIDs::numBands; ++band)
         addBand (band, subFilters);
@@ -194,6 +201,9 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFil
     tuning.setTransposition (groupIndex, heardBandTransposition[(size_t) groupIndex]);
 
     addParameterCallback (transpositionID, [this, groupIndex] (float semitones) {
+        if (restoringState)
+            return;
+
         auto& heard = heardBandTransposition[(size_t) groupIndex];
 
         if (std::abs (heard.exchange (semitones) - semitones) >= DrumTuning::repeatTolerance)
@@ -206,17 +216,22 @@ void KovuAudioProcessor::addBandTreeChild (int bandIndex, juce::ValueTree subFil
 
 void KovuAudioProcessor::applyTuning (DrumTuning::Reader& reader)
 {
-    const auto& frequencies = reader.read (tuning);
+    // While a group of changes is under way the filters keep what they play.
+    const auto* frequencies = reader.read (tuning);
 
+    if (frequencies == nullptr)
+        return;
+
+    // Every filter is checked, not the band's last frequency: a filter that a
+    // tick left off the tuning is repaired by the next block.
     for (int m = 0; m < bands.size(); ++m)
-        if (auto* band = bands.getUnchecked (m); band->getFrequency() != frequencies[(size_t) m])
-            band->setFrequency (frequencies[(size_t) m]);
+        if (auto* band = bands.getUnchecked (m); ! band->holdsFrequency ((*frequencies)[(size_t) m]))
+            band->setFrequency ((*frequencies)[(size_t) m]);
 }
 
 void KovuAudioProcessor::tick()
 {
-    if (! processingStatus.isProcessing.load() && ! processingStatus.lastReportedState)
-        applyTuning (tickTuning);
+    processingStatus.writeFromTick ([this] { applyTuning (tickTuning); });
 
     // The host may be restoring the trees meanwhile: the tick never waits for it.
     const zarq::SharedValueTreeLock::ScopedTryLock treeLock (zarq::SharedValueTreeLock::get());
@@ -346,7 +361,7 @@ void KovuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
     processingStatus.setProcessing();
-    applyTuning (audioThreadTuning);
+    processingStatus.writeFromBlock ([this] { applyTuning (audioThreadTuning); });
 
     const auto numSamples = buffer.getNumSamples();
     juce::dsp::AudioBlock<float> block (buffer);

@@ -58,6 +58,11 @@ public:
 
     static constexpr int bandsPerGroup = ParameterIDs::bandsPerGroup;
 
+    /** The tick (message thread, 60 Hz): the filters while no block may have
+        started (see zarq::ProcessingStatus::writeFromTick), and the children;
+        while another thread holds the trees, they wait for the next tick. */
+    void tick();
+
 private:
     // Holds the message thread while the members are destroyed (see the
     // destructor). Declared first, so destroyed last.
@@ -96,14 +101,10 @@ private:
     void init();
     void addBand (int bandIndex, juce::ValueTree subFilters);
     void addBandTreeChild (int bandIndex, juce::ValueTree subFilters);
-    /** Writes what the tuning gives into the bands' filters where they play
-        something else: the audio thread at the start of a block, the tick while
-        no blocks run. */
+    /** Writes what the tuning gives into the bands' filters where any filter of
+        a band holds something else: the audio thread at the start of a block,
+        the tick while no block may have started. */
     void applyTuning (DrumTuning::Reader& reader);
-    /** The tick (message thread, 60 Hz): the filters while no blocks run, and
-        the children; while another thread holds the trees, they wait for the
-        next tick. */
-    void tick();
     /** Writes what the bands play (their frequencies and, for resonant bands,
         their transpositions) into their children where they show something
         else; a restored frequency that a band plays keeps the state's own
@@ -121,17 +122,23 @@ private:
     {
         treeCallbacks.add (new zarq::ValueTreeCallback<T> (tree, property, std::move (function), callNow));
     }
-    /** Per band, the frequency a state being restored holds for it, or none. */
-    using RestoredFrequencies = std::array<std::optional<double>, ParameterIDs::numBands>;
+    /** What a state being restored holds for the bands: per band its frequency,
+        per resonant band its transposition, or none. */
+    struct RestoredBands
+    {
+        std::array<std::optional<double>, ParameterIDs::numBands> frequency;
+        std::array<std::optional<double>, ParameterIDs::bandsPerGroup> transposition;
+    };
 
-    void upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies);
+    void upgradeLegacyState (juce::XmlElement& root, RestoredBands& restoredBands);
     /** Replaces the parameter state with the usable values of a restored parameter tree. */
     void restoreParameterTree (const juce::ValueTree& restoredTree);
     /** After a restore: the tuning, the transpositions and the frequencies the
         state holds reach the bands as one group; the children show them. Tree
         lock held. */
-    void restoreBands (const RestoredFrequencies& restored, const juce::ValueTree& restoredPluginState);
-    /** The parameter tree restored last (restoring thread, tree lock held). */
+    void restoreBands (const RestoredBands& restored);
+    /** The usable parameter values the state restored last gives, and only
+        those (restoring thread, tree lock held). */
     juce::ValueTree restoredParameters;
 
     /** Per resonant band, the value of its transposition parameter last heard.
@@ -143,6 +150,11 @@ private:
     /** Set while the calling thread writes the band children itself: the tree
         callbacks, which run on the writing thread, then leave the tuning alone. */
     static thread_local bool mirroringBands;
+
+    /** Set while the calling thread restores a state: the tuning parameters'
+        callbacks, which run on that thread, leave the tuning to restoreBands,
+        which stores it as one group. */
+    static thread_local bool restoringState;
 
     /** The tuning as the audio thread and the tick last read it. */
     DrumTuning::Reader audioThreadTuning, tickTuning;

@@ -80,12 +80,15 @@ bool restorableBandValue (const juce::Identifier& property, const juce::var& val
     return true;
 }
 
-/** The band frequencies a restored "PluginState" holds, by band, as the copy
-    into the live tree takes them (a later band list overrides an earlier). */
-void collectRestoredFrequencies (const juce::ValueTree& restored,
-                                 const juce::OwnedArray<juce::Identifier>& bandTypes,
-                                 std::array<std::optional<double>, ParameterIDs::numBands>& frequencies)
+/** Takes the band frequencies and transpositions a restored "PluginState"
+    holds into bands, as the copy into the live tree takes them (a later band
+    list overrides an earlier); with live given, what live holds for those
+    bands instead. */
+template <typename RestoredBands>
+void collectRestoredBands (const juce::ValueTree& restored, const juce::OwnedArray<juce::Identifier>& bandTypes, RestoredBands& bands, const DrumTuning::Snapshot* live = nullptr)
 {
+    constexpr auto bandsPerGroup = ParameterIDs::bandsPerGroup;
+
     for (const auto& subFilters : restored)
     {
         if (subFilters.getType() != subFiltersTreeIdt)
@@ -96,7 +99,10 @@ void collectRestoredFrequencies (const juce::ValueTree& restored,
             const auto band = subFilters.getChildWithName (*bandTypes[m]);
 
             if (band.hasProperty (frequencyIdt))
-                frequencies[(size_t) m] = (double) band[frequencyIdt];
+                bands.frequency[(size_t) m] = live != nullptr ? live->frequency[(size_t) m] : (double) band[frequencyIdt];
+
+            if (const auto g = (size_t) (m - bandsPerGroup); m >= bandsPerGroup && band.hasProperty (transpositionIdt))
+                bands.transposition[g] = live != nullptr ? live->transposition[g] : (double) band[transpositionIdt];
         }
     }
 }
@@ -162,6 +168,11 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (stateRootTag);
 
+    // A save is one moment outside any restore, which holds this lock from its
+    // first change to its last; the editor's bindings write "PluginState" on the
+    // message thread under it too.
+    const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+
     // One moment's tuning: the parameters saved show what the bands play.
     const auto bandsPlay = tuning.snapshot();
     auto parameters = parameterState.copyState();
@@ -179,15 +190,11 @@ void KovuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (auto xml = parameters.createXml())
             root.addChildElement (xml.release());
 
-    {
-        // The editor's bindings write "PluginState" on the message thread.
-        const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
-        mirrorBands (bandsPlay);
+    mirrorBands (bandsPlay);
 
-        if (pluginState.isValid())
-            if (auto xml = pluginState.createXml())
-                root.addChildElement (xml.release());
-    }
+    if (pluginState.isValid())
+        if (auto xml = pluginState.createXml())
+            root.addChildElement (xml.release());
 
     root.setAttribute (zarq::saveDataVersionNumberIdt, productVersion);
 
@@ -205,21 +212,22 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Restoring writes "PluginState" on the host's thread while the editor's
     // bindings listen to it and write it on the message thread.
     const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
 
-    // The band frequencies the document holds, applied with the tuning once
-    // everything else is in place.
-    RestoredFrequencies restoredFrequencies;
+    // The band frequencies and transpositions the document holds, applied with
+    // the tuning once everything else is in place.
+    RestoredBands restoredBands;
     const auto live = tuning.snapshot();
     const auto legacy = zarq::compareSaveDataVersionNumber (root.get(), "1.0", ".0") == 3;
 
     if (legacy)
-        upgradeLegacyState (*root, restoredFrequencies);
+        upgradeLegacyState (*root, restoredBands);
 
     if (root->getTagName() != stateRootTag)
     {
         // An older bare parameter tree was restored above; any other document changed nothing.
         if (legacy)
-            restoreBands (restoredFrequencies, {});
+            restoreBands (restoredBands);
 
         return;
     }
@@ -239,13 +247,8 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         {
             auto restored = juce::ValueTree::fromXml (*child);
 
-            // A frequency the state holds but that is unusable keeps the band where it is.
-            RestoredFrequencies held;
-            collectRestoredFrequencies (restored, bandTreeTypes, held);
-
-            for (size_t m = 0; m < held.size(); ++m)
-                if (held[m].has_value())
-                    restoredFrequencies[m] = live.frequency[m];
+            // A value the state holds but that is unusable keeps the band where it is.
+            collectRestoredBands (restored, bandTreeTypes, restoredBands, &live);
 
             sanitisePluginState (restored, parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition)));
             {
@@ -253,53 +256,50 @@ void KovuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
                 const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
                 zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, pluginState, false);
             }
-            collectRestoredFrequencies (restored, bandTreeTypes, restoredFrequencies);
-            restoreBands (restoredFrequencies, restored);
+            collectRestoredBands (restored, bandTreeTypes, restoredBands);
+            restoreBands (restoredBands);
             return;
         }
     }
 
-    restoreBands (restoredFrequencies, {});
+    restoreBands (restoredBands);
 }
 
-void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, const juce::ValueTree& restoredPluginState)
+void KovuAudioProcessor::restoreBands (const RestoredBands& restored)
 {
     // The parameters restored above hold the state's tuning unless a host
-    // changed them since; their own callbacks may have retuned the bands already.
+    // changed them since (their callbacks left the tuning to this group).
     const auto parameter = [this] (const juce::String& id) { return parameterState.getRawParameterValue (id)->load(); };
-    const auto restoredValue = [this] (const juce::String& id, float current) {
+    const auto restoredValue = [this] (const juce::String& id) -> std::optional<float> {
         const auto child = restoredParameters.getChildWithProperty (zarq::ValueTreeHelpers::apvtsIDIdt, id);
         double number = 0.0;
-        return child.isValid() && isFiniteNumber (child["value"], number) ? (float) number : current;
+        return child.isValid() && isFiniteNumber (child["value"], number) ? std::optional<float> ((float) number) : std::nullopt;
     };
     const auto current = tuning.snapshot();
 
     DrumTuning::Restored group;
-    group.fundamental = restoredValue (ParameterIDs::tuneFreq, current.fundamental);
-    group.masterTransposition = restoredValue (ParameterIDs::masterTransposition, current.masterTransposition);
-    group.transposition = current.transposition;
+    group.fundamental = restoredValue (ParameterIDs::tuneFreq).value_or (current.fundamental);
+    group.masterTransposition = restoredValue (ParameterIDs::masterTransposition).value_or (current.masterTransposition);
 
-    for (int i = 0; i < bandsPerGroup && bandsPerGroup + i < bandTreeTypes.size(); ++i)
+    for (int i = 0; i < bandsPerGroup; ++i)
     {
         // A restored band transposition already holds what the band's own
         // parameter and the master made of it when the state was saved; the
-        // parameter's own value, reported again by the host, is no change.
+        // parameter's own value, reported again by the host, is no change. A
+        // state without one gives the parameter's, or the band follows the
+        // state's master.
         const auto id = ParameterIDs::bandParameterID (true, i, ParameterIDs::BandField::transposition);
         heardBandTransposition[(size_t) i] = parameter (id);
 
-        // Every band list is copied into the live one: a later one overrides.
-        for (const auto& subFilters : restoredPluginState)
-        {
-            const auto child = subFilters.getChildWithName (*bandTreeTypes[bandsPerGroup + i]);
-
-            if (subFilters.getType() == subFiltersTreeIdt && child.hasProperty (transpositionIdt))
-                group.transposition[(size_t) i] = (float) (double) child[transpositionIdt];
-        }
+        if (const auto& held = restored.transposition[(size_t) i])
+            group.transposition[(size_t) i] = (float) *held;
+        else
+            group.transposition[(size_t) i] = restoredValue (id);
     }
 
-    for (size_t m = 0; m < restored.size(); ++m)
-        if (restored[m].has_value())
-            group.frequency[m] = (float) *restored[m];
+    for (size_t m = 0; m < restored.frequency.size(); ++m)
+        if (restored.frequency[m].has_value())
+            group.frequency[m] = (float) *restored.frequency[m];
 
     tuning.restore (group);
 
@@ -308,12 +308,15 @@ void KovuAudioProcessor::restoreBands (const RestoredFrequencies& restored, cons
     tuning.setFundamental (parameter (ParameterIDs::tuneFreq));
     tuning.setMasterTransposition (parameter (ParameterIDs::masterTransposition));
 
-    mirrorBands (tuning.snapshot(), restored);
+    mirrorBands (tuning.snapshot(), restored.frequency);
 }
 
-void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFrequencies& restoredFrequencies)
+void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredBands& restoredBands)
 {
     auto subFilters = pluginState.getChildWithName (subFiltersTreeIdt);
+
+    // The band values are restored with the tuning (restoreBands), not as edits.
+    const juce::ScopedValueSetter<bool> mirroring (mirroringBands, true);
 
     // Takes the first child whose "id" is exactly the given text, hands its
     // "value" to the function and removes the child.
@@ -331,8 +334,8 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFre
 
     const auto transpositionRange = parameterState.getParameterRange (ParameterIDs::bandParameterID (true, 0, ParameterIDs::BandField::transposition));
 
-    auto setBandProperty = [&subFilters, &transpositionRange, &restoredFrequencies] (int band, const juce::Identifier& property) {
-        return [&subFilters, &transpositionRange, &restoredFrequencies, band, property] (const juce::String& value) {
+    auto setBandProperty = [&subFilters, &transpositionRange, &restoredBands] (int band, const juce::Identifier& property) {
+        return [&subFilters, &transpositionRange, &restoredBands, band, property] (const juce::String& value) {
             double number = 0.0;
             auto child = subFilters.getChild (band);
 
@@ -342,7 +345,9 @@ void KovuAudioProcessor::upgradeLegacyState (juce::XmlElement& root, RestoredFre
             child.setProperty (property, number, nullptr);
 
             if (property == frequencyIdt)
-                restoredFrequencies[(size_t) band] = number;
+                restoredBands.frequency[(size_t) band] = number;
+            else
+                restoredBands.transposition[(size_t) (band - bandsPerGroup)] = number;
         };
     };
 
@@ -376,6 +381,6 @@ void KovuAudioProcessor::restoreParameterTree (const juce::ValueTree& restoredTr
     auto copy = parameterState.copyState();
     sanitiseParameterTree (restored, copy, parameterState);
     zarq::ValueTreeHelpers::copyOnlyExistingPropertiesAndChildren (restored, copy, true);
-    restoredParameters = copy.createCopy();
+    restoredParameters = restored;
     parameterState.replaceState (copy);
 }

@@ -54,7 +54,7 @@ common=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELW
 # message-thread hand-off helpers against the same changes, and the editor
 # itself opened, followed and closed while a host thread restores states.
 concurrency_sources='concurrency/|processor/StateTest|zarq/dsp/MultiStateFilterTest|zarq/dsp/DrumTuningTest|zarq/bindings/BindingConcurrencyTest|zarq/core/HandOffConcurrencyTest|editor/PluginEditorCallbacksTest'
-concurrency_tests='ProcessorConcurrency\.|BandTuningConcurrency\.|DrumTuningTest\.FollowTuning|EditorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.|PluginEditorHostRestore\.'
+concurrency_tests='ProcessorConcurrency\.|BandTuningConcurrency\.|DrumTuningTest\.TwoChangesAtOnce|DrumTuningTest\.AReaderNever|EditorConcurrency\.|StateBlob\.RestoringWhileAudioRunsIsSafe|MultiStateFilterStressTest\.|BindingConcurrency\.|HandOffConcurrency\.|PluginEditorHostRestore\.'
 
 # The VST3 host validation under AddressSanitizer: all of it for that format
 # (load, buses, parameters, rates and block sizes, state, automation, the

@@ -823,6 +823,174 @@ TEST (BandTuningConcurrency, EveryStateSavedDuringAutomationRestoresToItsOwnTuni
     EXPECT_EQ (total, 2 * savesPerThread);
 }
 
+/** A state that differs from another in every part of the tuning: the
+    fundamental, the master, a band's own transposition typed into its child,
+    and a frequency typed into an octave band. */
+juce::MemoryBlock stateWith (float fundamental, float master, int group, double transposition, int octaveBand, double frequency)
+{
+    KovuAudioProcessor source;
+    testsupport::setPlainValue (source, ParameterIDs::tuneFreq, fundamental);
+    testsupport::setPlainValue (source, ParameterIDs::masterTransposition, master);
+
+    {
+        const zarq::SharedValueTreeLock::ScopedLock treeLock (zarq::SharedValueTreeLock::get());
+        bandChild (source, bandsPerGroup + group).setProperty (transpositionIdt, transposition, nullptr);
+        bandChild (source, octaveBand).setProperty (frequencyIdt, frequency, nullptr);
+    }
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    return state;
+}
+
+TEST (BandTuningConcurrency, EveryStateSavedDuringRestoresIsOneOfTheRestoredStates)
+{
+    // A host thread restores two states in turn while another saves and the
+    // audio thread plays: every state saved is one of the two as a fresh
+    // instance restoring it saves it, and every block plays one whole tuning.
+    const std::array<juce::MemoryBlock, 2> states { stateWith (120.0f, 2.0f, 1, 5.0, 3, 777.0),
+                                                    stateWith (70.0f, -3.0f, 4, -6.0, 5, 1234.0) };
+    std::array<juce::String, 2> saved;
+    std::vector<std::array<float, numBands>> tunings;
+
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        KovuAudioProcessor fresh;
+        fresh.setStateInformation (states[i].getData(), (int) states[i].getSize());
+        juce::MemoryBlock block;
+        fresh.getStateInformation (block);
+        saved[i] = block.toString();
+        tunings.push_back (fresh.tuning.snapshot().frequency);
+    }
+
+    ASSERT_NE (saved[0], saved[1]);
+
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    processor.setStateInformation (states[0].getData(), (int) states[0].getSize());
+    std::atomic<bool> restoring { true };
+    std::atomic<int> halfPlayed { 0 }, blocks { 0 };
+
+    std::thread audio ([&] {
+        AutomatingHost host (processor, 70);
+        host.buffer.setSize (2, 64);
+
+        while (restoring)
+        {
+            host.process();
+            ++blocks;
+            std::array<float, numBands> plays {};
+
+            for (int band = 0; band < numBands; ++band)
+                plays[(size_t) band] = processor.bands[band]->peakFilters[0]->frequency.load();
+
+            if (std::find (tunings.begin(), tunings.end(), plays) == tunings.end())
+                ++halfPlayed;
+        }
+    });
+
+    std::vector<juce::String> saves;
+    std::thread saver ([&] {
+        while (restoring)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            saves.push_back (block.toString());
+        }
+    });
+
+    for (int i = 0; i < 600; ++i)
+        processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
+
+    restoring = false;
+    saver.join();
+    audio.join();
+
+    const auto neither = std::count_if (saves.begin(), saves.end(), [&] (const juce::String& s) { return s != saved[0] && s != saved[1]; });
+    EXPECT_EQ (neither, 0) << "of " << saves.size() << " saves";
+    EXPECT_EQ (halfPlayed.load(), 0) << "of " << blocks.load() << " blocks";
+}
+
+TEST (BandTuningConcurrency, TheTickAndTheFirstBlocksNeverLeaveAFilterOffTheTuning)
+{
+    // The host starts while the tick runs back to back: the first block comes
+    // with a new fundamental set just before it. After that block each band's
+    // filters agree and the bands play one whole tuning; after the next every
+    // filter of every band is on the tuning.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    std::atomic<bool> ticking { true }, tickFree { false }, tickPaused { false };
+
+    std::thread tick ([&] {
+        while (ticking)
+        {
+            tickPaused = ! tickFree;
+
+            if (tickPaused)
+                std::this_thread::yield();
+            else
+                processor.tick();
+        }
+    });
+
+    // The tick waits while the test plays the poll that reports a stop.
+    auto pauseTheTick = [&] {
+        tickFree = false;
+        testsupport::spinThenSleepUntil ([&] { return tickPaused.load(); });
+    };
+
+    int bandsApart = 0, tuningsMixed = 0, offAfterTheNext = 0;
+    constexpr int trials = 15000;
+
+    for (int i = 0; i < trials; ++i)
+    {
+        // Stopped, as the poll reports a host that stopped.
+        pauseTheTick();
+        processor.processingStatus.isProcessing = false;
+        processor.processingStatus.lastReportedState = false;
+        const auto before = processor.tuning.snapshot().frequency;
+        tickFree = true;
+
+        for (volatile int wait = 0; wait < (i % 50) * 20;)
+            wait = wait + 1;
+
+        testsupport::setPlainValue (processor, ParameterIDs::tuneFreq, i % 2 == 0 ? 90.0f : 60.0f);
+        const auto after = processor.tuning.snapshot().frequency;
+        processor.processBlock (buffer, midi);
+
+        // A tick under way may still write; none writes once it has seen the block.
+        pauseTheTick();
+        int onBefore = 0, onAfter = 0;
+
+        for (int m = 0; m < numBands; ++m)
+        {
+            const auto filters = filtersOf (*processor.bands[m]);
+            const auto first = filters[0]->frequency.load();
+            bandsApart += std::all_of (filters.begin(), filters.end(), [first] (auto* f) { return f->frequency.load() == first; }) ? 0 : 1;
+            onBefore += juce::approximatelyEqual (first, before[(size_t) m]) ? 1 : 0;
+            onAfter += juce::approximatelyEqual (first, after[(size_t) m]) ? 1 : 0;
+        }
+
+        tuningsMixed += onBefore == numBands || onAfter == numBands ? 0 : 1;
+
+        processor.processBlock (buffer, midi);
+
+        for (int m = 0; m < numBands; ++m)
+            for (auto* filter : filtersOf (*processor.bands[m]))
+                offAfterTheNext += juce::approximatelyEqual (filter->frequency.load(), after[(size_t) m]) ? 0 : 1;
+    }
+
+    ticking = false;
+    tick.join();
+
+    EXPECT_EQ (bandsApart, 0) << "bands whose filters disagreed after a first block, in " << trials << " trials";
+    EXPECT_EQ (tuningsMixed, 0) << "first blocks that played two tunings, of " << trials;
+    EXPECT_EQ (offAfterTheNext, 0) << "filters off the tuning after the next block";
+}
+
 TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnTheAudioThread)
 {
     // All parameters, the cut filters' slopes included, take a new value

@@ -547,6 +547,55 @@ TEST (BandRouting, ProcessingStatusReachesEveryBand)
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return processor.bands[0]->isNotProcessing(); }, 5000));
 }
 
+TEST (BandRouting, AGainSetAfterTheLastBlockIsDrawnOnceTheHostIsSeenStopped)
+{
+    // The host plays, octave band 3's gain changes after the last block, then
+    // the poll finds the host stopped: the drawn curve shows the new gain
+    // without another block.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    processor.processingStatus.onStatusChanged (true);
+
+    setPlainValue (processor, ParameterIDs::bandParameterID (false, 2, ParameterIDs::BandField::gain), 12.0f);
+    processor.processingStatus.onStatusChanged (false);
+
+    auto& band = *processor.bands[2];
+    const auto frequency = (double) band.getFrequency();
+    auto magnitude = 1.0, scratch = 0.0;
+    band.peakFilters[0]->response (&frequency, &magnitude, &scratch, 1);
+    EXPECT_NEAR (20.0 * std::log10 (magnitude), 12.0, 0.05);
+}
+
+TEST (BandRouting, ABlockRepairsAnyFilterLeftOffTheTuning)
+{
+    // A filter that another writer left on an older frequency, whatever the
+    // band last set, is back on the tuning after the next block.
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    processor.bands[5]->peakFilters[1]->setFrequency (123.0f);
+    processor.bands[9]->detectorFilter.setFrequency (456.0f);
+    processor.bands[14]->listenFilter.setFrequency (789.0f);
+    processor.processBlock (buffer, midi);
+
+    for (int m = 0; m < processor.bands.size(); ++m)
+    {
+        auto& band = *processor.bands[m];
+        const auto expected = processor.tuning.frequency (m);
+
+        for (const auto* filter : { band.peakFilters[0], band.peakFilters[1], &band.detectorFilter, &band.listenFilter })
+            EXPECT_FLOAT_EQ (filter->frequency.load(), expected) << m;
+    }
+}
+
 TEST (BandRouting, ANewBandPlotsOnlyWhatItsModeSounds)
 {
     // An enabled band in normal output: its first peak filter enters the

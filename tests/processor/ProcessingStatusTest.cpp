@@ -95,5 +95,51 @@ TEST (ProcessingStatus, InstallingTheCallbackRestartsAStoppedPoll)
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return reports.size() == 2; }, 5000));
     EXPECT_EQ (reports, (std::vector<bool> { false, true }));
 }
+TEST (ProcessingStatus, TheTickWritesOnlyWhileNoBlockMayHaveStartedAndNeverBesideABlock)
+{
+    zarq::ProcessingStatus status (100000);
+    int tickWrites = 0, blockWrites = 0;
+    auto tick = [&] { status.writeFromTick ([&] { ++tickWrites; }); };
+    auto block = [&] {
+        status.setProcessing();
+        status.writeFromBlock ([&] { ++blockWrites; });
+    };
+
+    tick();
+    EXPECT_EQ (tickWrites, 1) << "no block yet";
+
+    // A block that starts while the tick writes leaves the writing to it.
+    status.writeFromTick ([&] {
+        block();
+        ++tickWrites;
+    });
+    EXPECT_EQ (blockWrites, 0);
+    EXPECT_EQ (tickWrites, 2);
+
+    // From then on the blocks write, and a tick never does, whether or not a
+    // poll has reported them yet.
+    block();
+    EXPECT_EQ (blockWrites, 1);
+    tick();
+    status.lastReportedState = true;
+    status.isProcessing = false;
+    tick();
+    EXPECT_EQ (tickWrites, 2);
+
+    // A tick that comes during a block's write does nothing either.
+    status.lastReportedState = false;
+    status.writeFromBlock ([&] {
+        status.isProcessing = false;
+        tick();
+        ++blockWrites;
+    });
+    EXPECT_EQ (blockWrites, 2);
+    EXPECT_EQ (tickWrites, 2);
+
+    // Stopped and reported stopped: the tick writes again.
+    tick();
+    EXPECT_EQ (tickWrites, 3);
+}
+
 } // namespace
 } // namespace processing_status_test

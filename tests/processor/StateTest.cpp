@@ -189,6 +189,29 @@ TEST (StateBlob, UpgradesLegacyParameterTrees)
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIDs::bandParameterID (false, 0, ParameterIDs::BandField::gain)), -4.5f);
 }
 
+TEST (StateBlob, AnOldDocumentRestoresTheSameWhateverTheInstanceHeldBefore)
+{
+    // The document's master (0), fundamental (100 Hz) and band 10's own
+    // transposition (3 semitones); the instances' masters before differ.
+    const auto document = R"(<KOVU><PARAM id="masterTransposition" value="0"/><PARAM id="tuneFreq" value="100"/>
+                             <PARAM id="resonantNoteFilterTransposition2" value="3"/></KOVU>)";
+    const auto expected = 100.0f * std::exp2 ((24.0f + 3.0f) / 12.0f);
+
+    for (auto masterBefore : { 7.0f, 0.0f, 2.0f })
+    {
+        SCOPED_TRACE ("master before " + std::to_string (masterBefore));
+        KovuAudioProcessor processor;
+        setPlainValue (processor, ParameterIDs::masterTransposition, masterBefore);
+        restore (processor, document);
+
+        EXPECT_NEAR (processor.tuning.frequency (10), expected, 1.0e-3f);
+        EXPECT_DOUBLE_EQ ((double) band (processor, 10)[transpositionIdt], 3.0);
+
+        // The other resonant bands follow the document's master.
+        EXPECT_NEAR (processor.tuning.frequency (11), 100.0f * std::exp2 (36.0f / 12.0f), 1.0e-3f);
+    }
+}
+
 TEST (StateBlob, OldVersionedDocumentsAreUpgradedThenRestored)
 {
     KovuAudioProcessor processor;

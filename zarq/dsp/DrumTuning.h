@@ -5,28 +5,34 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <thread>
 
 /**
     The tuning inputs of the sixteen bands: octave bands 0 to 7 at f x 2^i, resonant
     bands 8 to 15 at f x 2^((12 i + t) / 12), or a frequency set directly (typed or
     restored) that holds until the next tuning change of its band.
 
-    Writers on any thread (the audio thread included: atomics only, no lock, no
-    allocation) store inputs only, each in one word:
-    - the fundamental and the master transposition, each with a count of its changes;
-    - per resonant band its own transposition, with the master count it was set
-      under: a later master change leaves it behind for every band at once;
-    - per band a direct frequency, with the tuning counts it was set under: any later
-      tuning change of its band leaves it behind, a later direct frequency or
-      followTuning() replaces it. The last store to that word decides.
-    Counts are only compared for equality, so they wrap around freely (a left-behind
-    word would need exactly 2^32 further changes to look current again).
-    A restore stores all of them as one group under new counts: a change that comes
-    later leaves the whole group behind, one that came earlier is overwritten by it.
-    frequency() derives what a band plays from the words; one thread (the audio
-    thread at the start of a block, or a timer while no blocks run) writes it into
-    the band's filters. snapshot() reads every word at one moment, for saves.
+    Each input is one lock-free word: the fundamental, the master transposition, per
+    resonant band its own transposition (empty: the master's), per band a direct
+    frequency (empty: the tuned one). Writers on any thread (the audio thread
+    included: atomics only, no lock, no allocation) store one word, then empty the
+    words their change leaves behind, as long as theirs is still the newest: a
+    fundamental empties every direct frequency, the master every own transposition
+    and the resonant bands' direct frequencies, an own transposition its band's
+    direct frequency. A restore stores every word as one group, then empties any of
+    its words that a change made meanwhile has left behind. So each change lands
+    wholly before or wholly after any other: a word is emptied only by a change
+    that began before it was stored, and a change is never taken back by an older
+    one (every store gives its word a new version, which an older compare-and-swap
+    cannot match).
+
+    The changes of several words count as groups: a reader that finds one under way
+    or finished meanwhile reads nothing (Reader), or reads again (snapshot()), so no
+    one plays or saves half of a change. frequency() derives
+    what a band plays; one thread (the audio thread at the start of a block, or the
+    tick while no blocks run) writes it into the band's filters.
 */
 class DrumTuning
 {
@@ -34,14 +40,13 @@ public:
     static constexpr int bandsPerGroup = 8, numBands = 2 * bandsPerGroup;
 
 private:
-    /** A value (the high half) and a count (the low half) in one lock-free word. */
+    /** A value (the high half) and the word's version (the low half). */
     using Word = std::uint64_t;
 
     struct Words
     {
         Word fundamental, master;
         std::array<Word, bandsPerGroup> own;
-        std::array<std::uint32_t, bandsPerGroup> ownChanges;
         std::array<Word, numBands> direct;
     };
 
@@ -49,38 +54,66 @@ public:
     /** A change smaller than a host's round trip through a normalised value is a repeat. */
     static constexpr float repeatTolerance = 0.001f;
 
-    explicit DrumTuning (float fundamental = 220.0f) { fundamentalWord.store (pack (fundamental, 0)); }
+    explicit DrumTuning (float fundamental = 220.0f)
+    {
+        fundamentalWord.store (pack (fundamental, 0));
+
+        for (auto& word : ownWord)
+            word.store (pack (none, 0));
+
+        for (auto& word : directWord)
+            word.store (pack (none, 0));
+    }
 
     /** A new fundamental: every band leaves its direct frequency. A repeat changes nothing. */
-    void setFundamental (float hertz) noexcept { change (fundamentalWord, hertz, false); }
+    void setFundamental (float hertz) noexcept
+    {
+        const Group group (*this);
 
-    /** A new master transposition for every resonant band. A repeat changes nothing. */
-    void setMasterTransposition (float semitones) noexcept { change (masterWord, semitones, false); }
+        if (const auto mine = change (fundamentalWord, hertz))
+            for (auto& direct : directWord)
+                clear (direct, fundamentalWord, *mine);
+    }
 
-    /** A resonant band's own transposition (group 0 to 7): it holds until the next master change. */
+    /** A new master transposition: every resonant band leaves its own transposition and direct frequency. A repeat changes nothing. */
+    void setMasterTransposition (float semitones) noexcept
+    {
+        const Group group (*this);
+
+        if (const auto mine = change (masterWord, semitones))
+        {
+            for (size_t g = 0; g < bandsPerGroup; ++g)
+            {
+                clear (ownWord[g], masterWord, *mine);
+                clear (directWord[bandsPerGroup + g], masterWord, *mine);
+            }
+        }
+    }
+
+    /** A resonant band's own transposition (group 0 to 7), until the next master change; it leaves the band's direct frequency. */
     void setTransposition (int group, float semitones) noexcept
     {
-        const auto master = countOf (masterWord.load());
-        ownChanges[(size_t) group].fetch_add (1);
-        ownWord[(size_t) group].store (pack (semitones, master));
+        if (! std::isfinite (semitones))
+            return;
+
+        const Group changing (*this);
+        const auto mine = store (ownWord[(size_t) group], semitones);
+        clear (directWord[(size_t) (bandsPerGroup + group)], ownWord[(size_t) group], mine);
     }
 
     /** A frequency set directly; one that is not a positive finite number changes nothing. */
     void setFrequency (int band, float hertz) noexcept
     {
         if (std::isfinite (hertz) && hertz > 0.0f)
-            directWord[(size_t) band].store (pack (hertz, tuningCount (band, readWords())));
+            store (directWord[(size_t) band], hertz);
     }
 
-    /** The band leaves its direct frequency for its tuned one. */
-    void followTuning (int band) noexcept { directWord[(size_t) band].store (0); }
-
-    /** What a band plays, derived from the words as they are now. */
-    float frequency (int band) const noexcept { return derive (band, readWords()).frequency; }
+    /** What a band plays now. */
+    float frequency (int band) const noexcept { return snapshot().frequency[(size_t) band]; }
 
     float getFundamental() const noexcept { return valueOf (fundamentalWord.load()); }
 
-    /** The tuning and what every band plays, read at one moment (any thread; reads again while a writer changes a word). */
+    /** The tuning and what every band plays, read at one moment outside any group (any thread but the audio thread: it waits for a group under way). */
     struct Snapshot
     {
         float fundamental = 220.0f, masterTransposition = 0.0f;
@@ -92,8 +125,11 @@ public:
     {
         auto words = readWords();
 
-        for (auto again = readWords(); std::memcmp (&again, &words, sizeof (Words)) != 0; again = readWords())
+        for (auto again = words; ! readWhole (again) || std::memcmp (&again, &words, sizeof (Words)) != 0;)
+        {
+            std::this_thread::yield();
             words = again;
+        }
 
         Snapshot s { valueOf (words.fundamental), valueOf (words.master), {}, {} };
 
@@ -107,14 +143,18 @@ public:
         return s;
     }
 
-    /** What every band plays, as one thread last read it: derived again only when a
-        word changed since (the audio thread reads it at every block). */
+    /** What every band plays, for one thread that reads it often (the audio thread at
+        every block): derived again only when a word changed since its last read. */
     class Reader
     {
     public:
-        const std::array<float, numBands>& read (const DrumTuning& tuning) noexcept
+        /** Null while a group is under way: the caller keeps what it has, and never waits. */
+        const std::array<float, numBands>* read (const DrumTuning& tuning) noexcept
         {
-            const auto words = tuning.readWords();
+            Words words;
+
+            if (! tuning.readWhole (words))
+                return nullptr;
 
             if (! derived || std::memcmp (&words, &last, sizeof (Words)) != 0)
             {
@@ -125,7 +165,7 @@ public:
                 derived = true;
             }
 
-            return frequency;
+            return &frequency;
         }
 
     private:
@@ -134,43 +174,66 @@ public:
         std::array<float, numBands> frequency {};
     };
 
-    /** A restored state, stored as one group: the tuning, each resonant band's transposition
-        and, where the state gives one, a band's frequency (the others follow the tuning). */
+    /** A restored state, stored as one group: the tuning and, where the state gives
+        them, a resonant band's own transposition (the others follow the master) and a
+        band's frequency (the others follow the tuning). */
     struct Restored
     {
         float fundamental = 220.0f, masterTransposition = 0.0f;
-        std::array<float, bandsPerGroup> transposition {};
+        std::array<std::optional<float>, bandsPerGroup> transposition {};
         std::array<std::optional<float>, numBands> frequency {};
     };
 
     void restore (const Restored& r) noexcept
     {
-        // The group's own counts, not the words read again: a change made
-        // meanwhile is newer than the whole group.
-        Words group {};
-        group.fundamental = change (fundamentalWord, r.fundamental, true);
-        group.master = change (masterWord, r.masterTransposition, true);
+        const Group group (*this);
+        Words mine {};
+        mine.fundamental = store (fundamentalWord, r.fundamental);
+        mine.master = store (masterWord, r.masterTransposition);
 
         for (size_t g = 0; g < bandsPerGroup; ++g)
-        {
-            group.ownChanges[g] = ownChanges[g].fetch_add (1) + 1;
-            ownWord[g].store (pack (r.transposition[g], countOf (group.master)));
-        }
+            mine.own[g] = store (ownWord[g], r.transposition[g].value_or (none));
 
         for (size_t band = 0; band < numBands; ++band)
         {
             const auto hertz = r.frequency[band].value_or (0.0f);
-            const auto usable = std::isfinite (hertz) && hertz > 0.0f;
-            directWord[band].store (usable ? pack (hertz, tuningCount ((int) band, group)) : 0);
+            mine.direct[band] = store (directWord[band], std::isfinite (hertz) && hertz > 0.0f ? hertz : none);
+        }
+
+        // A change that came meanwhile, after this group's word it depends on, leaves
+        // this group's later words behind: they go as they would had it come after.
+        for (size_t g = 0; g < bandsPerGroup; ++g)
+            if (masterWord.load() != mine.master)
+                clear (ownWord[g], mine.own[g]);
+
+        for (size_t band = 0; band < numBands; ++band)
+        {
+            const auto g = band % bandsPerGroup;
+            const auto resonant = band >= bandsPerGroup;
+
+            if (fundamentalWord.load() != mine.fundamental || (resonant && (masterWord.load() != mine.master || ownWord[g].load() != mine.own[g])))
+                clear (directWord[band], mine.direct[band]);
         }
     }
 
 private:
-    static Word pack (float value, std::uint32_t count) noexcept
+    /** Marks the stores of one change to several words, for the readers. */
+    struct Group
+    {
+        explicit Group (DrumTuning& t) noexcept : tuning (t) { tuning.groupsStarted.fetch_add (1); }
+        ~Group() { tuning.groupsEnded.fetch_add (1); }
+
+        DrumTuning& tuning;
+    };
+
+    /** The value of an empty word: no own transposition, no direct frequency. */
+    static constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+    static Word pack (float value, std::uint32_t version) noexcept
     {
         std::uint32_t bits = 0;
         std::memcpy (&bits, &value, sizeof (bits));
-        return ((Word) bits << 32) | count;
+        return ((Word) bits << 32) | version;
     }
 
     static float valueOf (Word word) noexcept
@@ -181,20 +244,48 @@ private:
         return value;
     }
 
-    static std::uint32_t countOf (Word word) noexcept { return (std::uint32_t) word; }
+    static bool isEmpty (Word word) noexcept { return std::isnan (valueOf (word)); }
 
-    /** Stores value with the next count, unless it repeats the held value and repeats do not count; the word stored. */
-    static Word change (std::atomic<Word>& word, float value, bool evenIfRepeated) noexcept
+    /** Stores value as the word's next version; the word stored. */
+    static Word store (std::atomic<Word>& word, float value) noexcept
+    {
+        auto held = word.load();
+
+        while (! word.compare_exchange_weak (held, pack (value, (std::uint32_t) held + 1)))
+        {
+        }
+
+        return pack (value, (std::uint32_t) held + 1);
+    }
+
+    /** store(), unless value repeats the held one; the word stored. */
+    static std::optional<Word> change (std::atomic<Word>& word, float value) noexcept
     {
         auto held = word.load();
 
         do
         {
-            if (! evenIfRepeated && std::abs (valueOf (held) - value) < repeatTolerance)
-                return held;
-        } while (! word.compare_exchange_weak (held, pack (value, countOf (held) + 1)));
+            if (std::abs (valueOf (held) - value) < repeatTolerance)
+                return std::nullopt;
+        } while (! word.compare_exchange_weak (held, pack (value, (std::uint32_t) held + 1)));
 
-        return pack (value, countOf (held) + 1);
+        return pack (value, (std::uint32_t) held + 1);
+    }
+
+    /** Empties word while source still holds mine: a newer change of source does it itself. */
+    static void clear (std::atomic<Word>& word, const std::atomic<Word>& source, Word mine) noexcept
+    {
+        // Read before the check: a word stored after a newer change of source fails the swap.
+        for (auto held = word.load(); ! isEmpty (held) && source.load() == mine;)
+            if (word.compare_exchange_weak (held, pack (none, (std::uint32_t) held + 1)))
+                return;
+    }
+
+    /** Empties word if it still holds what was stored in it. */
+    static void clear (std::atomic<Word>& word, Word stored) noexcept
+    {
+        if (! isEmpty (stored))
+            word.compare_exchange_strong (stored, pack (none, (std::uint32_t) stored + 1));
     }
 
     Words readWords() const noexcept
@@ -204,10 +295,7 @@ private:
         words.master = masterWord.load();
 
         for (size_t g = 0; g < bandsPerGroup; ++g)
-        {
-            words.ownChanges[g] = ownChanges[g].load();
             words.own[g] = ownWord[g].load();
-        }
 
         for (size_t band = 0; band < numBands; ++band)
             words.direct[band] = directWord[band].load();
@@ -215,11 +303,12 @@ private:
         return words;
     }
 
-    /** Changes with every tuning change of the band: a sum of counts that only grow. */
-    static std::uint32_t tuningCount (int band, const Words& words) noexcept
+    /** Reads every word; false when a group was under way or finished meanwhile. */
+    bool readWhole (Words& words) const noexcept
     {
-        const auto group = (size_t) (band % bandsPerGroup);
-        return countOf (words.fundamental) + (band < bandsPerGroup ? 0 : countOf (words.master) + words.ownChanges[group]);
+        const auto ended = groupsEnded.load();
+        words = readWords();
+        return groupsStarted.load() == ended;
     }
 
     struct Tuning
@@ -230,10 +319,10 @@ private:
     static Tuning derive (int band, const Words& words) noexcept
     {
         const auto own = words.own[(size_t) (band % bandsPerGroup)];
-        const auto transposition = countOf (own) == countOf (words.master) ? valueOf (own) : valueOf (words.master);
+        const auto transposition = isEmpty (own) ? valueOf (words.master) : valueOf (own);
         const auto direct = words.direct[(size_t) band];
 
-        if (direct != 0 && countOf (direct) == tuningCount (band, words))
+        if (! isEmpty (direct))
             return { valueOf (direct), transposition };
 
         const auto semitones = 12.0f * (float) (band % bandsPerGroup) + (band < bandsPerGroup ? 0.0f : transposition);
@@ -242,8 +331,8 @@ private:
 
     std::atomic<Word> fundamentalWord { 0 }, masterWord { 0 };
     std::array<std::atomic<Word>, bandsPerGroup> ownWord {};
-    std::array<std::atomic<std::uint32_t>, bandsPerGroup> ownChanges {};
     std::array<std::atomic<Word>, numBands> directWord {};
+    std::atomic<std::uint32_t> groupsStarted { 0 }, groupsEnded { 0 };
 
     static_assert (std::atomic<Word>::is_always_lock_free, "the audio thread changes the words");
 };

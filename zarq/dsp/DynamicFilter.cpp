@@ -187,14 +187,28 @@ void DynamicFilter<ownsScratchBuffer>::setFrequency (float newFrequency)
 }
 
 template <bool ownsScratchBuffer>
+bool DynamicFilter<ownsScratchBuffer>::holdsFrequency (float hertz) const noexcept
+{
+    // The filters keep a value approximately equal to the one they hold.
+    auto holds = [hertz] (const Filter& filter) { return juce::approximatelyEqual (filter.frequency.load(), hertz); };
+
+    return holds (detectorFilter) && holds (listenFilter)
+           && std::all_of (peakFilters.begin(), peakFilters.end(), [&holds] (const Filter* f) { return holds (*f); });
+}
+
+template <bool ownsScratchBuffer>
 void DynamicFilter<ownsScratchBuffer>::setGain (float decibels)
 {
     gain.store (decibels);
 
-    if (! notProcessing.load())
-        return;
+    if (notProcessing.load())
+        drawStaticGain();
+}
 
-    const auto linear = peakGainFor (decibels);
+template <bool ownsScratchBuffer>
+void DynamicFilter<ownsScratchBuffer>::drawStaticGain()
+{
+    const auto linear = peakGainFor (gain.load());
 
     for (auto* filter : peakFilters)
     {
@@ -271,6 +285,10 @@ void DynamicFilter<ownsScratchBuffer>::setNotProcessing (bool hostIsNotProcessin
         filter.setNotProcessing (hostIsNotProcessing);
         filter.changed.store (true);
     });
+
+    // A gain set after the last block reached no filter.
+    if (hostIsNotProcessing)
+        drawStaticGain();
 }
 
 template <bool ownsScratchBuffer>

@@ -82,6 +82,9 @@ public:
     void setFrequency (float newFrequency);
     float getFrequency() const noexcept { return frequency.load(); }
 
+    /** Whether every filter of the band holds hertz, as setFrequency (hertz) would leave it. */
+    bool holdsFrequency (float hertz) const noexcept;
+
     /** Static gain in dB, floored at -100 dB. While the host is not processing, the peak filters take it at once. */
     void setGain (float decibels);
 
@@ -109,7 +112,8 @@ public:
     */
     void updatePlotFlags();
 
-    /** Whether the host has stopped calling the audio callback; also sets the band filters' flags. */
+    /** Whether the host has stopped calling the audio callback; also sets the band filters' flags.
+        Once stopped, the peak filters are drawn with the band's static gain. */
     void setNotProcessing (bool hostIsNotProcessing);
     bool isNotProcessing() const noexcept { return notProcessing.load(); }
 
@@ -155,6 +159,9 @@ private:
 
     /** The peak filters' linear gain for a gain in dB, floored at minimumDecibels. */
     static float peakGainFor (float decibels) noexcept;
+
+    /** While the host is stopped: the peak filters take the static gain at once, for the drawn response. */
+    void drawStaticGain();
 
     /** Writes the peak gain of the block's channels: the static gain plus the (linked) gain change. */
     void updatePeakGains (size_t numChannels, float change);
