@@ -15,6 +15,7 @@
 #include "support/MessageLoop.h"
 #include "support/ProcessorTesting.h"
 #include "support/SpinWait.h"
+#include "support/TreeLockHolder.h"
 #include "zarq/core/SharedValueTreeLock.h"
 #include "zarq/dsp/DrumTuning.h"
 
@@ -1031,5 +1032,69 @@ TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnT
     EXPECT_EQ (parameters, 160);
     EXPECT_EQ (allocations, 0u);
 }
+TEST (BandTuningConcurrency, AutomatingEveryParameterWhileStatesLoadNeverAllocatesOrWaitsOnTheAudioThread)
+{
+    // Every parameter takes a new value before every block on the audio
+    // thread while a host thread restores states and the message thread loads
+    // them as presets; then, while a host thread holds the trees, the audio
+    // thread goes on with its blocks all the same.
+    const std::array<juce::MemoryBlock, 2> states { stateWith (120.0f, 2.0f, 1, 5.0, 3, 777.0),
+                                                    stateWith (70.0f, -3.0f, 4, -6.0, 5, 1234.0) };
+    KovuAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    std::atomic<bool> audioDone { false }, lockHeld { false };
+    std::atomic<int> blocksWhileHeld { 0 }, restores { 0 }, presetLoads { 0 };
+    std::size_t allocations = 0;
+
+    auto automate = [&processor] (AutomatingHost& host) {
+        testsupport::ScopedAllocationCounter counter;
+
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (host.random.nextFloat());
+
+        host.process();
+        return counter.getCount();
+    };
+
+    std::thread audio ([&] {
+        AutomatingHost host (processor, 62);
+        host.buffer.setSize (2, 128);
+
+        // Until each kind of load has happened a few times beside the blocks.
+        for (int block = 0; block < 300 || restores < 20 || presetLoads < 20; ++block)
+            allocations += automate (host);
+
+        audioDone = true;
+        testsupport::spinThenSleepUntil ([&] { return lockHeld.load(); });
+
+        for (int block = 0; block < 50; ++block, ++blocksWhileHeld)
+            allocations += automate (host);
+    });
+
+    std::thread restorer ([&] {
+        for (int i = 0; ! audioDone; ++i, ++restores)
+            processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
+    });
+
+    for (int i = 0; ! audioDone; ++i)
+    {
+        processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
+        ++presetLoads;
+        testsupport::runMessageLoopFor (1);
+    }
+
+    restorer.join();
+
+    {
+        testsupport::TreeLockHolder holder;
+        lockHeld = true;
+        testsupport::runMessageLoopUntil ([&] { return blocksWhileHeld.load() == 50; }, 60000);
+        EXPECT_EQ (blocksWhileHeld.load(), 50) << "the audio thread waited for the trees";
+    }
+
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+}
+
 } // namespace
 } // namespace band_tuning_concurrency_test
