@@ -301,12 +301,12 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
     // sections, or off. The filter keeps a cascade of each made beforehand, so
     // that a slope set on any thread, the audio thread included, allocates nothing.
-    addParameterCallback (slopeID, [&filter, design] (float slopeIndex) {
+    addParameterCallback (slopeID, [&filter] (float slopeIndex) {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);
 
         if (sections > 0.0f)
-            filter.rebuild (design, 1, (int) sections);
+            filter.setNumSections ((int) sections);
     });
 }
 
