@@ -123,7 +123,7 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     const bool resonant = bandIndex >= bandsPerGroup;
     const auto groupIndex = bandIndex % bandsPerGroup;
 
-    auto& band = *bands.add (new DrumFilter<false> (scratchBuffer));
+    auto& band = *bands.add (new DynamicFilter<false> (scratchBuffer));
 
     for (auto* tap : band.levelTaps.taps)
         tap->setMinimumMode (true);
@@ -264,7 +264,7 @@ void KovuAudioProcessor::setSoloBand (int soloBand)
     // through its listen filter and every other band passes audio untouched.
     for (int m = 0; m < bands.size(); ++m)
     {
-        using Band = DrumFilter<false>;
+        using Band = DynamicFilter<false>;
         bands[m]->setOutputMode (soloBand < 0 ? Band::normalOutput : (m == soloBand ? Band::soloedOutput : Band::bypassedOutput));
     }
 }
