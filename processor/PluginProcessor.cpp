@@ -130,7 +130,7 @@ void KovuAudioProcessor::addBand (int bandIndex, juce::ValueTree subFilters)
     const bool resonant = bandIndex >= bandsPerGroup;
     const auto groupIndex = bandIndex % bandsPerGroup;
 
-    auto& band = *bands.add (new DrumFilter<false> (scratchBuffer));
+    auto& band = *bands.add (new DynamicFilter<false> (scratchBuffer));
 
     for (auto* tap : band.levelTaps.taps)
         tap->setMinimumMode (true);
@@ -279,7 +279,7 @@ void KovuAudioProcessor::setSoloBand (int soloBand)
     // through its listen filter and every other band passes audio untouched.
     for (int m = 0; m < bands.size(); ++m)
     {
-        using Band = DrumFilter<false>;
+        using Band = DynamicFilter<false>;
         bands[m]->setOutputMode (soloBand < 0 ? Band::normalOutput : (m == soloBand ? Band::soloedOutput : Band::bypassedOutput));
     }
 }
@@ -316,12 +316,12 @@ void KovuAudioProcessor::addCutFilter (const juce::String& cutoffID, const juce:
     // Slope index 0..4: 24, 18, 12 or 6 dB per octave as that many first-order
     // sections, or off. The filter keeps a cascade of each made beforehand, so
     // that a slope set on any thread, the audio thread included, allocates nothing.
-    addParameterCallback (slopeID, [&filter, design] (float slopeIndex) {
+    addParameterCallback (slopeID, [&filter] (float slopeIndex) {
         const auto sections = 4.0f - slopeIndex;
         filter.setEnabled (sections > 0.0f);
 
         if (sections > 0.0f)
-            filter.rebuild (design, 1, (int) sections);
+            filter.setNumSections ((int) sections);
     });
 }
 

@@ -16,8 +16,8 @@
 #include "zarq/core/TimerAction.h"
 #include "zarq/core/ValueTreeCallback.h"
 #include "zarq/core/ZARQApplicationProperties.h"
-#include "zarq/dsp/DrumFilter.h"
 #include "zarq/dsp/DrumTuning.h"
+#include "zarq/dsp/DynamicFilter.h"
 #include "zarq/dsp/GainProcessor.h"
 #include "zarq/dsp/MultiStateFilter.h"
 
@@ -89,7 +89,7 @@ public:
         blocks run, writes what it gives into the bands' filters; the tick
         shows it in the band children; a save stores one snapshot of it. */
     DrumTuning tuning { ParameterIDs::defaultFundamental };
-    juce::OwnedArray<DrumFilter<false>> bands;
+    juce::OwnedArray<DynamicFilter<false>> bands;
     juce::OwnedArray<juce::Identifier> bandTreeTypes;
     zarq::ProcessingStatus processingStatus;
     juce::OwnedArray<zarq::MultiStateFilter<true>> cutFilters;

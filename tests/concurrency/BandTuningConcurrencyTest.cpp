@@ -36,7 +36,7 @@ namespace band_tuning_concurrency_test
 {
 namespace
 {
-using Band = DrumFilter<false>;
+using Band = DynamicFilter<false>;
 using ParameterIDs::BandField;
 
 constexpr int numBands = ParameterIDs::numBands;

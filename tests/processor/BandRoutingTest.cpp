@@ -410,7 +410,7 @@ TEST (BandRouting, EachBandSettingReachesItsOwnBandOnly)
     // band's filters or gain computers take the value in its own units, and no
     // other band's does.
     using ParameterIDs::BandField;
-    using Band = DrumFilter<false>;
+    using Band = DynamicFilter<false>;
     using Getter = float (zarq::DynamicsProcessor::*)() const noexcept;
 
     struct Place

@@ -18,6 +18,10 @@
     dynamics processor, linked across the channels). A band-pass listen filter lets the
     band be heard alone while soloed.
 
+    In the drum equaliser each of the sixteen bands sits at the frequency that DrumTuning
+    derives for it from the drum's tuning (the fundamental, the transpositions, a typed or
+    restored frequency); the processor sets it there.
+
     The band works on sub-blocks of at most subBlockSize samples, so its peak gain
     follows the level at one value per sub-block.
 

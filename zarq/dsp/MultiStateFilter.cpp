@@ -56,17 +56,25 @@ bool sameDesign (const SynchronousCoefficients::FilterInfo& a, const Synchronous
 template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::initialise()
 {
-    activeDesign = requestedDesign();
+    activeDesign = makeDesign (runTimeDesign ? 2 : 1, 1);
 
-    this->addParameter (filterTypeIdentifier, [this] (juce::dsp::AudioBlock<float>) { swapInNewestStageSet(); });
     this->addParameter (enabledIdentifier, [this] (juce::dsp::AudioBlock<float>) { filterEnabled = pendingEnabled.load(); });
 
-    initFilterType (stages, displayStages);
+    SynchronousCoefficients::Sections prototype;
+    makePrototype (prototype, activeDesign);
+    fillCascade (stages, prototype, activeDesign);
     sizeStates (sectionStates, stages.size(), activeDesign.numChannels);
     designSections (stages, sectionCoefficients, activeDesign);
 
+    fillCascade (displayStages, prototype, activeDesign);
+    displayDesign = activeDesign;
+    designSections (displayStages, displaySections, displayDesign);
+
     if constexpr (runTimeDesign)
+    {
+        this->addParameter (sectionsIdentifier, [this] (juce::dsp::AudioBlock<float>) { swapInRequestedSlope(); });
         buildPool();
+    }
 
     initFilter();
 }
@@ -152,9 +160,6 @@ void MultiStateFilter<runTimeDesign>::prepareImpl (const juce::dsp::ProcessSpec&
 template <bool runTimeDesign>
 bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter* computedSibling)
 {
-    if (rebuilding.load())
-        return false;
-
     currentGain = gain.load();
     auto update = currentGain != previousGain;
     previousGain = currentGain;
@@ -467,33 +472,6 @@ void MultiStateFilter<runTimeDesign>::setEnabled (bool shouldBeEnabled)
 
 //==============================================================================
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::initFilterType (Stages& target, Stages& display)
-{
-    buildCascade (target, display, requestedDesign());
-}
-
-template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::buildCascade (Stages& target, Stages& display, const Design& design)
-{
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    prototypeFifo.prepareToWrite (1, start1, size1, start2, size2);
-    jassert (size1 == 1);
-
-    auto& prototype = prototypeSlots[(size_t) start1];
-    makePrototype (prototype, design);
-
-    prototypeFifo.finishedWrite (1);
-    prototypeFifo.finishedRead (prototypeFifo.getNumReady());
-
-    fillCascade (target, prototype, design);
-
-    const juce::SpinLock::ScopedLockType lock (displayLock);
-    fillCascade (display, prototype, design);
-    displayDesign = design;
-    designSections (display, displaySections, design);
-}
-
-template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::makePrototype (SynchronousCoefficients::Sections& prototype, const Design& design) const
 {
     prototype.clear();
@@ -532,19 +510,13 @@ void MultiStateFilter<runTimeDesign>::fillCascade (Stages& cascade, const Synchr
 template <bool runTimeDesign>
 void MultiStateFilter<runTimeDesign>::buildPool()
 {
-    pooledType = type.load();
+    // One prototype serves every slope: a prototype is designed for one repeat.
     SynchronousCoefficients::Sections prototype;
+    makePrototype (prototype, makeDesign (1, 1));
 
     for (size_t place = 0; place < poolSets.size(); ++place)
     {
-        auto design = requestedDesign();
-        design.type = pooledType;
-        design.order = 1;
-        design.numRepeats = 1 + (int) place % maxPooledRepeats;
-
-        if (place < (size_t) maxPooledRepeats)
-            makePrototype (prototype, design);
-
+        const auto design = makeDesign (1, 1 + (int) place % maxSections);
         fillCascade (poolSets[place], prototype, design);
         poolDesigns[place] = design;
         sizeStates (poolStates[place], poolSets[place].size(), design.numChannels);
@@ -553,26 +525,15 @@ void MultiStateFilter<runTimeDesign>::buildPool()
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::requestPooledDesign (MSFilterType newType, int newOrder, int newRepeats)
+void MultiStateFilter<runTimeDesign>::followRequestedSlope()
 {
-    type.store (newType);
-    order.store (newOrder);
-    numRepeats.store (newRepeats);
-    requestedLayout.store (encode ({ newType, newOrder, newRepeats }));
+    const auto sections = requestedSections.load();
 
-    flagResponseChanged();
-    this->markChanged (filterTypeIdentifier);
-}
-
-template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::followRequestedDesign()
-{
-    const auto wanted = requestedDesign();
-
-    if (layoutOf (wanted) == layoutOf (displayDesign))
+    if (sections == 0 || isSlope (displayDesign, sections))
         return;
 
-    // Not through the prototype slots: a rebuild on another thread may be using them.
+    // Not from the pool: the audio thread owns those cascades.
+    const auto wanted = makeDesign (1, sections);
     SynchronousCoefficients::Sections prototype;
     makePrototype (prototype, wanted);
     fillCascade (displayStages, prototype, wanted);
@@ -581,100 +542,33 @@ void MultiStateFilter<runTimeDesign>::followRequestedDesign()
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::rebuildDesign (MSFilterType newType, int newOrder, int newRepeats)
+void MultiStateFilter<runTimeDesign>::swapInRequestedSlope()
 {
-    rebuilding.store (true);
-    type.store (newType);
-    order.store (newOrder);
-    numRepeats.store (newRepeats);
+    const auto sections = requestedSections.load();
 
-    const auto design = requestedDesign();
-    buildCascade (stageSets[(size_t) rebuildStageSet], displayStages, design);
-    stageSetDesigns[(size_t) rebuildStageSet] = design;
-    sizeStates (stageSetStates[(size_t) rebuildStageSet], stageSets[(size_t) rebuildStageSet].size(), design.numChannels);
-    designSections (stageSets[(size_t) rebuildStageSet], stageSetSections[(size_t) rebuildStageSet], design);
-
-    flagResponseChanged();
-    rebuilding.store (false);
-
-    // Publish: the shared slot becomes ours to reuse, whether it held an older set
-    // that was never taken or the set the audio thread retired.
-    rebuildStageSet = sharedStageSet.exchange (rebuildStageSet | freshSetFlag) & setIndexMask;
-    requestedLayout.store (encode (layoutOf (design)));
-
-    this->markChanged (filterTypeIdentifier);
-}
-
-template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::swapActiveWith (Stages& otherStages, Design& otherDesign, std::vector<kernels::SectionState>& otherStates, std::vector<kernels::SectionCoefficients>& otherSections)
-{
-    stages.swapWith (otherStages);
-    std::swap (activeDesign, otherDesign);
-    sectionStates.swap (otherStates);
-    sectionCoefficients.swap (otherSections);
-}
-
-template <bool runTimeDesign>
-bool MultiStateFilter<runTimeDesign>::swapInPooledSet (const Layout& requested)
-{
-    // Of the two cascades of each pooled layout at least one is not playing.
+    // Of the two cascades of each slope at least one is not playing.
     for (size_t place = 0; place < poolSets.size(); ++place)
     {
-        if (layoutOf (poolDesigns[place]) != requested)
+        if (! isSlope (poolDesigns[place], sections))
             continue;
 
-        swapActiveWith (poolSets[place], poolDesigns[place], poolStates[place], poolSections[place]);
+        stages.swapWith (poolSets[place]);
+        std::swap (activeDesign, poolDesigns[place]);
+        sectionStates.swap (poolStates[place]);
+        sectionCoefficients.swap (poolSections[place]);
+
         std::fill (sectionStates.begin(), sectionStates.end(), kernels::SectionState {});
 
         for (auto* stage : stages)
             stage->reset();
 
-        return true;
+        computedInfoValid = false;
+        forceUpdate = true;
+        forgetStateMaps();
+        return;
     }
 
     jassertfalse;
-    return false;
-}
-
-template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::swapInNewestStageSet()
-{
-    // Pointer swaps only: a retired cascade stays in its place until a rebuild reuses it.
-    const auto word = requestedLayout.load();
-
-    if (word != 0 && isPooled (decode (word)))
-    {
-        if (! swapInPooledSet (decode (word)))
-            return;
-    }
-    else
-    {
-        if ((sharedStageSet.load() & freshSetFlag) == 0)
-            return;
-
-        audioStageSet = sharedStageSet.exchange (audioStageSet) & setIndexMask;
-
-        // A pooled cascade never goes to the hand-over slots: it first trades places
-        // with the set of another layout that the pool holds while it plays.
-        if (isPooled (layoutOf (activeDesign)))
-        {
-            for (size_t place = 0; place < poolSets.size(); ++place)
-            {
-                if (! isPooled (layoutOf (poolDesigns[place])))
-                {
-                    swapActiveWith (poolSets[place], poolDesigns[place], poolStates[place], poolSections[place]);
-                    break;
-                }
-            }
-        }
-
-        swapActiveWith (stageSets[(size_t) audioStageSet], stageSetDesigns[(size_t) audioStageSet],
-                        stageSetStates[(size_t) audioStageSet], stageSetSections[(size_t) audioStageSet]);
-    }
-
-    computedInfoValid = false;
-    forceUpdate = true;
-    forgetStateMaps();
 }
 
 //==============================================================================
@@ -685,15 +579,9 @@ void MultiStateFilter<runTimeDesign>::flagResponseChanged() noexcept
 }
 
 template <bool runTimeDesign>
-typename MultiStateFilter<runTimeDesign>::Design MultiStateFilter<runTimeDesign>::requestedDesign() const noexcept
+typename MultiStateFilter<runTimeDesign>::Design MultiStateFilter<runTimeDesign>::makeDesign (int order, int numRepeats) const noexcept
 {
-    Design design;
-    design.type = type.load();
-    design.order = order.load();
-    design.numRepeats = numRepeats.load();
-    design.matchAnalog = matchAnalog.load();
-    design.numChannels = numChannels.load();
-    return design;
+    return { type.load(), order, numRepeats, matchAnalog.load(), numChannels.load() };
 }
 
 template <bool runTimeDesign>
@@ -719,7 +607,7 @@ void MultiStateFilter<runTimeDesign>::respond (const double* frequencies, double
     if (changed.exchange (false))
     {
         const juce::SpinLock::ScopedLockType lock (displayLock);
-        followRequestedDesign();
+        followRequestedSlope();
         SynchronousCoefficients::createSynchronousCoefficients (displayStages,
                                                                 makeFilterInfo (displayDesign, matchAnalog.load()),
                                                                 displaySections.data());

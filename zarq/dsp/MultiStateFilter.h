@@ -15,18 +15,19 @@ namespace zarq
 {
 
 /**
-    A cascade of IIR stages, each processing every channel, with one of the
-    MSFilterType designs.
+    A cascade of IIR stages, each processing every channel, of the MSFilterType design
+    given at construction.
 
     Frequency, Q, gain and the match flag may be set from any thread; the audio thread
     picks them up at the start of its next block and rewrites the coefficients in place.
-    Switching the filter on or off, and (with runTimeDesign true) rebuilding its type,
-    order or number of repeats, are crossfaded over one block.
+    Switching the filter on or off, and (with runTimeDesign true) its number of sections,
+    are crossfaded over one block.
 
-    runTimeDesign false: fixed design, shares the user's scratch buffer.
-    runTimeDesign true: rebuild() hands a new cascade to the audio thread, which swaps it
-    in (the cascades of one to four first-order sections of the filter's own design are
-    made beforehand, any other is built on the calling thread); owns its scratch buffer.
+    runTimeDesign false: the design of order 1, fixed; shares the user's scratch buffer.
+    runTimeDesign true: starts with the design of order 2, then plays the cascade that
+    setNumSections() asks for, one to maxSections sections of the design of order 1 (for
+    the Butterworth types, first-order sections: a cut filter's slope); owns its scratch
+    buffer.
 */
 template <bool runTimeDesign>
 class MultiStateFilter : public ParameterCrossfadingProcessor<MultiStateFilter<runTimeDesign>, runTimeDesign>,
@@ -37,7 +38,7 @@ public:
     using Stage = SynchronousCoefficients::Stage;
     using Stages = SynchronousCoefficients::Stages;
 
-    /** Starts at 1000 Hz, Q 0.707, gain 1 for 44100 Hz, 256 samples and 2 channels whatever is passed. */
+    /** Starts at 1000 Hz, Q 0.707, gain 1 for 44100 Hz, 256 samples and 2 channels whatever is passed; only the type is used. */
     template <bool owned = runTimeDesign, std::enable_if_t<! owned, int> = 0>
     MultiStateFilter (MSFilterType filterType, float initialFrequency, float initialQ, float initialGain, int initialOrder, int initialRepeats, const juce::dsp::ProcessSpec& spec, juce::AudioBuffer<float>& scratch)
         : Crossfader (scratch),
@@ -102,29 +103,31 @@ public:
     void setNotProcessing (bool hostIsNotProcessing) noexcept { notProcessing.store (hostIsNotProcessing); }
 
     /**
-        Asks for a new cascade of the given design, which the audio thread swaps in at its
-        next block with a one-block crossfade, the new stages starting from cleared states.
+        Asks for a cascade of numSections sections of the filter's design of order 1 (a
+        cut filter's slope), which the audio thread swaps in at its next block with a
+        one-block crossfade, starting from cleared states. A count outside 1 to
+        maxSections is refused.
 
-        A cascade of one to maxPooledRepeats first-order sections of the design the filter
-        was built with (the slopes of a cut filter) is made beforehand: asking for one
-        allocates nothing and may be done on any thread, the audio thread included, and by
-        several threads at once; the newest request wins. Any other design is built on the
-        calling thread (never the audio thread; one such caller at a time).
+        The cascades are made at construction, so asking allocates nothing and may be done
+        on any thread, the audio thread included, and by several threads at once: the
+        count is one word, which the played cascade and the drawn one both follow, so the
+        request stored last is what plays and what is drawn.
     */
     template <bool owned = runTimeDesign, std::enable_if_t<owned, int> = 0>
-    void rebuild (MSFilterType newType, int newOrder, int newRepeats)
+    void setNumSections (int numSections)
     {
-        if (isPooled ({ newType, newOrder, newRepeats }))
-            requestPooledDesign (newType, newOrder, newRepeats);
-        else
-            rebuildDesign (newType, newOrder, newRepeats);
+        jassert (numSections >= 1 && numSections <= maxSections);
+
+        if (numSections < 1 || numSections > maxSections)
+            return;
+
+        requestedSections.store (numSections);
+        flagResponseChanged();
+        this->markChanged (sectionsIdentifier);
     }
 
-    /** The most first-order sections of a cascade made beforehand. */
-    static constexpr int maxPooledRepeats = 4;
-
-    /** Replaces target (and display) with a freshly designed cascade of the requested design. */
-    void initFilterType (Stages& target, Stages& display);
+    /** The most sections setNumSections() takes. */
+    static constexpr int maxSections = 4;
 
     // Processing spec, written by prepareImpl.
     std::atomic<float> sampleRate { 44100.0f };
@@ -147,16 +150,10 @@ public:
     float previousGain = 1.0f, currentGain = 1.0f;
     std::atomic<float> gain { 1.0f };
 
-    // The requested design: what initFilterType builds.
-    std::atomic<int> order { runTimeDesign ? 2 : 1 };
-    std::atomic<int> numRepeats { 1 };
-
-    /** Set while another thread rebuilds the design; the audio thread then leaves the coefficients alone. */
-    std::atomic<bool> rebuilding { false };
-
+    /** The design's type, set at construction. */
     std::atomic<MSFilterType> type;
 
-    const juce::Identifier filterTypeIdentifier { "FilterType" };
+    const juce::Identifier sectionsIdentifier { "Sections" };
     bool filterEnabled = true;
     std::atomic<bool> pendingEnabled { true };
     const juce::Identifier enabledIdentifier { "Enabled" };
@@ -169,7 +166,7 @@ public:
     std::atomic<bool> notProcessing { false };
 
 private:
-    /** The layout a cascade was built for: what the coefficient rewrites must follow. */
+    /** The design a cascade was built for: what the coefficient rewrites must follow. */
     struct Design
     {
         MSFilterType type = butterworthLowPass;
@@ -180,6 +177,15 @@ private:
     };
 
     void initialise();
+
+    /** The filter's type of the given order and repeats, for the current match flag and channel count. */
+    Design makeDesign (int order, int numRepeats) const noexcept;
+
+    /** Whether design is the cascade of numSections sections of order 1. */
+    static bool isSlope (const Design& design, int numSections) noexcept
+    {
+        return design.order == 1 && design.numRepeats == numSections;
+    }
 
     /** The leading sections whose states a change of coefficients carries over; the rest keep theirs. */
     static constexpr int maxCarriedSections = 8;
@@ -222,68 +228,26 @@ private:
     /** Installs the response callback that the plotter calls. */
     void initFilter();
 
-    void buildCascade (Stages& target, Stages& display, const Design& design);
     void makePrototype (SynchronousCoefficients::Sections& prototype, const Design& design) const;
     void fillCascade (Stages& cascade, const SynchronousCoefficients::Sections& prototype, const Design& design) const;
-    void rebuildDesign (MSFilterType newType, int newOrder, int newRepeats);
 
-    /** A cascade's type, order and number of repeats: what tells made cascades apart. */
-    struct Layout
-    {
-        MSFilterType type;
-        int order, numRepeats;
-
-        bool operator== (const Layout& other) const noexcept
-        {
-            return type == other.type && order == other.order && numRepeats == other.numRepeats;
-        }
-
-        bool operator!= (const Layout& other) const noexcept { return ! operator== (other); }
-    };
-
-    static Layout layoutOf (const Design& design) noexcept { return { design.type, design.order, design.numRepeats }; }
-
-    /** Layouts are handed to the audio thread in one word. */
-    static int encode (const Layout& layout) noexcept { return ((int) layout.type << 16) | (layout.order << 8) | layout.numRepeats; }
-    static Layout decode (int word) noexcept { return { (MSFilterType) (word >> 16), (word >> 8) & 0xff, word & 0xff }; }
-
-    /** Whether a cascade of this layout is made beforehand. */
-    bool isPooled (const Layout& layout) const noexcept
-    {
-        return runTimeDesign && layout.type == pooledType && layout.order == 1 && layout.numRepeats >= 1
-               && layout.numRepeats <= maxPooledRepeats;
-    }
-
-    /** Makes the pooled cascades (at construction) and asks for one (any thread). */
+    /** Makes the slopes' cascades (at construction). */
     void buildPool();
-    void requestPooledDesign (MSFilterType newType, int newOrder, int newRepeats);
 
-    /** Makes the active cascade a fresh pooled one of the requested layout (audio thread). */
-    bool swapInPooledSet (const Layout& requested);
+    /** Applies the "Sections" setting: makes the active cascade a fresh one of the requested slope, by pointer swaps. */
+    void swapInRequestedSlope();
 
-    /** Puts a set into the active place, by pointer swaps; the active one goes where the set was. */
-    void swapActiveWith (Stages& otherStages, Design& otherDesign, std::vector<kernels::SectionState>& otherStates, std::vector<kernels::SectionCoefficients>& otherSections);
-
-    /** The display cascade follows the requested design (drawing thread, displayLock held). */
-    void followRequestedDesign();
-
-    /** Applies the "FilterType" setting: takes the newest rebuilt cascade, if any, by pointer swap. */
-    void swapInNewestStageSet();
+    /** The display cascade follows the requested slope (drawing thread, displayLock held). */
+    void followRequestedSlope();
 
     void flagResponseChanged() noexcept;
 
     /** Stores a new requested value unless it is approximately the current one. */
     void storeRequested (std::atomic<float>& requested, float value);
 
-    Design requestedDesign() const noexcept;
     SynchronousCoefficients::FilterInfo makeFilterInfo (const Design& design, bool match) const noexcept;
     void respond (const double* frequencies, double* magnitudes, double* scratch, int numPoints);
     void multiplyDisplayMagnitudes (const double* frequencies, double* magnitudes, double* scratch, int numPoints);
-
-    // Prototype cascades designed by initFilterType (message or rebuilding thread only).
-    static constexpr int numPrototypeSlots = 8;
-    juce::AbstractFifo prototypeFifo { numPrototypeSlots };
-    std::array<SynchronousCoefficients::Sections, numPrototypeSlots> prototypeSlots;
 
 public:
     /** The active cascade used by processImpl. */
@@ -312,34 +276,18 @@ private:
     SynchronousCoefficients::FilterInfo computedInfo;
     bool computedInfoValid = false;
 
-    // Hand-over of rebuilt cascades to the audio thread: three slots, one owned by the
-    // rebuilding thread, one by the audio thread and one shared through an atomic
-    // exchange, so that a rebuild never waits, never touches a set the audio thread may
-    // take, and the newest set always wins. A retired set is destroyed by a later rebuild.
-    static constexpr int freshSetFlag = 4;
-    static constexpr int setIndexMask = 3;
-    std::array<Stages, 3> stageSets;
-    std::array<Design, 3> stageSetDesigns;
-    std::array<std::vector<kernels::SectionState>, 3> stageSetStates;
-    std::array<std::vector<kernels::SectionCoefficients>, 3> stageSetSections;
-    std::atomic<int> sharedStageSet { 1 };
-    int rebuildStageSet = 0;
-    int audioStageSet = 2;
-
-    // The pooled cascades: two of each pooled layout (so that one not playing can always
-    // be swapped in, fresh), held here or active. One place holds another set (the
-    // cascade the filter was built with, or a retired built one) while a pooled one is
-    // active: a built set taking over from a pooled one trades places with it, so that
-    // no pooled cascade leaves for the hand-over slots, where rebuilds recycle sets.
-    static constexpr int numPoolPlaces = 2 * maxPooledRepeats;
-    MSFilterType pooledType = butterworthLowPass;
+    // The slopes' cascades: two of each slope (so that one not playing can always be
+    // swapped in, fresh), held here or active. A swap puts the active cascade where the
+    // new one was, so once a slope plays, one place holds the cascade the filter was
+    // built with.
+    static constexpr int numPoolPlaces = 2 * maxSections;
     std::array<Stages, numPoolPlaces> poolSets;
     std::array<Design, numPoolPlaces> poolDesigns;
     std::array<std::vector<kernels::SectionState>, numPoolPlaces> poolStates;
     std::array<std::vector<kernels::SectionCoefficients>, numPoolPlaces> poolSections;
 
-    /** The layout last asked for (encode), 0 before any: the newest request wins. */
-    std::atomic<int> requestedLayout { 0 };
+    /** The number of sections last asked for, 0 before any: the one word the played and the drawn cascade follow. */
+    std::atomic<int> requestedSections { 0 };
 
 public:
     juce::SpinLock displayLock;

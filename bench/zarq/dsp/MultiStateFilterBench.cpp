@@ -77,7 +77,7 @@ void BM_ButterworthHighPass24dB (benchmark::State& state)
     zarq::MultiStateFilter<true> filter (zarq::butterworthHighPass, 1000.0f, 0.707f, 1.0f, 1, 1, constructionSpec);
     filter.prepareImpl (specFor (blockSize));
     filter.setFrequency (80.0f);
-    filter.rebuild (zarq::butterworthHighPass, 1, 4);
+    filter.setNumSections (4);
 
     auto settle = makeNoise (blockSize);
     filter.process (juce::dsp::AudioBlock<float> (settle));

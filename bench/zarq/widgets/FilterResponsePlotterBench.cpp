@@ -29,7 +29,7 @@ void BM_ResponsePass (benchmark::State& state)
         filter->prepareImpl (spec);
         filter->setFrequency (40.0f * (float) (i + 1));
         filter->setGain (2.0f);
-        filter->rebuild (zarq::peak, 1, 1);
+        filter->setNumSections (1);
         plotter.addFilter (filter.get());
     }
 

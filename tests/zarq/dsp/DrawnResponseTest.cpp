@@ -201,7 +201,7 @@ TEST (DrawnResponse, CutFiltersDrawWhatTheirSectionsDoAtEveryRateAndSlope)
                     filter.setMatchAnalog (true);
                     filter.prepareImpl ({ rate, (juce::uint32) blockSize, 2 });
                     filter.setFrequency ((float) cutoff);
-                    filter.rebuild (type, 1, sections);
+                    filter.setNumSections (sections);
 
                     juce::AudioBuffer<float> silence (2, blockSize);
                     silence.clear();

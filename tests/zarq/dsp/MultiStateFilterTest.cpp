@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace multi_state_filter_test
@@ -55,16 +56,23 @@ struct FilterDesign
     }
 };
 
-/** A run-time filter set to the design, prepared and with cleared states. */
+/**
+    A run-time filter playing the design, prepared and with cleared states: a slope of
+    design.repeats first-order sections, or with order 2 the cascade it is built with.
+*/
 std::unique_ptr<MultiStateFilter<true>> makeRunTimeFilter (const FilterDesign& design, double sampleRate)
 {
+    EXPECT_TRUE (design.order == 1 || (design.order == 2 && design.repeats == 1)) << design.describe();
+
     auto filter = std::make_unique<MultiStateFilter<true>> (design.type, 1000.0f, 0.707f, 1.0f, 1, 1, constructionSpec);
     filter->prepareImpl (makeSpec (sampleRate));
     filter->setMatchAnalog (design.matchAnalog);
     filter->setFrequency (design.frequency);
     filter->setQ (design.q);
     filter->setGain (design.gain);
-    filter->rebuild (design.type, design.order, design.repeats);
+
+    if (design.order == 1)
+        filter->setNumSections (design.repeats);
 
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
@@ -170,8 +178,12 @@ TEST (MultiStateFilterTest, DrawnResponseAgreesWithTheMeasuredResponse)
     std::vector<FilterDesign> designs;
 
     for (auto type : { zarq::butterworthLowPass, zarq::butterworthHighPass })
-        for (int order = 1; order <= 4; ++order)
-            designs.push_back ({ type, false, order, order == 2 ? 2 : 1, 1000.0f });
+    {
+        designs.push_back ({ type, false, 2, 1, 1000.0f });
+
+        for (int sections = 1; sections <= 4; ++sections)
+            designs.push_back ({ type, false, 1, sections, 1000.0f });
+    }
 
     designs.push_back ({ zarq::butterworthLowPass, true, 1, 3, 1000.0f });
     designs.push_back ({ zarq::peak, false, 1, 1, 1000.0f, 2.0f, 3.0f });
@@ -203,6 +215,7 @@ TEST (MultiStateFilterTest, DrawnResponseAgreesWithTheMeasuredResponse)
 TEST (MultiStateFilterTest, ButterworthCascadesHaveTheTextbookShape)
 {
     const auto pi = juce::MathConstants<double>::pi;
+    const std::pair<int, int> slopesAndBuiltCascade[] = { { 1, 1 }, { 1, 2 }, { 1, 3 }, { 1, 4 }, { 2, 1 } };
 
     for (auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
@@ -217,32 +230,30 @@ TEST (MultiStateFilterTest, ButterworthCascadesHaveTheTextbookShape)
             for (auto ratio : { 0.25, 0.5, 1.0, 2.0, 4.0, 8.0 })
                 probes.push_back (lowPass ? cutoff * ratio : cutoff / ratio);
 
-            for (int order = 1; order <= 4; ++order)
+            // The slopes, and the order-2 cascade the filter is built with.
+            for (auto [order, repeats] : slopesAndBuiltCascade)
             {
-                for (int repeats = 1; repeats <= 2; ++repeats)
+                auto filter = makeRunTimeFilter ({ type, false, order, repeats, (float) cutoff }, sampleRate);
+                const auto drawn = reportedMagnitudes (*filter, probes);
+                const auto what = std::string (lowPass ? "low" : "high") + "-pass order " + std::to_string (order)
+                                  + " x" + std::to_string (repeats) + ", fs " + std::to_string (sampleRate);
+
+                // The bilinear Butterworth magnitude, once per repeated cascade.
+                for (size_t i = 0; i < probes.size(); ++i)
                 {
-                    auto filter = makeRunTimeFilter ({ type, false, order, repeats, (float) cutoff }, sampleRate);
-                    const auto drawn = reportedMagnitudes (*filter, probes);
-                    const auto what = std::string (lowPass ? "low" : "high") + "-pass order " + std::to_string (order)
-                                      + " x" + std::to_string (repeats) + ", fs " + std::to_string (sampleRate);
-
-                    // The bilinear Butterworth magnitude, once per repeated cascade.
-                    for (size_t i = 0; i < probes.size(); ++i)
-                    {
-                        const auto warped = std::tan (pi * probes[i] / sampleRate) / std::tan (pi * cutoff / sampleRate);
-                        const auto ratio = lowPass ? warped : 1.0 / warped;
-                        const auto expectedDb = -10.0 * repeats * std::log10 (1.0 + std::pow (ratio, 2.0 * order));
-                        EXPECT_NEAR (decibels (drawn[i]), expectedDb, 0.02) << what << " at " << probes[i] << " Hz";
-                    }
-
-                    EXPECT_NEAR (decibels (drawn[2]), -3.0103 * repeats, 0.02) << what;
-                    // About 6 dB per octave and order (the bilinear warping steepens the low-pass a little).
-                    const auto octaveSlope = 6.0206 * order * repeats;
-                    EXPECT_NEAR (decibels (drawn[4] / drawn[5]), octaveSlope, 0.06 * octaveSlope) << what;
-
-                    const auto measuredAtCutoff = measureMagnitudes (*filter, sampleRate, { cutoff });
-                    EXPECT_NEAR (decibels (measuredAtCutoff[0]), -3.0103 * repeats, 0.02) << what;
+                    const auto warped = std::tan (pi * probes[i] / sampleRate) / std::tan (pi * cutoff / sampleRate);
+                    const auto ratio = lowPass ? warped : 1.0 / warped;
+                    const auto expectedDb = -10.0 * repeats * std::log10 (1.0 + std::pow (ratio, 2.0 * order));
+                    EXPECT_NEAR (decibels (drawn[i]), expectedDb, 0.02) << what << " at " << probes[i] << " Hz";
                 }
+
+                EXPECT_NEAR (decibels (drawn[2]), -3.0103 * repeats, 0.02) << what;
+                // About 6 dB per octave and order (the bilinear warping steepens the low-pass a little).
+                const auto octaveSlope = 6.0206 * order * repeats;
+                EXPECT_NEAR (decibels (drawn[4] / drawn[5]), octaveSlope, 0.06 * octaveSlope) << what;
+
+                const auto measuredAtCutoff = measureMagnitudes (*filter, sampleRate, { cutoff });
+                EXPECT_NEAR (decibels (measuredAtCutoff[0]), -3.0103 * repeats, 0.02) << what;
             }
         }
     }
@@ -445,23 +456,6 @@ TEST_F (MultiStateFilterFixedDesignTest, RefreshingTheResponseWithoutPointsConsu
     EXPECT_NEAR (reportedMagnitudes (*filter, probes)[0], 2.0, 1.0e-3);
 }
 
-TEST_F (MultiStateFilterFixedDesignTest, FrequencyChangesWaitWhileADesignIsRebuilt)
-{
-    makeFilter (zarq::bandPass);
-    fillSine (500.0, 0.5f);
-    processBlock();
-    const auto before = coefficientsOf (*filter);
-
-    filter->rebuilding = true;
-    filter->setFrequency (4000.0f);
-    processBlock();
-    EXPECT_EQ (coefficientsOf (*filter), before);
-
-    filter->rebuilding = false;
-    processBlock();
-    EXPECT_EQ (coefficientsOf (*filter), expectedCoefficients (zarq::bandPass, false, 48000.0, 4000.0f, 0.707f, 1.0f));
-}
-
 //==============================================================================
 class MultiStateFilterRunTimeDesignTest : public ::testing::Test
 {
@@ -480,12 +474,12 @@ protected:
     std::unique_ptr<MultiStateFilter<true>> filter;
 };
 
-TEST_F (MultiStateFilterRunTimeDesignTest, RebuildSwapsInTheNewCascadeAfterOneCrossfadedBlock)
+TEST_F (MultiStateFilterRunTimeDesignTest, ANewSlopeSwapsInAfterOneCrossfadedBlock)
 {
     EXPECT_EQ (filter->stages.size(), 1) << "order 2 Butterworth: one biquad";
 
     filter->setFrequency (2000.0f);
-    filter->rebuild (zarq::butterworthHighPass, 1, 1);
+    filter->setNumSections (1);
     processBlock();
     ASSERT_EQ (filter->stages.size(), 1);
     EXPECT_EQ (filter->stages[0]->state->coefficients.size(), 3);
@@ -494,7 +488,7 @@ TEST_F (MultiStateFilterRunTimeDesignTest, RebuildSwapsInTheNewCascadeAfterOneCr
     const auto single = measureMagnitudes (*filter, 48000.0, { 125.0, 250.0 });
     EXPECT_NEAR (decibels (single[1] / single[0]), 6.0, 0.3);
 
-    filter->rebuild (zarq::butterworthHighPass, 1, 4);
+    filter->setNumSections (4);
     EXPECT_EQ (filter->stages.size(), 1) << "nothing changes before the audio thread runs";
 
     // The drawn cascade follows when the response is next asked for (the drawing thread).
@@ -510,47 +504,32 @@ TEST_F (MultiStateFilterRunTimeDesignTest, RebuildSwapsInTheNewCascadeAfterOneCr
     expectSameMagnitudes (reportedMagnitudes (*filter, { 125.0, 250.0 }), four, { 125.0, 250.0 }, "four sections");
 }
 
-TEST_F (MultiStateFilterRunTimeDesignTest, TheNewestOfManyWaitingRebuildsWins)
+TEST_F (MultiStateFilterRunTimeDesignTest, TheNewestOfManyWaitingSlopesWins)
 {
-    // More rebuilds than the hand-over could queue, before any block runs.
+    // More requests than there are cascades of a slope, before any block runs.
     for (int repeats : { 2, 3, 4, 1, 3, 2, 4, 3 })
-        filter->rebuild (zarq::butterworthLowPass, 1, repeats);
+        filter->setNumSections (repeats);
 
     processBlock();
+    filter->response (nullptr, nullptr, nullptr, 0);
     EXPECT_EQ (filter->stages.size(), 3);
     EXPECT_EQ (filter->displayStages.size(), 3);
 
     processBlock();
     EXPECT_EQ (filter->stages.size(), 3);
 
-    // Retired cascades are recycled for later rebuilds.
+    // Cascades that stop playing serve later requests.
     for (int round = 0; round < 12; ++round)
     {
-        const auto order = 1 + round % 4;
-        filter->rebuild (zarq::butterworthLowPass, order, 1);
+        const auto sections = 1 + round % 4;
+        filter->setNumSections (sections);
         processBlock();
-        EXPECT_EQ (filter->stages.size(), (order + 1) / 2) << "order " << order;
+        EXPECT_EQ (filter->stages.size(), sections) << "round " << round;
     }
 }
 
 TEST_F (MultiStateFilterRunTimeDesignTest, SlopesOfItsOwnDesignSwapInWithoutAllocatingWhateverCameBefore)
 {
-    // Cascades of other designs come and go first (each built, handed over and recycled
-    // by the next rebuild) after each slope, twice over: none of the slopes' cascades may
-    // go with them.
-    for (int round = 0; round < 8; ++round)
-    {
-        filter->rebuild (zarq::butterworthHighPass, 1, 1 + round % 4);
-        processBlock();
-
-        for (int order : { 2, 3 })
-        {
-            filter->rebuild (zarq::butterworthLowPass, order, 1);
-            processBlock();
-            ASSERT_EQ (filter->stages.size(), (order + 1) / 2) << "order " << order;
-        }
-    }
-
     testsupport::ScopedAllocationCounter counter;
 
     // Asked for on the thread that runs the blocks, twice before a block (a slope set
@@ -560,7 +539,7 @@ TEST_F (MultiStateFilterRunTimeDesignTest, SlopesOfItsOwnDesignSwapInWithoutAllo
         for (int to = 1; to <= 4; ++to)
         {
             for (int repeats : { from, to, to })
-                filter->rebuild (zarq::butterworthHighPass, 1, repeats);
+                filter->setNumSections (repeats);
 
             processBlock();
             ASSERT_EQ (filter->stages.size(), to) << "from " << from << " to " << to;
@@ -572,7 +551,7 @@ TEST_F (MultiStateFilterRunTimeDesignTest, SlopesOfItsOwnDesignSwapInWithoutAllo
     // Each slope runs from cleared states and sounds as built: the impulse response of
     // the swapped-in cascade is that of a filter built with that slope alone.
     filter->setFrequency (2000.0f);
-    filter->rebuild (zarq::butterworthHighPass, 1, 3);
+    filter->setNumSections (3);
     processBlock();
     const auto pooled = measureMagnitudes (*filter, 48000.0, { 250.0, 500.0 });
     const auto section = [] (double f) { return (f / 2000.0) / std::sqrt (1.0 + (f / 2000.0) * (f / 2000.0)); };
@@ -581,9 +560,11 @@ TEST_F (MultiStateFilterRunTimeDesignTest, SlopesOfItsOwnDesignSwapInWithoutAllo
 
 TEST_F (MultiStateFilterRunTimeDesignTest, MatchedLowPassCascadeUsesFirstOrderSections)
 {
+    filter = std::make_unique<MultiStateFilter<true>> (zarq::butterworthLowPass, 1000.0f, 0.707f, 1.0f, 1, 1, constructionSpec);
+    filter->prepareImpl (makeSpec (48000.0));
     filter->setFrequency (5000.0f);
     filter->setMatchAnalog (true);
-    filter->rebuild (zarq::butterworthLowPass, 1, 2);
+    filter->setNumSections (2);
     processBlock();
 
     ASSERT_EQ (filter->stages.size(), 2);
@@ -731,8 +712,8 @@ TEST (MultiStateFilterAllocationTest, ProcessingAllocatesNothing)
     peak.process (block);
     cut.process (block);
 
-    // Rebuilding allocates, but on its own thread: only the hand-over happens in the block.
-    cut.rebuild (zarq::butterworthHighPass, 1, 4);
+    // The slopes' cascades are made at construction: a block only swaps one in.
+    cut.setNumSections (4);
     cut.setFrequency (120.0f);
     peak.setMatchAnalog (true);
     peak.setGain (3.0f);
@@ -777,7 +758,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
     std::atomic<int> changesMade { 0 };
 
     // One change per block, made while the next block runs (the two threads stay within a
-    // block of each other): switches and rebuilds at random, continuous settings as automation
+    // block of each other): switches and slopes at random, continuous settings as automation
     // moves them (at most 0.5 dB, or a tenth of an octave).
     std::thread control ([&] {
         std::mt19937 random (1234);
@@ -811,7 +792,7 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
                     cut.setEnabled (step < 0.6f);
                     break;
                 default:
-                    cut.rebuild (zarq::butterworthHighPass, 1, 1 + (int) (random() % 4));
+                    cut.setNumSections (1 + (int) (random() % 4));
                     break;
             }
 
@@ -855,6 +836,65 @@ TEST (MultiStateFilterStressTest, ChangesFromAnotherThreadKeepTheOutputFiniteAnd
     // sample, and a one-block fade between two such paths adds at most 2 / 64. Switching the
     // high-pass or its cascades without the fade steps about twice as far here.
     EXPECT_LT (largestStep, 0.058f + 2.0f / smallBlock);
+}
+
+TEST (MultiStateFilterStressTest, SlopesAskedForByThreadsAtOnceAreDrawnAsTheyPlay)
+{
+    // Each round, several threads ask for different slopes at the same moment while the
+    // audio thread runs blocks. Once they are done and one more block has run, the drawn
+    // curve is that of the cascade playing, whichever request came last.
+    constexpr int numThreads = 4;
+    constexpr int numRounds = 20000;
+    constexpr int smallBlock = 16;
+    const auto sampleRate = 48000.0;
+    const std::vector<double> probe { 250.0 }; // about 12 dB per section below a 1 kHz cut-off
+
+    juce::AudioBuffer<float> audio (2, smallBlock);
+    audio.clear();
+    juce::dsp::AudioBlock<float> block (audio);
+
+    MultiStateFilter<true> cut (zarq::butterworthHighPass, 1000.0f, 0.707f, 1.0f, 1, 1, constructionSpec);
+    cut.prepareImpl ({ sampleRate, (juce::uint32) smallBlock, 2 });
+
+    std::atomic<int> round { 0 }, requestsDone { 0 };
+    std::vector<std::thread> requesters;
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        requesters.emplace_back ([&, t] {
+            for (int r = 1; r <= numRounds; ++r)
+            {
+                testsupport::spinThenSleepUntil ([&round, r] { return round.load() >= r; });
+                cut.setNumSections (1 + (t + r) % 4);
+                ++requestsDone;
+            }
+        });
+    }
+
+    int differing = 0;
+
+    for (int r = 1; r <= numRounds; ++r)
+    {
+        round.store (r);
+
+        while (requestsDone.load() < r * numThreads)
+            cut.process (block);
+
+        cut.process (block);
+
+        auto played = 1.0;
+
+        for (auto* stage : cut.stages)
+            played *= stage->state->getMagnitudeForFrequency (probe[0], sampleRate);
+
+        if (std::abs (decibels (reportedMagnitudes (cut, probe)[0] / played)) > 0.1)
+            ++differing;
+    }
+
+    for (auto& requester : requesters)
+        requester.join();
+
+    EXPECT_EQ (differing, 0) << "of " << numRounds << " rounds";
 }
 
 } // namespace

@@ -125,7 +125,7 @@ struct PeakAtOneKilohertz
         filter.setFrequency (1000.0f);
         filter.setQ (2.0f);
         filter.setGain (juce::Decibels::decibelsToGain (12.0f));
-        filter.rebuild (zarq::peak, 1, 1);
+        filter.setNumSections (1);
         juce::AudioBuffer<float> silence (2, 512);
         silence.clear();
         filter.process (juce::dsp::AudioBlock<float> (silence));
