@@ -21,17 +21,14 @@ public:
     /** The audio thread's mark for one block: lock-free, allocation-free. */
     void setProcessing() noexcept { isProcessing.exchange (true); }
 
-    /** No block marked since the last poll and none reported: the only time the
-        tick may write what the audio thread writes at the start of its blocks. */
+    /** No block marked since the last poll and none reported: only then may the
+        tick write what the audio thread writes at the start of its blocks. */
     bool noBlockMayHaveStarted() const noexcept { return ! isProcessing.load() && ! lastReportedState; }
 
-    /** What the audio thread writes at the start of each block has one writer at a
-        time, and neither waits for the other. The tick (message thread) writes only
-        while no block may have started, and not once the block that starts
-        meanwhile has marked itself; that block (audio thread, after setProcessing())
-        leaves the writing to a tick it finds under way. So a tick never writes
-        after a block's write, and the block after one it found writing can repair
-        what the tick left. */
+    /** One writer at a time, neither waiting: the tick (message thread) writes
+        while no block may have started, and not once a block has marked itself;
+        a block (audio thread, after setProcessing()) leaves the writing to a tick
+        under way, and the next block repairs what that tick left. */
     template <typename Write>
     void writeFromTick (Write&& write)
     {
@@ -44,7 +41,6 @@ public:
         }
     }
 
-    /** The audio thread's turn at the start of a block; see writeFromTick(). */
     template <typename Write>
     void writeFromBlock (Write&& write)
     {

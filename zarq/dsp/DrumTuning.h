@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -17,22 +18,18 @@
     Each input is one lock-free word: the fundamental, the master transposition, per
     resonant band its own transposition (empty: the master's), per band a direct
     frequency (empty: the tuned one). Writers on any thread (the audio thread
-    included: atomics only, no lock, no allocation) store one word, then empty the
-    words their change leaves behind, as long as theirs is still the newest: a
-    fundamental empties every direct frequency, the master every own transposition
-    and the resonant bands' direct frequencies, an own transposition its band's
-    direct frequency. A restore stores every word as one group, then empties any of
-    its words that a change made meanwhile has left behind. So each change lands
-    wholly before or wholly after any other: a word is emptied only by a change
-    that began before it was stored, and a change is never taken back by an older
-    one (every store gives its word a new version, which an older compare-and-swap
-    cannot match).
+    included: atomics only, no lock, no allocation) store a word, then empty those
+    their change leaves behind while theirs is still the newest: a fundamental every
+    direct frequency, the master the own transpositions and the resonant bands'
+    direct frequencies, an own transposition its band's direct frequency. A restore
+    stores every word, then empties those of its words that a change made meanwhile
+    leaves behind. Every store gives its word a new version, which an older swap
+    cannot match: so each change lands wholly before or wholly after any other.
 
-    The changes of several words count as groups: a reader that finds one under way
-    or finished meanwhile reads nothing (Reader), or reads again (snapshot()), so no
-    one plays or saves half of a change. frequency() derives
-    what a band plays; one thread (the audio thread at the start of a block, or the
-    tick while no blocks run) writes it into the band's filters.
+    A change of several words is a group: a reader that meets one reads nothing
+    (Reader) or reads again (snapshot()), so no one plays or saves half of a change.
+    One thread (the audio thread at the start of a block, or the tick while no block
+    may have started) writes what the bands play into their filters.
 */
 class DrumTuning
 {
@@ -57,7 +54,6 @@ public:
     explicit DrumTuning (float fundamental = 220.0f)
     {
         fundamentalWord.store (pack (fundamental, 0));
-
         for (auto& word : ownWord)
             word.store (pack (none, 0));
 
@@ -97,7 +93,7 @@ public:
             return;
 
         const Group changing (*this);
-        const auto mine = store (ownWord[(size_t) group], semitones);
+        const auto mine = *change (ownWord[(size_t) group], semitones, true);
         clear (directWord[(size_t) (bandsPerGroup + group)], ownWord[(size_t) group], mine);
     }
 
@@ -105,7 +101,7 @@ public:
     void setFrequency (int band, float hertz) noexcept
     {
         if (std::isfinite (hertz) && hertz > 0.0f)
-            store (directWord[(size_t) band], hertz);
+            change (directWord[(size_t) band], hertz, true);
     }
 
     /** What a band plays now. */
@@ -113,7 +109,8 @@ public:
 
     float getFundamental() const noexcept { return valueOf (fundamentalWord.load()); }
 
-    /** The tuning and what every band plays, read at one moment outside any group (any thread but the audio thread: it waits for a group under way). */
+    /** The tuning and what every band plays, read at one moment outside any group
+        (any thread but the audio thread: it waits for a group under way). */
     struct Snapshot
     {
         float fundamental = 220.0f, masterTransposition = 0.0f;
@@ -123,13 +120,10 @@ public:
 
     Snapshot snapshot() const noexcept
     {
-        auto words = readWords();
+        Words words;
 
-        for (auto again = words; ! readWhole (again) || std::memcmp (&again, &words, sizeof (Words)) != 0;)
-        {
+        while (! readWhole (words))
             std::this_thread::yield();
-            words = again;
-        }
 
         Snapshot s { valueOf (words.fundamental), valueOf (words.master), {}, {} };
 
@@ -188,16 +182,16 @@ public:
     {
         const Group group (*this);
         Words mine {};
-        mine.fundamental = store (fundamentalWord, r.fundamental);
-        mine.master = store (masterWord, r.masterTransposition);
+        mine.fundamental = *change (fundamentalWord, r.fundamental, true);
+        mine.master = *change (masterWord, r.masterTransposition, true);
 
         for (size_t g = 0; g < bandsPerGroup; ++g)
-            mine.own[g] = store (ownWord[g], r.transposition[g].value_or (none));
+            mine.own[g] = *change (ownWord[g], r.transposition[g].value_or (none), true);
 
         for (size_t band = 0; band < numBands; ++band)
         {
             const auto hertz = r.frequency[band].value_or (0.0f);
-            mine.direct[band] = store (directWord[band], std::isfinite (hertz) && hertz > 0.0f ? hertz : none);
+            mine.direct[band] = *change (directWord[band], std::isfinite (hertz) && hertz > 0.0f ? hertz : none, true);
         }
 
         // A change that came meanwhile, after this group's word it depends on, leaves
@@ -246,26 +240,15 @@ private:
 
     static bool isEmpty (Word word) noexcept { return std::isnan (valueOf (word)); }
 
-    /** Stores value as the word's next version; the word stored. */
-    static Word store (std::atomic<Word>& word, float value) noexcept
-    {
-        auto held = word.load();
-
-        while (! word.compare_exchange_weak (held, pack (value, (std::uint32_t) held + 1)))
-        {
-        }
-
-        return pack (value, (std::uint32_t) held + 1);
-    }
-
-    /** store(), unless value repeats the held one; the word stored. */
-    static std::optional<Word> change (std::atomic<Word>& word, float value) noexcept
+    /** Stores value as the word's next version, unless it repeats the held one and repeats
+        do not count; the word stored. */
+    static std::optional<Word> change (std::atomic<Word>& word, float value, bool evenIfRepeated = false) noexcept
     {
         auto held = word.load();
 
         do
         {
-            if (std::abs (valueOf (held) - value) < repeatTolerance)
+            if (! evenIfRepeated && std::abs (valueOf (held) - value) < repeatTolerance)
                 return std::nullopt;
         } while (! word.compare_exchange_weak (held, pack (value, (std::uint32_t) held + 1)));
 
@@ -288,26 +271,14 @@ private:
             word.compare_exchange_strong (stored, pack (none, (std::uint32_t) stored + 1));
     }
 
-    Words readWords() const noexcept
-    {
-        Words words {};
-        words.fundamental = fundamentalWord.load();
-        words.master = masterWord.load();
-
-        for (size_t g = 0; g < bandsPerGroup; ++g)
-            words.own[g] = ownWord[g].load();
-
-        for (size_t band = 0; band < numBands; ++band)
-            words.direct[band] = directWord[band].load();
-
-        return words;
-    }
-
     /** Reads every word; false when a group was under way or finished meanwhile. */
     bool readWhole (Words& words) const noexcept
     {
         const auto ended = groupsEnded.load();
-        words = readWords();
+        words.fundamental = fundamentalWord.load();
+        words.master = masterWord.load();
+        std::transform (ownWord.begin(), ownWord.end(), words.own.begin(), [] (const auto& w) { return w.load(); });
+        std::transform (directWord.begin(), directWord.end(), words.direct.begin(), [] (const auto& w) { return w.load(); });
         return groupsStarted.load() == ended;
     }
 
