@@ -60,7 +60,10 @@ juce::String fundamentalHertz (float value, int)
 
 juce::String cents (float semitones, int)
 {
-    return juce::String (semitones * (float) centsPerSemitone) + " " + centsUnit;
+    // The step of a transposition is one cent, which a float holds only
+    // nearly (0.07 semitones, as the range snaps it, is 6.99997 cents): a
+    // value is shown as its nearest whole cent, never as "-0".
+    return juce::String (std::round ((double) semitones * centsPerSemitone) + 0.0) + " " + centsUnit;
 }
 
 juce::String q (float value, int)

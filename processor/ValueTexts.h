@@ -8,6 +8,7 @@ namespace valueTexts
 {
 juce::String decibels (float value, int maximumLength);
 juce::String fundamentalHertz (float value, int maximumLength);
+/** A transposition in whole cents (its step), halves away from zero: "7 c". */
 juce::String cents (float semitones, int maximumLength);
 juce::String q (float value, int maximumLength);
 juce::String ratio (float value, int maximumLength);

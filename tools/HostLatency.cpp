@@ -6,11 +6,12 @@
 //
 //   kalvo_host_latency PLUGIN [--lifetimes N] [--open-ms MS] [--closed-ms MS]
 //
-// PLUGIN is a .vst3 bundle, a VST 2 .so or an .lv2 bundle. Prints the delays
-// (median, 99th percentile, largest), the largest within the first second of
-// each editor, and how many messages waited more than 100 ms; messages that
-// waited while the host itself created or deleted an editor are left out of
-// these and reported apart (host_calls_max_ms).
+// PLUGIN is a .vst3 bundle, a VST 2 .so or an .lv2 bundle (the plug-in that
+// bundle holds, or none: see PluginLoading.h). Prints what it loaded, then
+// the delays (median, 99th percentile, largest), the largest within the
+// first second of each editor, and how many messages waited more than
+// 100 ms; messages that waited while the host itself created or deleted an
+// editor are left out of these and reported apart (host_calls_max_ms).
 // Ends with 2 on a wrong argument or a plug-in that does not load, and with 1,
 // saying why, when it measured nothing or not all it was asked to: the host
 // has no editor of the plug-in, or did not create one for every lifetime, or
@@ -139,7 +140,8 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI gui;
     juce::String error;
-    auto plugin = kalvotools::loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), sampleRate, blockSize, error);
+    const auto pluginFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    auto plugin = kalvotools::loadPlugin (pluginFile, sampleRate, blockSize, error);
 
     if (plugin == nullptr)
     {
@@ -147,10 +149,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    std::cout << "Loaded " << plugin->getName() << " from " << pluginFile.getFullPathName() << std::endl;
+
     if (! plugin->hasEditor())
     {
         std::cerr << "kalvo_host_latency: the " << plugin->getPluginDescription().pluginFormatName
-                  << " host has no editor of " << argv[1] << ": nothing measured\n";
+                  << " host has no editor of " << plugin->getName() << " (" << argv[1] << "): nothing measured\n";
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/Lv2Bundles.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -7,8 +9,9 @@
 namespace kalvotools
 {
 /** Loads a built plug-in as a host does: a .vst3 bundle, a VST 2 .so or an
-    .lv2 bundle (found by URI once its folder has been searched). Null, with
-    the reason in error, when nothing in it loads. */
+    .lv2 bundle (the plug-in it holds, found by URI once its folder has been
+    searched; never another bundle's). Null, with the reason in error, when
+    nothing in it loads. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file,
                                                               double sampleRate,
                                                               int blockSize,
@@ -30,17 +33,17 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& 
 
     for (auto* format : formats.getFormats())
     {
-        if (format->getName() == "LV2" && file.isDirectory())
+#if JUCE_PLUGINHOST_LV2
+        // Any folder but a VST3 bundle (which the VST3 format tried first).
+        if (auto* lv2 = dynamic_cast<juce::LV2PluginFormat*> (format); lv2 != nullptr && file.isDirectory() && ! file.hasFileExtension (".vst3"))
         {
-            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (file.getParentDirectory().getFullPathName()), false, false);
+            const auto description = zarq::describeLv2Bundle (*lv2, file, error);
+            return description.has_value() ? formats.createPluginInstance (*description, sampleRate, blockSize, error) : nullptr;
+        }
+#endif
 
-            for (const auto& uri : uris)
-                format->findAllTypesForFile (found, uri);
-        }
-        else if (format->fileMightContainThisPluginType (file.getFullPathName()))
-        {
+        if (format->fileMightContainThisPluginType (file.getFullPathName()))
             format->findAllTypesForFile (found, file.getFullPathName());
-        }
 
         if (! found.isEmpty())
             return formats.createPluginInstance (*found[0], sampleRate, blockSize, error);

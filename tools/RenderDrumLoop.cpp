@@ -4,8 +4,10 @@
 //
 //   kalvo_render <plugin file or bundle> <output folder> [--set "Parameter Name=value" ...]
 //
-// The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder. A
-// value is a text the parameter reads as the plug-in's own value boxes do
+// The plug-in may be a VST3 bundle, a VST 2 .so or an LV2 bundle folder (the
+// plug-in that folder holds: one that holds none, or whose plug-in the LV2
+// host would take from another bundle, exits with status 1). A value is a
+// text the parameter reads as the plug-in's own value boxes do
 // (zarq::TypedText): a number, bare in the parameter's own unit or followed
 // by the unit its texts show (or another spelling of it, such as "kHz" or
 // "cents"), or a word it shows, such as "off" or "-INF dB". An unknown

@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         plugin = hosttest::loadFormat (GetParam());
-        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << GetParam() << " plug-in";
+        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << GetParam() << " plug-in: " << plugin.error;
         plugin.instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
         plugin.instance->prepareToPlay (sampleRate, blockSize);
     }

@@ -210,7 +210,7 @@ protected:
     void SetUp() override
     {
         plugin = hosttest::loadFormat (format);
-        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << format << " plug-in";
+        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << format << " plug-in: " << plugin.error;
         parameters = matchParameters (*plugin.instance);
     }
 

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         plugin = loadFormat (GetParam());
-        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << GetParam() << " plug-in";
+        ASSERT_NE (plugin.instance, nullptr) << "the host could not load the " << GetParam() << " plug-in: " << plugin.error;
     }
 
     void TearDown() override

@@ -2,8 +2,9 @@
 
 // Loads the built plug-ins through the framework's hosting classes, exactly as
 // a host scans a file or bundle and instantiates what it found. The paths come
-// from the build (KALVO_VST2_BINARY, KALVO_VST3_BINARY, KALVO_LV2_BINARY and
-// KALVO_LV2_URI).
+// from the build (KALVO_VST2_BINARY, KALVO_VST3_BINARY and KALVO_LV2_BINARY).
+
+#include "hosting/Lv2Bundles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,6 +19,8 @@ struct LoadedPlugin
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    /** Why nothing was loaded, when the host said. */
+    juce::String error;
 
     /** Another instance of the same plug-in, as a host makes for a second track. */
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512) const
@@ -25,10 +28,17 @@ struct LoadedPlugin
         if (format == nullptr)
             return {};
 
-        juce::String error;
-        return format->createInstanceFromDescription (description, sampleRate, blockSize, error);
+        juce::String reason;
+        return format->createInstanceFromDescription (description, sampleRate, blockSize, reason);
     }
 };
+
+inline LoadedPlugin load (LoadedPlugin loaded, const juce::PluginDescription& description)
+{
+    loaded.description = description;
+    loaded.instance = loaded.format->createInstanceFromDescription (description, 48000.0, 512, loaded.error);
+    return loaded;
+}
 
 inline LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& fileOrIdentifier)
 {
@@ -39,11 +49,12 @@ inline LoadedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const
     loaded.format->findAllTypesForFile (found, fileOrIdentifier);
 
     if (found.isEmpty())
+    {
+        loaded.error = "nothing found in " + fileOrIdentifier;
         return loaded;
+    }
 
-    loaded.description = *found[0];
-    loaded.instance = loaded.createInstance();
-    return loaded;
+    return load (std::move (loaded), *found[0]);
 }
 
 /** The formats this build hosts and built: "VST", "VST3" and "LV2", of
@@ -96,11 +107,13 @@ inline LoadedPlugin loadFormat (const juce::String& formatName)
 #ifdef KALVO_LV2_BINARY
     if (formatName == "LV2")
     {
-        // <folder>/Kalvo.lv2/libKalvo.so: the host searches the folder holding the bundle.
-        const auto lv2Folder = juce::File (KALVO_LV2_BINARY).getParentDirectory().getParentDirectory();
+        // Kalvo.lv2/libKalvo.so: the plug-in of that bundle, never one of
+        // its URI that the host finds elsewhere first.
+        LoadedPlugin loaded;
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-        lv2->searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
-        return load (std::move (lv2), KALVO_LV2_URI);
+        const auto description = zarq::describeLv2Bundle (*lv2, juce::File (KALVO_LV2_BINARY).getParentDirectory(), loaded.error);
+        loaded.format = std::move (lv2);
+        return description.has_value() ? load (std::move (loaded), *description) : std::move (loaded);
     }
 #endif
 

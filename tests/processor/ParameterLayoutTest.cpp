@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ValueTexts.h"
 #include "zarq/core/TypedText.h"
@@ -229,6 +230,37 @@ TEST_F (ParameterLayoutTest, EachTextRuleReadsItsShownTextsBackToTheirValues)
             const auto text = p.getText (normalised, 1024);
             EXPECT_EQ (p.getValueForText (text), normalised) << row.rule << ": " << row.id << " at " << value << " shows '" << text << "'";
         }
+    }
+}
+
+TEST_F (ParameterLayoutTest, TranspositionsShowEveryCentAsItsWholeNumberWhichReadsBackToIt)
+{
+    // The step is one cent, which a float holds only nearly: each step of the
+    // range, as the parameter snaps it, shows its whole number of cents, and
+    // that text reads back to the same step. (Mismatches are counted, and
+    // the first few shown.)
+    juce::StringArray ids { "masterTransposition" };
+
+    for (int band = 0; band < ParameterIDs::bandsPerGroup; ++band)
+        ids.add (ParameterIDs::bandParameterID (true, band, ParameterIDs::BandField::transposition));
+
+    for (const auto& id : ids)
+    {
+        auto& p = parameter (id);
+        juce::StringArray mismatches;
+
+        for (int cent = -1200; cent <= 1200; ++cent)
+        {
+            const auto normalised = p.convertTo0to1 ((float) cent / 100.0f);
+            const auto text = p.getText (normalised, 1024);
+            const auto readBack = p.getValueForText (text);
+
+            if (text != juce::String (cent) + " c" || p.convertFrom0to1 (readBack) != p.convertFrom0to1 (normalised))
+                mismatches.add (juce::String (cent) + " c shown as '" + text + "', read back as " + juce::String (p.convertFrom0to1 (readBack) * 100.0f) + " c");
+        }
+
+        EXPECT_TRUE (mismatches.isEmpty()) << id << ": " << mismatches.size() << " of 2401 cents, among them "
+                                           << mismatches.joinIntoString ("; ", 0, 5);
     }
 }
 

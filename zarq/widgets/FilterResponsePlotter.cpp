@@ -99,6 +99,22 @@ void FilterResponsePlotter::cachedResized()
     dirty = true;
 }
 
+void FilterResponsePlotter::calculateContextClipBounds()
+{
+    const auto before = plotSize();
+    CachedImageComponent::calculateContextClipBounds();
+
+    if (plotSize() == before)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType held (publicationLock);
+        clearDrawnCurve();
+    }
+
+    dirty = true;
+}
+
 void FilterResponsePlotter::cachedNewOpenGLContextCreated()
 {
     dirty = true;
@@ -157,8 +173,9 @@ void FilterResponsePlotter::handleGlobalThreadedAction()
     if (! dirty.exchange (false))
         return;
 
-    const auto width = (float) getClipperBounds().getWidth();
-    const auto q = juce::jmax (0.0f, width / pixelsPerPoint);
+    // The size the curve is made for.
+    const auto size = plotSize();
+    const auto q = juce::jmax (0.0f, (float) size.getWidth() / pixelsPerPoint);
 
     if (updatePointFrequencies (q))
     {
@@ -173,7 +190,7 @@ void FilterResponsePlotter::handleGlobalThreadedAction()
     // there is none.
     if (n < 2)
     {
-        lineDrawer.publishPaths();
+        publishFor (size);
         return;
     }
 
@@ -183,7 +200,7 @@ void FilterResponsePlotter::handleGlobalThreadedAction()
         if (filter->drawInSum.load() && filter->response != nullptr)
             filter->response (frequencyPoints.data(), magnitudes.data(), scratch.data(), n);
 
-    const auto height = (float) getClipperBounds().getHeight();
+    const auto height = (float) size.getHeight();
 
     juce::Path curve;
     curve.preallocateSpace (n * 3);
@@ -195,7 +212,25 @@ void FilterResponsePlotter::handleGlobalThreadedAction()
         curve.lineTo (pixelsPerPoint * (float) j, yForMagnitude (magnitudes[(size_t) j], height));
 
     lineDrawer.pushPath ({ std::move (curve), GLDraw::lineStrip, GLDraw::pathVertices, curveColour, curveFlatteningTolerance, 0.0f });
-    lineDrawer.publishPaths();
+    publishFor (size);
+}
+
+void FilterResponsePlotter::publishFor (juce::Rectangle<int> size)
+{
+    {
+        const juce::SpinLock::ScopedLockType held (publicationLock);
+
+        if (plotSize() == size)
+        {
+            lineDrawer.publishPaths();
+            return;
+        }
+    }
+
+    // The plot changed size during the pass: this curve is dropped, and the
+    // next pass makes one for the new size.
+    lineDrawer.pendingPaths.clear();
+    dirty = true;
 }
 
 } // namespace zarq

@@ -24,6 +24,11 @@ namespace zarq
     marks the curve dirty: a 50 ms poll of the filters' changed flags, a resize, a new
     context or any redraw request.
 
+    A curve is drawn only at the size it was computed for: a pass whose plot changed
+    size meanwhile drops its curve (a pass for the new size follows), and a size
+    change drops the curve drawn. Both happen under publicationLock, so neither can
+    slip between the other's check and its action.
+
     Set frequencyRange and gainRange and add every filter before the plotter is first
     made visible; the worker reads them without a lock. The filters must outlive it.
 */
@@ -55,6 +60,10 @@ public:
     void cachedResized() override;
     void cachedNewOpenGLContextCreated() override;
     void paintSignaled() override;
+
+    /** Takes the new area in target pixels; when its size changed, the drawn curve,
+        made for the old one, is dropped. */
+    void calculateContextClipBounds() override;
 
     /** One response pass; the shared worker calls it with its list lock held. Does
         nothing unless the plotter is visible and dirty. */
@@ -90,6 +99,17 @@ private:
     bool updatePointFrequencies (float q);
 
     void clearDrawnCurve();
+
+    /** The size of the plot in target pixels, as a rectangle at the origin. */
+    juce::Rectangle<int> plotSize() const { return getClipperBounds().withZeroOrigin(); }
+
+    /** Worker: publishes the set built for a plot of `size`, or drops it and marks
+        the curve dirty when the plot is no longer of that size. */
+    void publishFor (juce::Rectangle<int> size);
+
+    /** Held while a pass checks its size and publishes, and while a size change
+        drops the drawn curve. */
+    juce::SpinLock publicationLock;
 
     // Worker only: what the point frequencies were last computed from.
     bool frequenciesComputed = false;

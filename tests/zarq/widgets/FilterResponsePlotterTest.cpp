@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace filter_response_plotter_test
@@ -43,6 +46,73 @@ struct FunctionFilter : public zarq::FilterWithDrawableResponse
 
     std::atomic<int> calls { 0 };
     std::atomic<int> refreshCalls { 0 };
+};
+
+/** A flat filter whose response, once it holds, waits in every pass until
+    the test lets that pass through: a pass can be stopped half-way. */
+struct HeldFilter : public FunctionFilter
+{
+    HeldFilter()
+        : FunctionFilter ([] (double) { return 1.0; })
+    {
+        response = [this, flat = response] (const double* frequencies, double* magnitudes, double* scratch, int numPoints) {
+            if (numPoints > 0)
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                const auto pass = ++passesEntered;
+                turns.notify_all();
+                turns.wait (lock, [this, pass] { return ! holding || passesLetThrough >= pass; });
+            }
+
+            flat (frequencies, magnitudes, scratch, numPoints);
+        };
+    }
+
+    /** From now on every pass waits in the response until let through. */
+    void hold()
+    {
+        change ([this] {
+            holding = true;
+            passesLetThrough = heldFrom = passesEntered;
+        });
+    }
+
+    /** Waits until `count` passes have reached the response since hold(); false
+        after 5 s. */
+    bool waitForPasses (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return turns.wait_for (lock, std::chrono::seconds (5), [this, count] { return passesEntered - heldFrom >= count; });
+    }
+
+    void letOnePassThrough()
+    {
+        change ([this] { ++passesLetThrough; });
+    }
+
+    void letEveryPassThrough()
+    {
+        change ([this] { holding = false; });
+    }
+
+private:
+    template <typename Change>
+    void change (Change&& makeChange)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            makeChange();
+        }
+
+        turns.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable turns;
+    int passesEntered = 0;
+    int passesLetThrough = 0;
+    int heldFrom = 0;
+    bool holding = false;
 };
 
 /** The editor's vertical axis: the range of the band gain parameters. */
@@ -108,6 +178,14 @@ protected:
     FunctionFilter& makeFilter (Magnitude&& magnitudeAt)
     {
         return *filters.emplace_back (std::make_unique<FunctionFilter> (std::forward<Magnitude> (magnitudeAt)));
+    }
+
+    HeldFilter& makeHeldFilter()
+    {
+        auto held = std::make_unique<HeldFilter>();
+        auto& filter = *held;
+        filters.push_back (std::move (held));
+        return filter;
     }
 
     // Declared before the plotter, destroyed after it.
@@ -265,6 +343,40 @@ TEST_F (PlotterFixture, AResizeDropsTheDrawnCurveAtOnceAndTheNextPassDrawsItAgai
     EXPECT_EQ (drawnPoints().size(), 300u);
 }
 
+TEST_F (PlotterFixture, APassUnderWayWhenThePlotIsResizedDropsItsCurveAndTheNextDrawsTheNewSize)
+{
+    setTargetSize (600, 200);
+    ASSERT_EQ (recompute().size(), 300u);
+
+    // Each pass now waits in the response until let through; whatever happens,
+    // the passes are let go before the plotter is (its worker finishes a pass
+    // before the plotter goes).
+    auto& held = makeHeldFilter();
+    const juce::ScopeGuard letGo { [&held] { held.letEveryPassThrough(); } };
+    plotter.addFilter (&held);
+    held.hold();
+
+    // A pass for 600 pixels starts, and the plot is resized to 400 meanwhile
+    // (its area in target pixels and the component).
+    plotter.signalPaint (true);
+    ASSERT_TRUE (held.waitForPasses (1));
+    setTargetSize (400, 200);
+    plotter.setBounds (0, 0, 400, 200);
+
+    // The held pass ends; the next one has started, for the new size, by the
+    // time it reaches the response. Nothing is drawn meanwhile: the old curve
+    // went with the resize, and the held pass's curve does not replace it.
+    held.letOnePassThrough();
+    ASSERT_TRUE (held.waitForPasses (2)) << "no pass followed the dropped one";
+    EXPECT_EQ (numDrawnPaths(), 0) << "a curve to x = " << (drawnPoints().empty() ? 0.0f : drawnPoints().back().x) << " is drawn";
+
+    held.letOnePassThrough();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return numDrawnPaths() == 1; }, 5000));
+    const auto points = drawnPoints();
+    ASSERT_EQ (points.size(), 200u);
+    EXPECT_EQ (points.back().x, 396.0f);
+}
+
 TEST_F (PlotterFixture, ThePollPassesFilterChangesOnToTheWorker)
 {
     // While the plotter is hidden the worker leaves it alone, so the flag stays
@@ -353,6 +465,21 @@ TEST (FilterResponsePlotter, PlottersComeAndGoWhileTheWorkerDrawsThem)
 }
 
 //==============================================================================
+/** A plotter that lets a test act at the end of its own resize handling, before
+    the resize goes on to take the plot's new area in target pixels. */
+struct ResizeHookedPlotter : public zarq::FilterResponsePlotter
+{
+    void cachedResized() override
+    {
+        FilterResponsePlotter::cachedResized();
+
+        if (afterCachedResized != nullptr)
+            afterCachedResized();
+    }
+
+    std::function<void()> afterCachedResized;
+};
+
 /** An editor whose content is one plotter, inset so that a curve drawn in the
     wrong place or upside down shows. The surface is cleared every frame, so
     that a curve that moved leaves nothing behind. */
@@ -375,7 +502,7 @@ public:
     void editorResized() override { plotter.setBounds (plotArea); }
 
     juce::Rectangle<int> plotArea { 50, 40, 600, 200 };
-    zarq::FilterResponsePlotter plotter;
+    ResizeHookedPlotter plotter;
 };
 
 class FilterResponsePlotterOnScreen : public ::testing::Test
@@ -389,6 +516,7 @@ protected:
             plotter.frequencyRange = SpectrumAxis::range();
             plotter.gainRange = bandGainRange();
             plotter.addFilter (&peak.filter);
+            plotter.addFilter (&held);
         });
 
         probe = std::make_unique<testsupport::OpenGLProbe> (*editor);
@@ -399,6 +527,8 @@ protected:
 
     void TearDown() override
     {
+        // The plotter waits for its worker's pass on the way out.
+        held.letEveryPassThrough();
         testsupport::closeCheckingOpenGLErrors (probe, editor);
     }
 
@@ -462,6 +592,7 @@ protected:
 
     testsupport::TestAudioProcessor processor;
     PeakAtOneKilohertz peak;
+    HeldFilter held;
     std::unique_ptr<PlotEditor> editor;
     std::unique_ptr<testsupport::OpenGLProbe> probe;
 };
@@ -505,6 +636,36 @@ TEST_F (FilterResponsePlotterOnScreen, AMovedAndResizedPlotterDrawsItsCurveInIts
 
     const auto peakRow = PeakAtOneKilohertz::yIn200() * 90.0f / 200.0f;
     EXPECT_TRUE (waitForCurve ({ { PeakAtOneKilohertz::xIn600() / 2.0f, peakRow }, { 20.0f, 45.0f }, { 280.0f, 45.0f } }));
+}
+TEST_F (FilterResponsePlotterOnScreen, APassEndingAsThePlotterIsResizedLeavesNoCurveOfTheOldSizeDrawn)
+{
+    ASSERT_TRUE (waitForCurve ({ { 55.0f, 100.0f } }));
+    auto& plotter = editor->plotter;
+
+    held.hold();
+    plotter.signalPaint (true);
+    ASSERT_TRUE (held.waitForPasses (1));
+
+    // The held pass ends during the resize, before the plot's new area in
+    // target pixels is taken: the size it was made for is still the plot's,
+    // and its curve is drawn. The next pass starts and is held.
+    auto passEnded = false;
+    plotter.afterCachedResized = [&] {
+        held.letOnePassThrough();
+        passEnded = held.waitForPasses (2);
+    };
+    editor->plotArea = { 50, 40, 400, 200 };
+    plotter.setBounds (editor->plotArea);
+    plotter.afterCachedResized = nullptr;
+    ASSERT_TRUE (passEnded);
+
+    // Once the new area is taken, that curve is no longer drawn.
+    const auto drawn = plotter.lineDrawer.getPublishedPaths();
+    EXPECT_TRUE (drawn == nullptr || drawn->empty()) << "the curve made for 600 pixels is drawn";
+
+    // The passes that follow draw the curve at the new size: none right of it.
+    held.letEveryPassThrough();
+    EXPECT_TRUE (waitForCurve ({ { 55.0f, 100.0f }, { 500.0f, (float) noCurve } }));
 }
 } // namespace
 } // namespace filter_response_plotter_test
