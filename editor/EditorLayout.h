@@ -6,8 +6,9 @@
     controls, in design pixels: the one place such a rectangle is written.
     The editor, the band panels, the toolbar, the artwork generator (whose
     backdrops carry the plates and sockets under these rectangles) and the
-    tests read it. After a change here the pictures are drawn again (README
-    "Pictures"); scripts/check-artwork.sh fails until they are.
+    tests read it. After a change here the pictures are drawn again
+    (docs/DEVELOPING.md, "Fonts and pictures"); scripts/check-artwork.sh
+    fails until they are.
 
     Needs nothing but juce_graphics and no product code: the artwork
     generator compiles it on its own. The gain strips lay themselves out

@@ -17,9 +17,14 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
 )
 
+# The tests' packages only add to those above: apt installs them with -y, so
+# one that conflicts with a package the list above brings would remove it
+# without asking (libcurl4-openssl-dev did so with the framework's
+# libcurl4-gnutls-dev). tests/setup_packages_test.sh checks this through
+# scripts/package-plan.sh.
 test_packages=(
     ccache python3 lv2-dev
-    libjack-jackd2-dev libfontconfig1-dev libcurl4-openssl-dev libxcomposite-dev libxrender-dev
+    libjack-jackd2-dev libfontconfig1-dev libxcomposite-dev libxrender-dev
     libgl1-mesa-dri mesa-utils
     googletest libgtest-dev libbenchmark-dev valgrind
     lilv-utils jalv jackd2

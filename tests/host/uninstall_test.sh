@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's commands for removing what scripts/run.sh made, as they stand
-# in its section "Removing what scripts/run.sh installed": after the steps of
+# in its section "Uninstalling": after the steps of
 # run.sh that write into the user's folders (scripts/install-plugins.sh with
 # the built plug-ins, kalvo_render on the installed VST3, the Standalone
 # started on the current X display and quit), run by the same user in a home
@@ -70,7 +70,7 @@ fi
 readme_block()
 {
     awk -v want="$1" '
-        /^### / { inside = ($0 ~ /^### Removing what `scripts\/run.sh` installed/) }
+        /^#+ / { inside = ($0 ~ /^## Uninstalling$/) }
         inside && /^    / { if (! inblock) { n++; inblock = 1 } if (n == want) print substr($0, 5); next }
         { inblock = 0 }' "$readme"
 }
