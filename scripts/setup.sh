@@ -28,7 +28,7 @@ test_packages=(
     libgl1-mesa-dri mesa-utils
     googletest libgtest-dev libbenchmark-dev valgrind
     lilv-utils jalv jackd2
-    xvfb xauth imagemagick x11-utils
+    xvfb xauth imagemagick x11-utils openbox xdotool
     clang libclang-rt-14-dev clang-format
 )
 

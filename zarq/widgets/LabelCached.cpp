@@ -28,6 +28,18 @@ void LabelCached::paint (juce::Graphics& g)
     juce::Label::paint (g);
 }
 
+bool LabelCached::keyPressed (const juce::KeyPress& key)
+{
+    juce::Component::SafePointer<juce::TextEditor> textEditor (getCurrentTextEditor());
+
+    if (textEditor == nullptr || textEditor->hasKeyboardFocus (true))
+        return juce::Label::keyPressed (key);
+
+    // The component losing the focus is told, and could close the editor.
+    textEditor->grabKeyboardFocus();
+    return textEditor == nullptr || textEditor->keyPressed (key);
+}
+
 void LabelCached::placeEditor()
 {
     auto* textEditor = getCurrentTextEditor();

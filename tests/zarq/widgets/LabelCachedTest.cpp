@@ -1,4 +1,5 @@
 #include "zarq/widgets/LabelCached.h"
+#include "support/MessageLoop.h"
 #include "support/ScreenCapture.h"
 #include "zarq/bindings/ValueTreeLabelAttachment.h"
 
@@ -109,6 +110,73 @@ TEST (LabelCached, PlacesItsEditorNearTheMiddle)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, c.y, 90, c.labelHeight)) << "label " << c.labelHeight << ", font " << c.fontHeight;
         EXPECT_EQ (editor->getJustificationType(), juce::Justification::centredTop);
+    }
+}
+
+// The framework may restore the keyboard focus of a window to the component
+// that held it when the window last lost the focus, directly and without
+// telling an in-place editor opened meanwhile. On X11 that happens inside a
+// host under a window manager: the manager gives the host's window the input
+// focus on every click, the plug-in's window takes it back, and the framework
+// sees it arrive only after the double click opened the editor. What the
+// user types next must still reach the editor.
+TEST (LabelCached, TypedKeysReachItsEditorAfterTheFocusWasRestoredBehindIt)
+{
+    KALVO_SKIP_WITHOUT_DISPLAY();
+
+    juce::Component window;
+    window.setBounds (300, 700, 200, 60);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    zarq::LabelCached label ("box", "20");
+    label.setEditable (false, true, false);
+    window.addAndMakeVisible (label);
+    label.setBounds (0, 0, 90, 30);
+
+    juce::TextButton other ("other");
+    int clicks = 0;
+    other.onClick = [&clicks] { ++clicks; };
+    window.addAndMakeVisible (other);
+    other.setBounds (100, 0, 90, 30);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const juce::KeyPress typed[] { juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'),
+                                   juce::KeyPress ('1', {}, '1'), juce::KeyPress ('0', {}, '0'),
+                                   juce::KeyPress ('0', {}, '0'), juce::KeyPress (juce::KeyPress::returnKey) };
+
+    // The component that held the focus when the window lost it: the label
+    // itself (a click gives it the focus), or another one.
+    for (auto* holder : { static_cast<juce::Component*> (&label), static_cast<juce::Component*> (&other) })
+    {
+        SCOPED_TRACE (holder->getName().toStdString());
+        label.setText ("20", juce::dontSendNotification);
+        clicks = 0;
+
+        holder->grabKeyboardFocus();
+        ASSERT_TRUE (holder->hasKeyboardFocus (false)) << "the test window did not get the input focus";
+        peer->handleFocusLoss();
+
+        label.showEditor();
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (editor->hasKeyboardFocus (false));
+
+        peer->handleFocusGain();
+        ASSERT_TRUE (holder->hasKeyboardFocus (false)) << "the framework no longer restores the focus this way";
+
+        for (const auto& key : typed)
+            peer->handleKeyPress (key);
+
+        // The editor hands Return on through a posted message.
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&label] { return label.getCurrentTextEditor() == nullptr; }, 2000));
+        EXPECT_EQ (label.getText(), "100");
+        EXPECT_EQ (clicks, 0);
+
+        if (label.getCurrentTextEditor() != nullptr)
+            label.hideEditor (true);
     }
 }
 } // namespace
