@@ -443,7 +443,10 @@ double SynchronousCoefficients::stateLengthScale (const FilterInfo& info, const 
     // in its states at the length |G - 1| / (q sqrt G): G - 1 times its poles' damping.
     // Nearer the Nyquist frequency, where the designs move the poles, it holds more (up to
     // three times); the scale gives it the length it has far below. A peak of exactly
-    // 0 dB holds nothing: it takes the scale of a peak just beside it.
+    // 0 dB holds nothing: it takes the scale of a peak just beside it. Where the scale
+    // lies within half a percent of 1 (below about a tenth of the rate) it is 1, so that
+    // the lower bands keep, shorten and carry exactly as measured unscaled; the half
+    // percent is taken off its logarithm, so that it stays continuous.
     auto gain = (double) info.gain;
     auto held = kernels::steadyStateLength (section);
 
@@ -454,8 +457,12 @@ double SynchronousCoefficients::stateLengthScale (const FilterInfo& info, const 
         held = kernels::steadyStateLength ({ beside.b0, beside.b1, beside.b2, beside.a1, beside.a2 });
     }
 
-    const auto scale = std::abs (gain - 1.0) / ((double) info.q * std::sqrt (gain)) / held;
-    return std::isfinite (scale) && scale > 0.0 ? scale : 1.0;
+    const auto logScale = std::log (std::abs (gain - 1.0) / ((double) info.q * std::sqrt (gain)) / held);
+
+    if (! std::isfinite (logScale))
+        return 1.0;
+
+    return std::exp (std::copysign (std::max (0.0, std::abs (logScale) - 0.005), logScale));
 }
 
 } // namespace zarq
