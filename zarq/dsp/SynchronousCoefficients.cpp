@@ -442,17 +442,20 @@ double SynchronousCoefficients::stateLengthScale (const FilterInfo& info, const 
     // Far below the Nyquist frequency a peak of gain G and quality q holds a steady input
     // in its states at the length |G - 1| / (q sqrt G): G - 1 times its poles' damping.
     // Nearer the Nyquist frequency, where the designs move the poles, it holds more (up to
-    // three times); the scale gives it the length it has far below. A peak of exactly
-    // 0 dB holds nothing: it takes the scale of a peak just beside it. Where the scale
-    // lies within half a percent of 1 (below about a tenth of the rate) it is 1, so that
-    // the lower bands keep, shorten and carry exactly as measured unscaled; the half
-    // percent is taken off its logarithm, so that it stays continuous.
+    // three times); the scale gives it the length it has far below. Within 0.1 % of 0 dB
+    // the small difference of the numerator from the denominator that holds the input is
+    // lost in rounding (and a peak of exactly 0 dB holds nothing): there a peak takes the
+    // scale of one 0.1 % from 0 dB. Where the scale lies within half a percent of 1
+    // (below about a tenth of the rate) it is 1, so that the lower bands keep, shorten
+    // and carry exactly as measured unscaled; the half percent is taken off its
+    // logarithm, so that it stays continuous.
+    constexpr double nearUnity = 1.0e-3;
     auto gain = (double) info.gain;
     auto held = kernels::steadyStateLength (section);
 
-    if (isUnityGain (gain))
+    if (std::abs (gain - 1.0) < nearUnity)
     {
-        gain = 1.001;
+        gain = gain < 1.0 ? 1.0 - nearUnity : 1.0 + nearUnity;
         const auto beside = peakDesign (info, gain);
         held = kernels::steadyStateLength ({ beside.b0, beside.b1, beside.b2, beside.a1, beside.a2 });
     }
