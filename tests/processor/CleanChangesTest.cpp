@@ -6,9 +6,12 @@
 // the figures these same measurements gave on this machine with d4892b4, whose
 // sections kept their states as they were across every change (clean in such
 // use, but not bounded under fast changes; the fast-automation tests hold that
-// side), plus 1 dB (3 dB for the steps by hand).
+// side), plus 1 dB (3 dB for the steps by hand). The steps of the tuning, where
+// kept states click, take the figures of states carried across every change
+// (2bc8a8c) plus 3 dB.
 #include <gtest/gtest.h>
 
+#include "processor/KovuIdentifiers.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorTesting.h"
@@ -357,11 +360,23 @@ TEST (CleanChanges, EveryBandsDynamicsOnADrumLoopAddNoClicks)
         }
 }
 
+/** Octave bands alternately +9 and -9 dB, resonant bands +12 dB, Q 4 everywhere: every band rings with the loop. */
+void alternatingBands (KovuAudioProcessor& processor)
+{
+    for (int band = 0; band < ParameterIDs::numBands; ++band)
+    {
+        const auto resonant = band >= ParameterIDs::bandsPerGroup;
+        setPlainValue (processor, bandParameterID (band, BandField::gain), resonant ? 12.0f : (band % 2 == 0 ? 9.0f : -9.0f));
+        setPlainValue (processor, bandParameterID (band, BandField::q), 4.0f);
+    }
+}
+
 TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
 {
-    // A tonal drum loop through octave band 1 (80 Hz); one setting steps at once, by
-    // hand, at one of several moments of the loop. The click: the rms above 4 kHz in
-    // the 20 ms after the step relative to the loop's peak, the loudest of the moments.
+    // A tonal drum loop through octave band 1 (80 Hz), or for the steps of the tuning
+    // through every band; one setting steps at once, by hand, at one of several moments
+    // of the loop. The click: the rms above 4 kHz in the 20 ms after the step relative
+    // to the loop's peak, the loudest of the moments.
     struct Case
     {
         const char* name;
@@ -375,6 +390,18 @@ TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
     auto both = [] (std::function<void (KovuAudioProcessor&)> a, std::function<void (KovuAudioProcessor&)> b) {
         return [a, b] (KovuAudioProcessor& p) { a (p); b (p); };
     };
+    auto setTuning = [] (const juce::String& id, float value) {
+        return [id, value] (KovuAudioProcessor& p) { setPlainValue (p, id, value); };
+    };
+    const auto band6Transposition = bandParameterID (true, 5, BandField::transposition);
+
+    juce::MemoryBlock tunedTo160;
+    {
+        KovuAudioProcessor source;
+        alternatingBands (source);
+        setPlainValue (source, ParameterIDs::tuneFreq, 160.0f);
+        source.getStateInformation (tunedTo160);
+    }
 
     const Case cases[] = {
         { "gain -30 to +18 dB", both (set (BandField::q, 2.0f), set (BandField::gain, -30.0f)), set (BandField::gain, 18.0f), -65.15, -65.15, -153.7 },
@@ -387,6 +414,21 @@ TEST (CleanChanges, StepsByHandWhileADrumLoopRingsAddNoClicks)
         // limit is the latter plus 1 dB.
         { "fundamental 80 to 40 Hz", both (set (BandField::q, 4.0f), set (BandField::gain, 12.0f)),
           [] (KovuAudioProcessor& p) { setPlainValue (p, ParameterIDs::tuneFreq, 40.0f); }, -88.9, -88.9, -152.4 },
+        // Steps of the tuning while every band rings: the figures are those of states
+        // carried across every change (2bc8a8c), the limit these plus 3 dB. Sections that
+        // kept their states across the upward steps, and shortened the carried ones near
+        // the Nyquist frequency, gave 20 to 36 dB more (164d7ea).
+        { "fundamental 80 to 160 Hz, every band", alternatingBands, setTuning (ParameterIDs::tuneFreq, 160.0f), -72.97, -72.97, -142.5 },
+        { "fundamental 160 to 80 Hz, every band", both (alternatingBands, setTuning (ParameterIDs::tuneFreq, 160.0f)),
+          setTuning (ParameterIDs::tuneFreq, 80.0f), -75.22, -75.22, -147.3 },
+        { "master transposition -5 to +7 semitones", both (alternatingBands, setTuning (ParameterIDs::masterTransposition, -5.0f)),
+          setTuning (ParameterIDs::masterTransposition, 7.0f), -74.59, -74.59, -144.6 },
+        { "resonant band 6 transposition -5 to +7 semitones", both (alternatingBands, setTuning (band6Transposition, -5.0f)),
+          setTuning (band6Transposition, 7.0f), -67.31, -67.31, -143.4 },
+        { "octave band 6 typed from 2,560 to 5,120 Hz", alternatingBands, [] (KovuAudioProcessor& p) { p.pluginState.getChildWithName (subFiltersTreeIdt).getChild (5).setProperty (frequencyIdt, 5120.0, nullptr); },
+          -73.66, -73.66, -142.5 },
+        { "a state restored with the fundamental at 160 Hz", alternatingBands, [tunedTo160] (KovuAudioProcessor& p) { p.setStateInformation (tunedTo160.getData(), (int) tunedTo160.getSize()); },
+          -72.97, -72.97, -142.5 },
     };
 
     constexpr double rate = 48000.0;

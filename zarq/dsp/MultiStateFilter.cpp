@@ -226,7 +226,7 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
 
     for (int i = 0; i < numCarried; ++i)
         if (stages.getUnchecked (i)->state->getFilterOrder() == 2)
-            carryStates (i, before[(size_t) i], computedSibling);
+            carryStates (i, before[(size_t) i], computedSibling, info);
 
     computedInfo = info;
     computedInfoValid = true;
@@ -235,7 +235,7 @@ bool MultiStateFilter<runTimeDesign>::updateCoefficients (const MultiStateFilter
 }
 
 template <bool runTimeDesign>
-void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling)
+void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling, const SynchronousCoefficients::FilterInfo& info)
 {
     const auto& after = sectionOf (stage);
     auto& map = stateMaps[(size_t) stage];
@@ -253,18 +253,22 @@ void MultiStateFilter<runTimeDesign>::carryStates (int stage, const kernels::Sec
         return;
     }
 
-    const auto beforeMap = map.valid ? map : kernels::makeStateVariableMap (before);
+    // The lengths are scaled for the design (see SynchronousCoefficients::stateLengthScale);
+    // the map of the coefficients before was made for the design of the last change.
+    const auto beforeMap = map.valid ? map
+                                     : kernels::makeStateVariableMap (before, computedInfoValid ? SynchronousCoefficients::stateLengthScale (computedInfo, before) : 1.0);
+    const auto afterScale = [&] { return SynchronousCoefficients::stateLengthScale (info, after); };
 
     // A sibling that handed over these coefficients may have made their map too.
     if (computedSibling != nullptr && computedSibling->stateMaps[(size_t) stage].valid
         && hasSameLayoutAs (*computedSibling))
     {
         map = computedSibling->sectionOf (stage) == after ? computedSibling->stateMaps[(size_t) stage]
-                                                          : kernels::makeStateVariableMap (after);
+                                                          : kernels::makeStateVariableMap (after, afterScale());
     }
     else
     {
-        map = kernels::makeStateVariableMap (after);
+        map = kernels::makeStateVariableMap (after, afterScale());
     }
 
     kernels::keepOrCarryStatesAcrossChange (beforeMap, map, states, numStates);

@@ -191,12 +191,12 @@ private:
     static constexpr int maxCarriedSections = 8;
 
     /**
-        After stage's coefficients were rewritten from before: keeps its states or takes
-        them over (kernels::keepOrCarryStatesAcrossChange), keeping the new coefficients'
-        map for the next change, or taking it from the sibling that handed the
-        coefficients over.
+        After stage's coefficients were rewritten from before for the design info: keeps
+        its states or takes them over (kernels::keepOrCarryStatesAcrossChange), keeping
+        the new coefficients' map for the next change, or taking it from the sibling that
+        handed the coefficients over.
     */
-    void carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling);
+    void carryStates (int stage, const kernels::SectionCoefficients& before, const MultiStateFilter* computedSibling, const SynchronousCoefficients::FilterInfo& info);
 
     void forgetStateMaps() noexcept
     {

@@ -72,24 +72,44 @@ struct Matrix2
 };
 
 /**
-    T, which takes the integrator states of the trapezoidal state-variable filter with the
-    section's poles to the section's states: T = [b', A'b'] [b, Ab]^-1, from the two
-    realisations' controllability matrices (b and A of the state-variable filter; b' and
-    A' of the transposed direct form), the filter's damping k = 1 / Q and g. False when
-    the denominator is not stable.
+    The state-variable filter's g = tan (pi f / rate) and g k, k = 1 / Q, from a
+    section's poles. False when the denominator is not stable: |a2| < 1 and
+    |a1| < 1 + a2 (false for NaN too).
 */
-bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k, double& g) noexcept
+bool poleTerms (const SectionCoefficients& c, double& g, double& gk) noexcept
 {
     const auto atOne = 1.0 + c.a1 + c.a2;
     const auto atMinusOne = 1.0 - c.a1 + c.a2;
 
-    // Stable: |a2| < 1 and |a1| < 1 + a2; false for NaN too.
     if (! (atOne > 0.0 && atMinusOne > 0.0 && c.a2 < 1.0))
         return false;
 
-    // The filter's g = tan (pi f / rate) and g k, k = 1 / Q, from the poles.
     g = std::sqrt (atOne / atMinusOne);
-    const auto gk = 2.0 * (1.0 - c.a2) / atMinusOne;
+    gk = 2.0 * (1.0 - c.a2) / atMinusOne;
+    return true;
+}
+
+/**
+    The observer's coordinates: O = [C; C A] of both realisations with C = (1, 0), the
+    filter's A = [[2 a - 1, -2 a g], [2 a g, 1 - 2 a g^2]] with a = 1 / d and
+    d = 1 + g k + g^2, and the section's C A = (-a1, 1); the map is O_filter^-1 O_section.
+*/
+Matrix2 observerCoordinates (const SectionCoefficients& c, double g, double gk) noexcept
+{
+    const auto d = 1.0 + gk + g * g;
+    const auto half = d / (2.0 * g);
+    return { 1.0, 0.0, (2.0 / d - 1.0 + c.a1) * half, -half };
+}
+
+/**
+    T, which takes the integrator states of the trapezoidal state-variable filter with the
+    section's poles to the section's states: T = [b', A'b'] [b, Ab]^-1, from the two
+    realisations' controllability matrices (b and A of the state-variable filter; b' and
+    A' of the transposed direct form), given the filter's g and g k (see poleTerms).
+    False when T cannot be made.
+*/
+bool stateVariableToSection (const SectionCoefficients& c, double g, double gk, Matrix2& t) noexcept
+{
     const auto d = 1.0 + gk + g * g;
 
     // b = 2 g / d (1, g); A b = 2 g / d^2 (1 - 3 g^2 - g k, g (3 - g^2 + g k)).
@@ -109,7 +129,6 @@ bool stateVariableToSection (const SectionCoefficients& c, Matrix2& t, double& k
         return false;
 
     t = section * Matrix2 { ab1 / det, -ab0 / det, -b1 / det, b0 / det };
-    k = gk / g;
     return true;
 }
 
@@ -396,25 +415,33 @@ void processSectionPair (const float* inLeft, const float* inRight, float* left,
     finish (rightState);
 }
 
-StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexcept
+StateVariableMap makeStateVariableMap (const SectionCoefficients& section, double lengthScale) noexcept
 {
-    StateVariableMap map;
+    double g = 0.0, gk = 0.0;
     Matrix2 t;
-    double g = 0.0;
 
-    if (! stateVariableToSection (section, t, map.k, g))
-        return map;
+    if (! poleTerms (section, g, gk) || ! stateVariableToSection (section, g, gk, t))
+        return {};
 
     const auto p = t.pseudoInverse();
+    const auto o = observerCoordinates (section, g, gk);
+    const auto scale = std::isfinite (lengthScale) && lengthScale > 0.0 ? lengthScale : 1.0;
 
-    // The observer's coordinates: O = [C; C A] of both realisations with C = (1, 0),
-    // the filter's A = [[2 a - 1, -2 a g], [2 a g, 1 - 2 a g^2]] with a = 1 / d, and
-    // the section's C A = (-a1, 1); the map is O_filter^-1 O_section.
-    const auto d = 1.0 + g * map.k + g * g;
-    const auto half = d / (2.0 * g);
-    const Matrix2 o { 1.0, 0.0, (2.0 / d - 1.0 + section.a1) * half, -half };
+    return { t.m00, t.m01, t.m10, t.m11, p.m00, p.m01, p.m10, p.m11, gk / g, o.m00, o.m01, o.m10, o.m11, g, scale, true };
+}
 
-    return { t.m00, t.m01, t.m10, t.m11, p.m00, p.m01, p.m10, p.m11, map.k, o.m00, o.m01, o.m10, o.m11, true };
+double steadyStateLength (const SectionCoefficients& c) noexcept
+{
+    double g = 0.0, gk = 0.0;
+
+    if (! poleTerms (c, g, gk))
+        return 0.0;
+
+    // A steady input of 1 comes out as H (1) and leaves s1 = H (1) - b0, s2 = b2 - a2 H (1).
+    const auto h = (c.b0 + c.b1 + c.b2) / (1.0 + c.a1 + c.a2);
+    const auto s1 = h - c.b0, s2 = c.b2 - c.a2 * h;
+    const auto o = observerCoordinates (c, g, gk);
+    return std::hypot (o.m00 * s1 + o.m01 * s2, o.m10 * s1 + o.m11 * s2);
 }
 
 void carryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept
@@ -443,8 +470,11 @@ void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateV
     // Squared lengths: the comparisons need no root.
     const auto squaredLength = [] (const StateVariableMap& map, const SectionState& s) {
         const auto x = map.o00 * s.s1 + map.o01 * s.s2, y = map.o10 * s.s1 + map.o11 * s.s2;
-        return x * x + y * y;
+        return (x * x + y * y) * (map.lengthScale * map.lengthScale);
     };
+
+    // g is positive for the poles of a stable section.
+    const auto polesJump = std::max (after.g / before.g, before.g / after.g) > largestKeptPoleStep;
 
     for (int i = 0; i < count; ++i)
     {
@@ -452,10 +482,10 @@ void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateV
         const auto limit = squaredLength (before, s);
         auto kept = squaredLength (after, s);
 
-        if (kept <= limit)
+        if (! polesJump && kept <= limit)
             continue;
 
-        if (limit < largestKeptShrink * largestKeptShrink * kept)
+        if (polesJump || limit < largestKeptShrink * largestKeptShrink * kept)
         {
             carryStatesAcrossChange (before, after, &s, 1);
             kept = squaredLength (after, s);

@@ -92,11 +92,35 @@ struct StateVariableMap
     */
     double o00 = 0.0, o01 = 0.0, o10 = 0.0, o11 = 0.0;
 
+    /** The filter's g = tan (pi f / rate) of its poles' frequency f. */
+    double g = 0.0;
+
+    /** What lengths in the observer's coordinates are multiplied by (see makeStateVariableMap). */
+    double lengthScale = 1.0;
+
     /** False where the section's denominator is not that of a stable section (the designs make none). */
     bool valid = false;
 };
 
-StateVariableMap makeStateVariableMap (const SectionCoefficients& section) noexcept;
+/**
+    The map of a second-order section's coefficients; lengthScale multiplies the lengths
+    keepOrCarryStatesAcrossChange measures in its observer's coordinates (1 where it is
+    not a positive finite number). Any positive factor made once with the coefficients
+    keeps that function's argument. A design whose states hold more of a steady input
+    near the Nyquist frequency than far below it (the peak sections, see
+    SynchronousCoefficients::stateLengthScale) takes the factor that gives what a steady
+    input leaves in the states the length it has far below: a jump of the frequency
+    alone then carries it at its length, where measured unscaled it would have to be
+    shortened, which clicks.
+*/
+StateVariableMap makeStateVariableMap (const SectionCoefficients& section, double lengthScale = 1.0) noexcept;
+
+/**
+    The length, in the observer's coordinates of makeStateVariableMap, of what a steady
+    input of 1 leaves in a second-order section's states; 0 where its denominator is not
+    that of a stable section.
+*/
+double steadyStateLength (const SectionCoefficients& section) noexcept;
 
 /**
     Carries the states of a second-order section's channels (count of them, one after
@@ -128,21 +152,32 @@ void carryStatesAcrossChange (const StateVariableMap& before, const StateVariabl
 /**
     Takes the states of a second-order section's channels (count of them) over to the
     coefficients whose map is after, from those whose map is before: keeps them, or
-    shortens or carries them where keeping them would pump energy in.
+    shortens or carries them where keeping them would pump energy in or leave states
+    that no longer fit the new poles.
 
-    States kept as they are follow the signal best in ordinary use: a gain, Q or
-    frequency moved by dynamics, automation or a hand moves the poles and leaves the
-    states near the values the new coefficients hold for the same input, where carried
-    states (see carryStatesAcrossChange) start a transient in proportion to the step.
-    But kept states can pump energy up under fast large changes. So the states' length
-    is measured in the observer's coordinates, before the change with the old map and
-    after it with the new one: where it does not grow, the states are kept; where it
-    grows a little (by less than 1 / largestKeptShrink), they are shortened to their
-    length before; where it grows more, they are carried, and shortened to that
-    length if still longer. Across a change that length never grows and in the free
-    response it never grows either, so no sequence of changes pumps energy in, and in
-    silence the section dies away whatever changes. States are left alone where either
-    map is not valid.
+    States kept as they are follow the signal best where the poles move a little: a
+    gain, Q or frequency moved by dynamics, automation or a hand leaves the states near
+    the values the new coefficients hold for the same input, where carried states (see
+    carryStatesAcrossChange) start a transient in proportion to the step. Where the
+    poles jump (their g changes by more than largestKeptPoleStep, either way: a step of
+    the tuning), kept states no longer fit them: what a band holds of the signal below
+    it comes out at once as a click, from every band when the whole tuning steps. There
+    the states are carried: they then hold what the state-variable filter with the new
+    poles holds of the same input.
+
+    The states' length is measured in the observer's coordinates and multiplied by the
+    map's lengthScale, before the change with the old map and after it with the new one.
+    Where the poles move a little and that length does not grow, the states are kept;
+    where it grows a little (by less than 1 / largestKeptShrink), they are shortened to
+    their length before; where it grows more, or where the poles jump, they are carried,
+    and shortened to that length if still longer. So keeping, carrying and shortening
+    never lengthen the states across a change, and in the free response their length
+    never grows either (the observer's state matrix is the filter's, which lengthens no
+    vector, and the scale is that of the coefficients' map): as long as the map before
+    each change is the one the states were measured with after the change before it
+    (made from the same coefficients and scale), no sequence of changes pumps energy
+    in, and in silence the section dies away whatever changes. States are left alone
+    where either map is not valid.
 */
 void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateVariableMap& after, SectionState* states, int count) noexcept;
 
@@ -151,6 +186,14 @@ void keepOrCarryStatesAcrossChange (const StateVariableMap& before, const StateV
     large shortening is a step of its own, and carrying is the smaller one there.
 */
 constexpr double largestKeptShrink = 0.9;
+
+/**
+    Poles whose g changes by more than this ratio, up or down (a semitone), have jumped:
+    their states are carried. Smaller moves keep them where their length allows; smooth
+    automation stays below it (a fundamental swept an octave in a quarter of a second
+    moves g by about half a semitone per block of 512 samples at 44.1 kHz).
+*/
+constexpr double largestKeptPoleStep = 1.0594630943592953;
 
 /**
     level[i] := min (max (|a[i]|, |b[i]|), limit); b may be null for one channel.

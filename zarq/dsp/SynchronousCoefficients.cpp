@@ -336,12 +336,24 @@ void designButterworth (int numStages, StageAccess&& stageAt, kernels::SectionCo
 }
 
 /** Writes the design into every stage, and into precise[i] for stage i when precise is given. */
+/** The frequency the designs take: the one set, clamped to 10 Hz to 0.495 times the rate. */
+double designFrequency (const FilterInfo& info) noexcept
+{
+    return info.frequency < 10.0f ? 10.0f : juce::jmin (info.frequency, (float) (info.sampleRate * 0.5 * 0.99));
+}
+
+Section peakDesign (const FilterInfo& info, double gain) noexcept
+{
+    const auto f = designFrequency (info);
+    return info.matchAnalog ? analogPeakSection (info.sampleRate, f, bandwidthFromQ (info.q), gain)
+                            : peakSection (f, info.sampleRate, info.q, gain);
+}
+
 template <typename StageAccess>
 void design (int numStages, StageAccess&& stageAt, kernels::SectionCoefficients* precise, const FilterInfo& info)
 {
     const auto fs = info.sampleRate;
-    const auto f = info.frequency < 10.0f ? 10.0f
-                                          : juce::jmin (info.frequency, (float) (fs * 0.5 * 0.99));
+    const auto f = designFrequency (info);
     Section section;
 
     switch (info.type)
@@ -361,8 +373,7 @@ void design (int numStages, StageAccess&& stageAt, kernels::SectionCoefficients*
             return;
 
         case peak:
-            section = info.matchAnalog ? analogPeakSection (fs, f, bandwidthFromQ (info.q), info.gain)
-                                       : peakSection (f, fs, info.q, info.gain);
+            section = peakDesign (info, info.gain);
             break;
 
         case lowPass:
@@ -421,6 +432,40 @@ void SynchronousCoefficients::createSynchronousCoefficients (Sections& sections,
 void SynchronousCoefficients::makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency, double bandwidth, double gain)
 {
     write (&coefficients, nullptr, analogPeakSection (sampleRate, frequency, bandwidth, gain));
+}
+
+double SynchronousCoefficients::stateLengthScale (const FilterInfo& info, const kernels::SectionCoefficients& section)
+{
+    if (info.type != peak || ! (info.gain > 0.0f) || ! (info.q > 0.0f))
+        return 1.0;
+
+    // Far below the Nyquist frequency a peak of gain G and quality q holds a steady input
+    // in its states at the length |G - 1| / (q sqrt G): G - 1 times its poles' damping.
+    // Nearer the Nyquist frequency, where the designs move the poles, it holds more (up to
+    // three times); the scale gives it the length it has far below. Within 0.1 % of 0 dB
+    // the small difference of the numerator from the denominator that holds the input is
+    // lost in rounding (and a peak of exactly 0 dB holds nothing): there a peak takes the
+    // scale of one 0.1 % from 0 dB. Where the scale lies within half a percent of 1
+    // (below about a tenth of the rate) it is 1, so that the lower bands keep, shorten
+    // and carry exactly as measured unscaled; the half percent is taken off its
+    // logarithm, so that it stays continuous.
+    constexpr double nearUnity = 1.0e-3;
+    auto gain = (double) info.gain;
+    auto held = kernels::steadyStateLength (section);
+
+    if (std::abs (gain - 1.0) < nearUnity)
+    {
+        gain = gain < 1.0 ? 1.0 - nearUnity : 1.0 + nearUnity;
+        const auto beside = peakDesign (info, gain);
+        held = kernels::steadyStateLength ({ beside.b0, beside.b1, beside.b2, beside.a1, beside.a2 });
+    }
+
+    const auto logScale = std::log (std::abs (gain - 1.0) / ((double) info.q * std::sqrt (gain)) / held);
+
+    if (! std::isfinite (logScale))
+        return 1.0;
+
+    return std::exp (std::copysign (std::max (0.0, std::abs (logScale) - 0.005), logScale));
 }
 
 } // namespace zarq

@@ -75,6 +75,14 @@ public:
         analog prototype (reference gain 1). bandwidth is in octaves, gain is linear.
     */
     static void makeAnalogPeakFilter (Coefficients& coefficients, double sampleRate, double frequency, double bandwidth, double gain);
+
+    /**
+        The lengthScale (see kernels::makeStateVariableMap) for a second-order section the
+        design of info made: for a peak, what a steady input leaves in its states measured
+        at the length the same peak holds it far below the Nyquist frequency, so that a
+        jump of the frequency alone carries it unshortened; 1 for the other designs.
+    */
+    static double stateLengthScale (const FilterInfo& info, const kernels::SectionCoefficients& section);
 };
 
 } // namespace zarq

@@ -897,5 +897,64 @@ TEST (MultiStateFilterStressTest, SlopesAskedForByThreadsAtOnceAreDrawnAsTheyPla
     EXPECT_EQ (differing, 0) << "of " << numRounds << " rounds";
 }
 
+TEST (MultiStateFilterStateCarryTest, ABandJumpedAnOctaveNearTheNyquistFrequencyGoesOnWithoutAClick)
+{
+    // A band high above a low tone holds the tone in its states, and near the Nyquist
+    // frequency the peak design holds more of it than far below. Jumped there, or back,
+    // the band's states are carried at the length the tone gives them and it goes on as
+    // if it had been at the new frequency all along: kept, they no longer fit the new
+    // poles; carried but measured without the design's scale, they would be shortened by
+    // as much as the design holds more; either way the tone would come out as a click.
+    struct Case
+    {
+        const char* name;
+        float from, to, gainDb;
+    };
+
+    const Case jumps[] = {
+        { "10,240 Hz an octave up, -9 dB", 10240.0f, 20480.0f, -9.0f },
+        { "and back down", 20480.0f, 10240.0f, -9.0f },
+        { "15,343 Hz an octave up (past half the rate), +12 dB", 15343.0f, 30686.0f, 12.0f },
+        { "and back down", 30686.0f, 15343.0f, 12.0f },
+    };
+
+    for (const auto& jump : jumps)
+    {
+        SCOPED_TRACE (jump.name);
+        juce::AudioBuffer<float> scratch (2, blockSize), referenceScratch (2, blockSize);
+        auto stepped = makeBandFilter (zarq::peak, scratch), reference = makeBandFilter (zarq::peak, referenceScratch);
+
+        for (auto* filter : { stepped.get(), reference.get() })
+        {
+            filter->setQ (4.0f);
+            filter->setGain (juce::Decibels::decibelsToGain (jump.gainDb));
+            filter->setFrequency (filter == stepped.get() ? jump.from : jump.to);
+        }
+
+        float worst = 0.0f;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            if (block == 10)
+                stepped->setFrequency (jump.to);
+
+            juce::AudioBuffer<float> audio (2, blockSize);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    audio.setSample (channel, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * (block * blockSize + i) / 48000.0));
+
+            juce::AudioBuffer<float> expected (audio);
+            stepped->process (juce::dsp::AudioBlock<float> (audio));
+            reference->process (juce::dsp::AudioBlock<float> (expected));
+
+            for (int i = 0; block >= 10 && i < blockSize; ++i)
+                worst = std::max (worst, std::abs (audio.getSample (0, i) - expected.getSample (0, i)));
+        }
+
+        EXPECT_LT (worst, 1.0e-3f) << "against a tone of 0.5";
+    }
+}
+
 } // namespace
 } // namespace multi_state_filter_test

@@ -614,5 +614,30 @@ TEST (SectionStateKeepOrCarry, FastLargeChangesNeitherPumpNorOutlastTheInput)
         EXPECT_LT (loudestOf (silence, 47000), 1.0e-6);
     }
 }
+
+TEST (SectionStateKeepOrCarry, AcrossAnyChangeTheScaledLengthNeverGrows)
+{
+    // The argument against pumping: measured in the observer's coordinates and multiplied
+    // by each map's scale, the states are never longer after a change than before it,
+    // whether they are kept, shortened or carried, whatever the two designs and scales.
+    std::mt19937 random (17);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    const auto scaledLength = [] (const zarq::kernels::StateVariableMap& map, const SectionState& s) {
+        return map.lengthScale * std::hypot (map.o00 * s.s1 + map.o01 * s.s2, map.o10 * s.s1 + map.o11 * s.s2);
+    };
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto before = zarq::kernels::makeStateVariableMap (randomBandSection (random), std::pow (4.0, 2.0 * unit (random) - 1.0));
+        const auto after = zarq::kernels::makeStateVariableMap (randomBandSection (random), std::pow (4.0, 2.0 * unit (random) - 1.0));
+        SectionState state { std::pow (10.0, 6.0 * unit (random) - 3.0) * (unit (random) - 0.5),
+                             std::pow (10.0, 6.0 * unit (random) - 3.0) * (unit (random) - 0.5) };
+        const auto lengthBefore = scaledLength (before, state);
+
+        zarq::kernels::keepOrCarryStatesAcrossChange (before, after, &state, 1);
+        ASSERT_LE (scaledLength (after, state), lengthBefore * (1.0 + 1.0e-12)) << "change " << i;
+    }
+}
 } // namespace
 } // namespace section_kernels_test

@@ -454,5 +454,47 @@ TEST (SynchronousCoefficientsTest, UnknownTypesAndEmptyCascadesWriteNothing)
     EXPECT_EQ (valuesOf (*stages[1]), before1);
 }
 
+/** The band design's double-precision section for a peak. */
+zarq::kernels::SectionCoefficients peakSection (double sampleRate, float frequency, float q, float gain)
+{
+    auto stages = makeStages ({ secondOrderSize });
+    zarq::kernels::SectionCoefficients precise;
+    SynchronousCoefficients::createSynchronousCoefficients (stages, info (zarq::peak, sampleRate, frequency, q, gain, true), &precise);
+    return precise;
+}
+
+TEST (SynchronousCoefficientsTest, ScaledStateLengthsOfASteadyInputAreTheSameAtEveryFrequency)
+{
+    // Measured with the state length scale, what a steady input leaves in a peak's states
+    // has the length it has far below the Nyquist frequency, at every frequency up to the
+    // highest the design takes: a jump of the tuning carries it unshortened. Far below,
+    // the scale is exactly 1, at 0 dB and its closest neighbours too, where the design's
+    // difference from unity is lost in rounding. (Cuts deeper than -40 dB spread their
+    // poles towards the Nyquist frequency wherever they sit.)
+    const float gains[] = { 0.01f, 0.0316f, 0.5f, std::nextafter (1.0f, 0.0f), 1.0f, std::nextafter (1.0f, 2.0f), 1.0001f, 1.01f, 2.0f, 7.94f };
+
+    for (auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+        for (auto q : { 0.4f, 2.0f, 10.0f })
+            for (auto gain : gains)
+            {
+                const auto what = std::to_string (sampleRate) + " Hz, Q " + std::to_string (q) + ", gain " + std::to_string (gain);
+                const auto low = info (zarq::peak, sampleRate, 80.0f, q, gain, true);
+                EXPECT_EQ (SynchronousCoefficients::stateLengthScale (low, peakSection (sampleRate, 80.0f, q, gain)), 1.0) << what;
+
+                if (std::abs (gain - 1.0f) < 1.0e-3f)
+                    continue;
+
+                const auto farBelow = zarq::kernels::steadyStateLength (peakSection (sampleRate, 80.0f, q, gain));
+
+                for (auto part : { 0.125, 0.25, 0.4, 0.6 })
+                {
+                    const auto frequency = (float) (part * sampleRate);
+                    const auto section = peakSection (sampleRate, frequency, q, gain);
+                    const auto scale = SynchronousCoefficients::stateLengthScale (info (zarq::peak, sampleRate, frequency, q, gain, true), section);
+                    EXPECT_NEAR (scale * zarq::kernels::steadyStateLength (section) / farBelow, 1.0, 0.01) << what << ", " << frequency << " Hz";
+                }
+            }
+}
+
 } // namespace
 } // namespace synchronous_coefficients_test
