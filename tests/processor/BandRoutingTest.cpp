@@ -547,17 +547,30 @@ TEST (BandRouting, ProcessingStatusReachesEveryBand)
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return processor.bands[0]->isNotProcessing(); }, 5000));
 }
 
+/** A processor that has played one silent block, as a host plays it. */
+struct Playing
+{
+    Playing()
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        buffer.clear();
+        process();
+    }
+
+    void process() { processor.processBlock (buffer, midi); }
+
+    KovuAudioProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
 TEST (BandRouting, AGainSetAfterTheLastBlockIsDrawnOnceTheHostIsSeenStopped)
 {
     // The host plays, octave band 3's gain changes after the last block, then
     // the poll finds the host stopped: the drawn curve shows the new gain
     // without another block.
-    KovuAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    Playing host;
+    auto& processor = host.processor;
     processor.processingStatus.onStatusChanged (true);
 
     setPlainValue (processor, ParameterIDs::bandParameterID (false, 2, ParameterIDs::BandField::gain), 12.0f);
@@ -574,17 +587,12 @@ TEST (BandRouting, ABlockRepairsAnyFilterLeftOffTheTuning)
 {
     // A filter that another writer left on an older frequency, whatever the
     // band last set, is back on the tuning after the next block.
-    KovuAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-
+    Playing host;
+    auto& processor = host.processor;
     processor.bands[5]->peakFilters[1]->setFrequency (123.0f);
     processor.bands[9]->detectorFilter.setFrequency (456.0f);
     processor.bands[14]->listenFilter.setFrequency (789.0f);
-    processor.processBlock (buffer, midi);
+    host.process();
 
     for (int m = 0; m < processor.bands.size(); ++m)
     {
