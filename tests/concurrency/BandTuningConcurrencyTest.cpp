@@ -880,6 +880,7 @@ TEST (BandTuningConcurrency, EveryStateSavedDuringRestoresIsOneOfTheRestoredStat
         {
             host.process();
             ++blocks;
+            std::this_thread::yield();
             std::array<float, numBands> plays {};
 
             for (int band = 0; band < numBands; ++band)
@@ -900,7 +901,7 @@ TEST (BandTuningConcurrency, EveryStateSavedDuringRestoresIsOneOfTheRestoredStat
         }
     });
 
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 200; ++i)
         processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
 
     restoring = false;

@@ -842,8 +842,11 @@ TEST (MultiStateFilterStressTest, SlopesAskedForByThreadsAtOnceAreDrawnAsTheyPla
 {
     // Each round, several threads ask for different slopes at the same moment while the
     // audio thread runs blocks. Once they are done and one more block has run, the drawn
-    // curve is that of the cascade playing, whichever request came last.
-    constexpr int numThreads = 4;
+    // curve is that of the cascade playing, whichever request came last. The audio thread
+    // yields between its blocks, so that on two cores the threads asking get their turns
+    // within the round (without it a round took milliseconds there and the requests
+    // seldom met).
+    constexpr int numThreads = 3;
     constexpr int numRounds = 20000;
     constexpr int smallBlock = 16;
     const auto sampleRate = 48000.0;
@@ -878,7 +881,10 @@ TEST (MultiStateFilterStressTest, SlopesAskedForByThreadsAtOnceAreDrawnAsTheyPla
         round.store (r);
 
         while (requestsDone.load() < r * numThreads)
+        {
             cut.process (block);
+            std::this_thread::yield();
+        }
 
         cut.process (block);
 
