@@ -20,16 +20,19 @@ struct Worker : zarq::GlobalThreadedActionInstance<Worker<Id>, juce::Thread::Pri
 {
     void handleGlobalThreadedAction()
     {
-        ++passes;
         workerTid = (long) syscall (SYS_gettid);
 
-        if (juce::Thread::getCurrentThread() != nullptr
-            && juce::Thread::getCurrentThread()->getThreadName() == "GlobalManagedThread")
-            ++passesOnWorker;
+        // Counted before the pass itself, so a test that has seen the pass
+        // also sees where it ran.
+        if (juce::Thread::getCurrentThread() == nullptr
+            || juce::Thread::getCurrentThread()->getThreadName() != "GlobalManagedThread")
+            ++passesOffWorker;
+
+        ++passes;
     }
 
     std::atomic<int> passes { 0 };
-    std::atomic<int> passesOnWorker { 0 };
+    std::atomic<int> passesOffWorker { 0 };
     std::atomic<long> workerTid { 0 };
 };
 
@@ -69,7 +72,7 @@ TEST (GlobalThreadedActionInstanceManager, ObjectsAreServedOnlyBetweenExplicitRe
 
     worker.registerWithManager();
     ASSERT_TRUE (waitUntil ([&] { return worker.passes >= 3; }, 5000));
-    EXPECT_EQ (worker.passesOnWorker, worker.passes);
+    EXPECT_EQ (worker.passesOffWorker, 0);
 
     worker.unregisterFromManager();
     const auto afterUnregistering = worker.passes.load();
