@@ -190,10 +190,9 @@ template <bool ownsScratchBuffer>
 bool DynamicFilter<ownsScratchBuffer>::holdsFrequency (float hertz) const noexcept
 {
     // The filters keep a value approximately equal to the one they hold.
-    auto holds = [hertz] (const Filter& filter) { return juce::approximatelyEqual (filter.frequency.load(), hertz); };
-
-    return holds (detectorFilter) && holds (listenFilter)
-           && std::all_of (peakFilters.begin(), peakFilters.end(), [&holds] (const Filter* f) { return holds (*f); });
+    auto holds = true;
+    forEachFilter ([hertz, &holds] (const Filter& filter) { holds = holds && juce::approximatelyEqual (filter.frequency.load(), hertz); });
+    return holds;
 }
 
 template <bool ownsScratchBuffer>

@@ -154,11 +154,23 @@ private:
     template <typename Function>
     void forEachFilter (Function&& function)
     {
-        for (auto* filter : peakFilters)
+        visitFilters (*this, function);
+    }
+
+    template <typename Function>
+    void forEachFilter (Function&& function) const
+    {
+        visitFilters (*this, function);
+    }
+
+    template <typename Self, typename Function>
+    static void visitFilters (Self& self, Function& function)
+    {
+        for (auto* filter : self.peakFilters)
             function (*filter);
 
-        function (detectorFilter);
-        function (listenFilter);
+        function (self.detectorFilter);
+        function (self.listenFilter);
     }
 
     /** The peak filters' linear gain for a gain in dB, floored at minimumDecibels. */

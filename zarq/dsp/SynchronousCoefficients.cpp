@@ -335,13 +335,13 @@ void designButterworth (int numStages, StageAccess&& stageAt, kernels::SectionCo
     }
 }
 
-/** Writes the design into every stage, and into precise[i] for stage i when precise is given. */
 /** The frequency the designs take: the one set, clamped to 10 Hz to 0.495 times the rate. */
 double designFrequency (const FilterInfo& info) noexcept
 {
     return info.frequency < 10.0f ? 10.0f : juce::jmin (info.frequency, (float) (info.sampleRate * 0.5 * 0.99));
 }
 
+/** The peak design of info with the given linear gain in place of its own. */
 Section peakDesign (const FilterInfo& info, double gain) noexcept
 {
     const auto f = designFrequency (info);
@@ -349,6 +349,7 @@ Section peakDesign (const FilterInfo& info, double gain) noexcept
                             : peakSection (f, info.sampleRate, info.q, gain);
 }
 
+/** Writes the design into every stage, and into precise[i] for stage i when precise is given. */
 template <typename StageAccess>
 void design (int numStages, StageAccess&& stageAt, kernels::SectionCoefficients* precise, const FilterInfo& info)
 {
