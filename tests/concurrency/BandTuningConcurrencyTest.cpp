@@ -160,6 +160,23 @@ public:
         return processor.parameterState.getRawParameterValue (id)->load();
     }
 
+    /** Every parameter takes a random value, as host automation sets them
+        before a block; the allocations are counted. Returns how many were set. */
+    int automateEveryParameter()
+    {
+        testsupport::ScopedAllocationCounter counter;
+        int parameters = 0;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            parameter->setValueNotifyingHost (random.nextFloat());
+            ++parameters;
+        }
+
+        allocations += counter.getCount();
+        return parameters;
+    }
+
     float changeFundamental() { return change (ParameterIDs::tuneFreq, 20.0f, 200.0f, 0.1f, 0.5f); }
     float changeMaster() { return change (ParameterIDs::masterTransposition, -12.0f, 12.0f, 0.01f, 0.05f); }
     float changeOwnTransposition (int group)
@@ -844,13 +861,18 @@ juce::MemoryBlock stateWith (float fundamental, float master, int group, double 
     return state;
 }
 
+/** Two states that differ in every part of the tuning. */
+std::array<juce::MemoryBlock, 2> twoTunings()
+{
+    return { stateWith (120.0f, 2.0f, 1, 5.0, 3, 777.0), stateWith (70.0f, -3.0f, 4, -6.0, 5, 1234.0) };
+}
+
 TEST (BandTuningConcurrency, EveryStateSavedDuringRestoresIsOneOfTheRestoredStates)
 {
     // A host thread restores two states in turn while another saves and the
     // audio thread plays: every state saved is one of the two as a fresh
     // instance restoring it saves it, and every block plays one whole tuning.
-    const std::array<juce::MemoryBlock, 2> states { stateWith (120.0f, 2.0f, 1, 5.0, 3, 777.0),
-                                                    stateWith (70.0f, -3.0f, 4, -6.0, 5, 1234.0) };
+    const auto states = twoTunings();
     std::array<juce::String, 2> saved;
     std::vector<std::array<float, numBands>> tunings;
 
@@ -1011,19 +1033,12 @@ TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnT
 
         for (int block = 0; block < 500; ++block)
         {
-            testsupport::ScopedAllocationCounter counter;
-
-            for (auto* parameter : processor.getParameters())
-            {
-                parameter->setValueNotifyingHost (host.random.nextFloat());
-                parameters += block == 0 ? 1 : 0;
-            }
-
-            allocations += counter.getCount();
+            const auto set = host.automateEveryParameter();
+            parameters = block == 0 ? set : parameters;
             host.process();
         }
 
-        allocations += host.allocations;
+        allocations = host.allocations;
         finished = true;
     });
 
@@ -1033,43 +1048,40 @@ TEST (BandTuningConcurrency, AutomatingEveryParameterEveryBlockNeverAllocatesOnT
     EXPECT_EQ (parameters, 160);
     EXPECT_EQ (allocations, 0u);
 }
+
 TEST (BandTuningConcurrency, AutomatingEveryParameterWhileStatesLoadNeverAllocatesOrWaitsOnTheAudioThread)
 {
     // Every parameter takes a new value before every block on the audio
     // thread while a host thread restores states and the message thread loads
     // them as presets; then, while a host thread holds the trees, the audio
     // thread goes on with its blocks all the same.
-    const std::array<juce::MemoryBlock, 2> states { stateWith (120.0f, 2.0f, 1, 5.0, 3, 777.0),
-                                                    stateWith (70.0f, -3.0f, 4, -6.0, 5, 1234.0) };
+    const auto states = twoTunings();
     KovuAudioProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     std::atomic<bool> audioDone { false }, lockHeld { false };
     std::atomic<int> blocksWhileHeld { 0 }, restores { 0 }, presetLoads { 0 };
     std::size_t allocations = 0;
 
-    auto automate = [&processor] (AutomatingHost& host) {
-        testsupport::ScopedAllocationCounter counter;
-
-        for (auto* parameter : processor.getParameters())
-            parameter->setValueNotifyingHost (host.random.nextFloat());
-
-        host.process();
-        return counter.getCount();
-    };
-
     std::thread audio ([&] {
         AutomatingHost host (processor, 62);
         host.buffer.setSize (2, 128);
 
+        auto automate = [&host] {
+            host.automateEveryParameter();
+            host.process();
+        };
+
         // Until each kind of load has happened a few times beside the blocks.
         for (int block = 0; block < 300 || restores < 20 || presetLoads < 20; ++block)
-            allocations += automate (host);
+            automate();
 
         audioDone = true;
         testsupport::spinThenSleepUntil ([&] { return lockHeld.load(); });
 
         for (int block = 0; block < 50; ++block, ++blocksWhileHeld)
-            allocations += automate (host);
+            automate();
+
+        allocations = host.allocations;
     });
 
     std::thread restorer ([&] {
